@@ -1,0 +1,101 @@
+#include "PluginHost.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+
+namespace sim {
+
+namespace {
+template <typename P>
+std::uintptr_t AddressOf(P pointer) {
+    return reinterpret_cast<std::uintptr_t>(pointer);
+}
+}  // namespace
+
+std::filesystem::path DefaultPluginPath() {
+#if defined(FENDRAKE_DEFAULT_PLUGIN)
+    return FENDRAKE_DEFAULT_PLUGIN;
+#else
+    return "libFendrake.so";
+#endif
+}
+
+PluginHost::PluginHost(World& w) : world(w) {}
+
+PluginHost::~PluginHost() {
+    try {
+        if (Loaded()) Unload();
+    } catch (...) {
+    }
+}
+
+void* PluginHost::Symbol(const char* name) const { return library_ ? dlsym(library_, name) : nullptr; }
+
+void PluginHost::Open(const std::filesystem::path& library) {
+    if (Loaded()) throw PluginLoadError("a plug-in is already loaded");
+    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* why = dlerror();
+        throw PluginLoadError("cannot load plug-in library " + library.string() + ": " + (why ? why : "unknown error"));
+    }
+    auto* record = static_cast<const PluginExportRecord*>(dlsym(handle, "exports"));
+    std::string problem;
+    if (record == nullptr)
+        problem = "it exports no record 'exports'";
+    else if (record->revision != kExportRevision)
+        problem = "its record has revision " + std::to_string(record->revision) + ", not " + std::to_string(kExportRevision);
+    else if (record->kind != kExportKind)
+        problem = "its record has kind " + std::to_string(record->kind);
+    else if (record->className == nullptr || record->getPluginFn == nullptr || record->deleteMeFn == nullptr)
+        problem = "its record lacks a class name or an entry point";
+    else if (AddressOf(record->getPluginFn) != AddressOf(dlsym(handle, "getPlugin")) ||
+             AddressOf(record->deleteMeFn) != AddressOf(dlsym(handle, "deleteMe")))
+        problem = "its record's entry points are not its exported getPlugin and deleteMe";
+    if (!problem.empty()) {
+        dlclose(handle);
+        throw PluginLoadError("not a plug-in: " + library.string() + ": " + problem);
+    }
+    library_ = handle;
+    record_ = record;
+    path_ = library;
+}
+
+PluginHandle* PluginHost::CallGetPlugin() { return static_cast<PluginHandle*>(record_->getPluginFn()); }
+
+void PluginHost::CallDeleteMe() { record_->deleteMeFn(); }
+
+void PluginHost::Close() {
+    if (library_ == nullptr) return;
+    dlclose(library_);
+    library_ = nullptr;
+    record_ = nullptr;
+}
+
+void PluginHost::Load(const std::filesystem::path& library) {
+    Open(library);
+    PluginHandle* handle = CallGetPlugin();
+    if (handle == nullptr || !*handle) {
+        Close();
+        throw PluginLoadError("plug-in " + library.string() + " created no plug-in object");
+    }
+    plugin = *handle;
+    settings = dynamic_cast<Tarvex::Plugin::PluginSettingsWindow*>(plugin.get());
+    plugin->console = world.MakeConsoleWrapper();
+    plugin->game = world.MakeGameWrapper();
+    plugin->onLoad();
+}
+
+void PluginHost::Unload() {
+    if (!Loaded()) return;
+    if (plugin) plugin->onUnload();
+    settings = nullptr;
+    plugin.reset();
+    // The plug-in's callbacks point into the library: drop them before it goes.
+    world.hooks.clear();
+    world.drawables.clear();
+    CallDeleteMe();
+    Close();
+}
+
+}  // namespace sim

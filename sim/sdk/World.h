@@ -1,0 +1,178 @@
+#pragma once
+// The stand-in host's simulated world: what the wrapper classes of the host
+// interface show to a plug-in. A wrapper's memory address is the address of one
+// of these objects.
+
+#include "Export.h"
+#include "Values.h"
+#include "Wrappers.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+class World;
+
+// How often the plug-in asked for each part of a car; lets a test show that a
+// check skipped a car before reading what it did not need.
+struct ReadCounts {
+    int team = 0;
+    int location = 0;
+    int pri = 0;
+    int name = 0;
+};
+
+struct TARVEX_SDK_API Player {
+    std::string name;
+};
+
+struct TARVEX_SDK_API Car {
+    World* world = nullptr;
+    std::string label;                 // for reports; the player's name or "(no player)"
+    std::uint8_t team = 0;
+    Vector location;
+    std::optional<Player> player;      // no value: no player record
+    int demolitions = 0;
+    ReadCounts reads;
+};
+
+struct TARVEX_SDK_API Camera {
+    Vector location;
+    Rotator rotation;
+    float fov = 90.0f;
+};
+
+struct TARVEX_SDK_API Console {
+    std::vector<std::string> lines;
+    // Called with each line as it is written, after it is recorded.
+    std::function<void(const std::string&)> echo;
+    void Write(std::string line);
+};
+
+// One recorded canvas call.
+struct CanvasOp {
+    enum class Kind { SetColor, DrawLine };
+    Kind kind = Kind::SetColor;
+    LinearColor color;                 // SetColor
+    Vector2F from, to;                 // DrawLine
+    std::optional<float> width;        // DrawLine with a width
+};
+
+// The camera frame in double precision, built from a rotator the way the game
+// does (x forward, y right, z up; 65536 rotator units to a turn).
+struct TARVEX_SDK_API CameraFrame {
+    double forward[3];
+    double right[3];
+    double up[3];
+    static CameraFrame FromRotator(Rotator rotation);
+};
+
+// A canvas that projects world points through a perspective camera and records
+// what is drawn on it. It also notes every point it was asked to project that
+// lies more than `outsideTolerance` world units outside the view volume.
+class TARVEX_SDK_API Canvas {
+public:
+    Canvas(int width, int height);
+
+    void SetCamera(const Camera& camera);
+    void Clear();
+
+    Vector2 Size() const { return {width_, height_}; }
+    Vector2F Project(Vector location);
+    void SetColor(LinearColor color);
+    void DrawLine(Vector2F from, Vector2F to, std::optional<float> width);
+
+    // How far outside the view volume a point lies, in world units; 0 inside.
+    double DistanceOutside(Vector location) const;
+
+    bool record = true;                // off: a canvas that only projects
+    double nearDistance = 50.0;
+    double farDistance = 20000.0;
+    double outsideTolerance = 1.01;
+    std::vector<CanvasOp> ops;
+    std::vector<Vector> projectedOutside;
+    std::size_t lineCount = 0;
+    std::size_t colorCount = 0;
+
+private:
+    int width_;
+    int height_;
+    Camera camera_;
+    CameraFrame frame_{};
+    double focal_ = 0.0;
+};
+
+enum class Match { None, Local, Online };
+
+// A plug-in callback that let an error out, as the host's dispatch saw it.
+struct CallbackError {
+    std::string where;
+    std::string what;
+};
+
+class TARVEX_SDK_API World {
+public:
+    World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    // --- the match -----------------------------------------------------------
+    std::string map = "UtopiaStadium_P";
+    Match match = Match::Local;
+    bool gameEventExists = true;       // false: in a game, but no game event
+    bool carListExists = true;         // false: the game event hands out a null list
+    std::filesystem::path dataFolder;
+    std::optional<Camera> camera;
+
+    Car& AddCar(std::uint8_t team, Vector location, std::optional<std::string> player);
+    std::vector<std::unique_ptr<Car>> cars;   // every car of the match
+    std::vector<Car*> field;                  // the car list: cars on the field, in order
+    void PutOnField(Car& car);                // keeps the order of `cars`
+    void TakeOffField(Car& car);
+    bool OnField(const Car& car) const;
+
+    // Called after a car was demolished and taken off the field.
+    std::function<void(Car&)> onDemolished;
+    // Called before the car at `index` is handed out by the car list.
+    std::function<void(int index)> beforeGetCar;
+
+    // A host operation named here throws std::runtime_error, to show that the
+    // plug-in keeps errors from its hooks away from the host.
+    std::string failingOperation;
+    void MaybeFail(const char* operation) const;
+
+    // --- what the plug-in registered ------------------------------------------
+    std::map<std::string, std::vector<std::function<void(std::string)>>> hooks;
+    std::vector<std::function<void(CanvasWrapper)>> drawables;
+    std::map<std::string, int> calls;         // host operations by name, how often
+
+    // Runs every hook registered for the event; returns how many ran.
+    int FireEvent(const std::string& eventName);
+    // Calls every drawable with the canvas; returns how many ran.
+    int DrawFrame(Canvas& canvas);
+    std::vector<CallbackError> callbackErrors;
+
+    Console console;
+
+    // Handles as the host hands them to a plug-in.
+    std::shared_ptr<GameWrapper> MakeGameWrapper();
+    std::shared_ptr<CVarManagerWrapper> MakeConsoleWrapper();
+
+    // The objects behind the game-event and car-list handles.
+    struct GameEvent { World* world; };
+    struct CarList { World* world; };
+    GameEvent gameEvent{this};
+    CarList carList{this};
+};
+
+inline constexpr const char* kVehicleInputEvent = "Function TAGame.Car_TA.SetVehicleInput";
+inline constexpr const char* kTeamBeginPlayEvent = "Function TAGame.Team_TA.PostBeginPlay";
+
+}  // namespace sim

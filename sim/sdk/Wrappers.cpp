@@ -1,0 +1,164 @@
+// The host interface's wrapper operations, over the simulated world.
+
+#include "World.h"
+
+#include <stdexcept>
+
+namespace {
+
+template <typename T>
+T& As(std::uintptr_t address) {
+    if (address == 0) throw std::logic_error("operation on a null wrapper");
+    return *reinterpret_cast<T*>(address);
+}
+
+// Every actor handed out as an ActorWrapper in this host is a car.
+sim::Car& CarAt(std::uintptr_t address) { return As<sim::Car>(address); }
+
+void Count(sim::World& world, const char* operation) {
+    ++world.calls[operation];
+    world.MaybeFail(operation);
+}
+
+}  // namespace
+
+// --- actors -------------------------------------------------------------------
+
+Vector ActorWrapper::GetLocation() const {
+    sim::Car& car = CarAt(memory_address);
+    ++car.reads.location;
+    Count(*car.world, "GetLocation");
+    return car.location;
+}
+
+std::uint8_t ActorWrapper::GetTeamNum2() const {
+    sim::Car& car = CarAt(memory_address);
+    ++car.reads.team;
+    Count(*car.world, "GetTeamNum2");
+    return car.team;
+}
+
+PriWrapper VehicleWrapper::GetPRI() const {
+    sim::Car& car = CarAt(memory_address);
+    ++car.reads.pri;
+    Count(*car.world, "GetPRI");
+    return PriWrapper(car.player ? reinterpret_cast<std::uintptr_t>(&car) : 0);
+}
+
+void CarWrapper::Demolish2(RBActorWrapper demolisher) {
+    sim::Car& car = CarAt(memory_address);
+    sim::World& world = *car.world;
+    Count(world, "Demolish2");
+    if (demolisher.memory_address != memory_address)
+        throw std::logic_error("Demolish2: the demolisher is not the car itself");
+    if (!world.OnField(car)) return;  // a car off the field cannot be demolished again
+    ++car.demolitions;
+    world.TakeOffField(car);
+    if (world.onDemolished) world.onDemolished(car);
+}
+
+UnrealStringWrapper PlayerReplicationInfoWrapper::GetPlayerName() const {
+    sim::Car& car = CarAt(memory_address);
+    ++car.reads.name;
+    Count(*car.world, "GetPlayerName");
+    return UnrealStringWrapper(reinterpret_cast<std::uintptr_t>(&car.player->name));
+}
+
+std::string UnrealStringWrapper::ToString() const { return As<std::string>(memory_address); }
+
+// --- the match ------------------------------------------------------------------
+
+ArrayWrapper<CarWrapper> GameEventWrapper::GetCars() const {
+    sim::World& world = *As<sim::World::GameEvent>(memory_address).world;
+    Count(world, "GetCars");
+    return ArrayWrapper<CarWrapper>(world.carListExists ? reinterpret_cast<std::uintptr_t>(&world.carList) : 0);
+}
+
+template <>
+int ArrayWrapper<CarWrapper>::Count() const {
+    sim::World& world = *As<sim::World::CarList>(memory_address).world;
+    ::Count(world, "Count");
+    return static_cast<int>(world.field.size());
+}
+
+template <>
+CarWrapper ArrayWrapper<CarWrapper>::Get(int index) const {
+    sim::World& world = *As<sim::World::CarList>(memory_address).world;
+    ::Count(world, "Get");
+    if (world.beforeGetCar) world.beforeGetCar(index);
+    if (index < 0 || static_cast<std::size_t>(index) >= world.field.size()) return CarWrapper(0);
+    return CarWrapper(reinterpret_cast<std::uintptr_t>(world.field[static_cast<std::size_t>(index)]));
+}
+
+// --- camera and canvas ------------------------------------------------------------
+
+Vector CameraWrapper::GetLocation() const { return As<sim::Camera>(memory_address).location; }
+Rotator CameraWrapper::GetRotation() const { return As<sim::Camera>(memory_address).rotation; }
+float CameraWrapper::GetFOV() const { return As<sim::Camera>(memory_address).fov; }
+
+Vector2 CanvasWrapper::GetSize() const { return As<sim::Canvas>(memory_address).Size(); }
+Vector2F CanvasWrapper::ProjectF(Vector location) const { return As<sim::Canvas>(memory_address).Project(location); }
+void CanvasWrapper::SetColor(LinearColor color) { As<sim::Canvas>(memory_address).SetColor(color); }
+void CanvasWrapper::DrawLine(Vector2F start, Vector2F end) {
+    As<sim::Canvas>(memory_address).DrawLine(start, end, std::nullopt);
+}
+void CanvasWrapper::DrawLine(Vector2F start, Vector2F end, float width) {
+    As<sim::Canvas>(memory_address).DrawLine(start, end, width);
+}
+
+// --- host services -----------------------------------------------------------------
+
+void CVarManagerWrapper::log(std::string text) { As<sim::Console>(memory_address).Write(std::move(text)); }
+
+namespace {
+sim::World& WorldOf(std::uintptr_t address) { return As<sim::World>(address); }
+}  // namespace
+
+void GameWrapper::HookEventPost(std::string eventName, std::function<void(std::string)> callback) {
+    sim::World& world = WorldOf(memory_address);
+    Count(world, "HookEventPost");
+    world.hooks[std::move(eventName)].push_back(std::move(callback));
+}
+
+void GameWrapper::RegisterDrawable(std::function<void(CanvasWrapper)> callback) {
+    sim::World& world = WorldOf(memory_address);
+    Count(world, "RegisterDrawable");
+    world.drawables.push_back(std::move(callback));
+}
+
+bool GameWrapper::IsInOnlineGame() {
+    sim::World& world = WorldOf(memory_address);
+    Count(world, "IsInOnlineGame");
+    return world.match == sim::Match::Online;
+}
+
+bool GameWrapper::IsInGame() {
+    sim::World& world = WorldOf(memory_address);
+    Count(world, "IsInGame");
+    return world.match == sim::Match::Local;
+}
+
+ServerWrapper GameWrapper::GetGameEventAsServer() {
+    sim::World& world = WorldOf(memory_address);
+    Count(world, "GetGameEventAsServer");
+    const bool exists = world.match != sim::Match::None && world.gameEventExists;
+    return ServerWrapper(exists ? reinterpret_cast<std::uintptr_t>(&world.gameEvent) : 0);
+}
+
+std::string GameWrapper::GetCurrentMap() {
+    sim::World& world = WorldOf(memory_address);
+    Count(world, "GetCurrentMap");
+    return world.map;
+}
+
+std::filesystem::path GameWrapper::GetDataFolder() {
+    sim::World& world = WorldOf(memory_address);
+    Count(world, "GetDataFolder");
+    return world.dataFolder;
+}
+
+CameraWrapper GameWrapper::GetCamera() {
+    sim::World& world = WorldOf(memory_address);
+    Count(world, "GetCamera");
+    return CameraWrapper(world.camera ? reinterpret_cast<std::uintptr_t>(&*world.camera) : 0);
+}

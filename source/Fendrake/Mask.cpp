@@ -1,0 +1,83 @@
+// Finding, decoding and stretching the mask picture for the current map.
+
+#include "Fendrake.h"
+#include "Mask.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace {
+
+constexpr std::string_view kDuskMap = "UtopiaStadium_Dusk_P";
+constexpr std::string_view kDayMap = "UtopiaStadium_P";
+
+// The logged form of a path: forward slashes, UTF-8. Never throws on a path
+// that is not valid text: whatever cannot be converted is left as raw bytes.
+std::string LoggedPath(const std::filesystem::path& path) {
+#if defined(_WIN32)
+    try {
+        const std::u8string text = path.generic_u8string();
+        return std::string(text.begin(), text.end());
+    } catch (const std::exception&) {
+        std::string text;
+        for (wchar_t c : path.native()) text += c == L'\\' ? '/' : (c < 0x80 ? char(c) : '?');
+        return text;
+    }
+#else
+    // File names are bytes here, and the generic form is the native one.
+    return path.generic_string();
+#endif
+}
+
+}  // namespace
+
+void Fendrake::LoadMask() {
+    if (GetLocalServer().IsNull()) return;
+
+    const std::string map = game->GetCurrentMap();
+    if (map != kDuskMap && map != kDayMap) {
+        ReleaseMask();
+        return;
+    }
+    Log("On utopia!");
+
+    const std::filesystem::path path = game->GetDataFolder() / "assets" / "Fendrake" / "UtopiaStadium_P.bmp";
+    // The non-throwing form: a failed status query must not leave the hook.
+    std::error_code error;
+    const bool found = std::filesystem::exists(path, error);
+    if (error) {
+        Log("Could not check map image at {}: {}", LoggedPath(path), error.message());
+        return;
+    }
+    if (!found) {
+        Log("No map image found!");
+        ReleaseMask();
+        return;
+    }
+    const std::string shownPath = LoggedPath(path);
+    Log("Attempting to load image at {}", shownPath);
+
+    Gdiplus::Bitmap* picture = new Gdiplus::Bitmap(path.wstring().c_str());
+    if (picture == nullptr) {
+        Log("Null origmapimage!");
+        ReleaseMask();
+        return;
+    }
+    const Gdiplus::UINT width = picture->GetWidth();
+    const Gdiplus::UINT height = picture->GetHeight();
+    if (width == 0 || height == 0) Log("Could not decode map image at {}", shownPath);
+    const Gdiplus::REAL sx = float(fendrake::kMaskWidth) / float(width);
+    const Gdiplus::REAL sy = float(fendrake::kMaskHeight) / float(height);
+
+    // At most one raster at a time: the old one goes before the new one is made.
+    ReleaseMask();
+    mapImage = new Gdiplus::Bitmap(fendrake::kMaskWidth, fendrake::kMaskHeight, Gdiplus::PixelFormat32bppARGB);
+    if (mapImage != nullptr) {
+        Gdiplus::Graphics graphics(mapImage);
+        graphics.ScaleTransform(sx, sy, Gdiplus::MatrixOrderPrepend);
+        graphics.DrawImage(picture, 0, 0);
+    }
+    delete picture;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The working mask: a 4096 by 5120 raster in which one pixel stands for one
+// world unit of one quarter of the field. All four quarters share it: a world
+// position falls on column |X|, row |Y|.
+//
+// Channels: a blue byte of exactly 255 marks a zone forbidden to a car in its
+// home half, a red byte of exactly 255 one forbidden to a car in the other half.
+
+#include "Values.h"
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
+namespace fendrake {
+
+inline constexpr int kMaskWidth = 4096;
+inline constexpr int kMaskHeight = 5120;
+inline constexpr std::uint32_t kMarked = 255;
+
+struct Pixel {
+    int column;
+    int row;
+};
+
+// The pixel of a world position, or none off the raster. A coordinate that is
+// not a number fails both comparisons and so has no pixel.
+inline std::optional<Pixel> PixelOf(Vector position) noexcept {
+    const float ax = std::fabs(position.x);
+    const float ay = std::fabs(position.y);
+    if (!(ax < float(kMaskWidth) && ay < float(kMaskHeight))) return std::nullopt;
+    return Pixel{static_cast<int>(ax), static_cast<int>(ay)};
+}
+
+// Team 0 defends Y <= 0, every other team Y >= 0; the centre line is home to both.
+inline bool IsHomeHalf(std::uint8_t team, float y) noexcept {
+    const bool inOtherHalf = team == 0 ? y > 0.0f : y < 0.0f;
+    return !inOtherHalf;
+}
+
+inline std::uint32_t BlueOf(std::uint32_t argb) noexcept { return argb & 0xFFu; }
+inline std::uint32_t RedOf(std::uint32_t argb) noexcept { return (argb >> 16) & 0xFFu; }
+
+}  // namespace fendrake

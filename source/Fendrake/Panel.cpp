@@ -1,0 +1,27 @@
+// The plug-in's page in the host's settings window. The host owns the Dear
+// ImGui context, the frame and the window; the panel only adds its widgets.
+
+#include "Fendrake.h"
+
+#include "Guard.h"
+
+#include <imgui.h>
+
+void Fendrake::SetUiContext(std::uintptr_t context) {
+    ImGui::SetCurrentContext(reinterpret_cast<ImGuiContext*>(context));
+}
+
+std::string Fendrake::GetPanelName() { return "Fendrake"; }
+
+void Fendrake::DrawSettingsPanel() {
+    fendrake::Guard(console, "settings panel", [this] {
+        ImGui::Checkbox("Enabled", &enabled);
+        // Read after the box above, so a click that ticks it shows these at once.
+        if (enabled) {
+            ImGui::Checkbox("Hurt Blue", &hurtBlue);
+            ImGui::Checkbox("Hurt Orange", &hurtOrange);
+        }
+        ImGui::Separator();
+        ImGui::Checkbox("Draw Debug Rendering", &drawDebug);
+    });
+}

@@ -1,0 +1,127 @@
+// Entry points, export record, load and unload, the hooks and the local-match gate.
+
+#include "Fendrake.h"
+
+#include "Guard.h"
+
+#include <cstdint>
+#include <new>
+
+namespace {
+
+constexpr const char* kVehicleInputEvent = "Function TAGame.Car_TA.SetVehicleInput";
+constexpr const char* kTeamBeginPlayEvent = "Function TAGame.Team_TA.PostBeginPlay";
+
+}  // namespace
+
+// Declared in this order so that unloading the library releases the console
+// first, then the plug-in object.
+static std::shared_ptr<Fendrake> pluginHandle;
+std::shared_ptr<CVarManagerWrapper> globalConsole;
+
+// --- exports -----------------------------------------------------------------------
+
+TARVEX_C_EXPORT void* getPlugin() noexcept;
+TARVEX_C_EXPORT void deleteMe() noexcept;
+
+// The record the host reads before anything else; its layout is fixed.
+struct PluginExportRecord {
+    std::int32_t revision;
+    const char* sourcePath;
+    const char* className;
+    const char* title;
+    const char* version;
+    std::int32_t kind;
+    void* (*getPluginFn)() noexcept;
+    void (*deleteMeFn)() noexcept;
+};
+static_assert(sizeof(void*) == 8, "the host loads 64-bit plug-ins only");
+static_assert(sizeof(PluginExportRecord) == 64);
+static_assert(offsetof(PluginExportRecord, sourcePath) == 8);
+static_assert(offsetof(PluginExportRecord, className) == 16);
+static_assert(offsetof(PluginExportRecord, title) == 24);
+static_assert(offsetof(PluginExportRecord, version) == 32);
+static_assert(offsetof(PluginExportRecord, kind) == 40);
+static_assert(offsetof(PluginExportRecord, getPluginFn) == 48);
+static_assert(offsetof(PluginExportRecord, deleteMeFn) == 56);
+
+// Static storage: the padding after revision and kind is zero.
+TARVEX_C_EXPORT const PluginExportRecord exports = {
+    95, __FILE__, "Fendrake", "velmora", "1.0.0.44", 1, &getPlugin, &deleteMe,
+};
+
+void* getPlugin() noexcept {
+    if (!pluginHandle) {
+        try {
+            pluginHandle = std::shared_ptr<Fendrake>(new Fendrake());
+        } catch (const std::bad_alloc&) {
+            // The host finds an empty handle: no plug-in, and nothing thrown into it.
+        }
+    }
+    return &pluginHandle;
+}
+
+void deleteMe() noexcept { pluginHandle.reset(); }
+
+// --- load and unload ---------------------------------------------------------------------
+
+void Fendrake::onLoad() {
+    fendrake::Guard(console, "load", [this] {
+        globalConsole = console;
+
+        Gdiplus::GdiplusStartupInput input;  // version 1, nothing suppressed
+        Gdiplus::GdiplusStartup(&gdiplusToken, &input, nullptr);
+
+        game->HookEventPost(kVehicleInputEvent, [this](std::string eventName) {
+            fendrake::Guard(console, "vehicle-input hook", [&] { OnVehicleInputTick(std::move(eventName)); });
+        });
+        game->HookEventPost(kTeamBeginPlayEvent, [this](std::string eventName) {
+            fendrake::Guard(console, "team begin-play hook", [&] { OnTeamBeginPlay(std::move(eventName)); });
+        });
+        game->RegisterDrawable([this](CanvasWrapper canvas) {
+            fendrake::Guard(console, "drawable", [&] { DrawOverlay(canvas); });
+        });
+    });
+}
+
+void Fendrake::onUnload() {
+    fendrake::Guard(console, "unload", [this] {
+        ReleaseMask();
+        Gdiplus::GdiplusShutdown(gdiplusToken);
+    });
+}
+
+void Fendrake::ReleaseMask() noexcept {
+    delete mapImage;
+    mapImage = nullptr;
+}
+
+// --- hooks ---------------------------------------------------------------------------------
+
+void Fendrake::OnVehicleInputTick(std::string /*eventName*/) {
+    if (!enabled) {
+        maskLoaded = false;
+        return;
+    }
+    ServerWrapper server = GetLocalServer();
+    if (!server) return;
+    if (!maskLoaded) {
+        // Set before the load so that a failed load is not retried every tick.
+        maskLoaded = true;
+        LoadMask();
+    }
+    CheckCars(server);
+}
+
+void Fendrake::OnTeamBeginPlay(std::string /*eventName*/) { LoadMask(); }
+
+ServerWrapper Fendrake::GetLocalServer() {
+    if (game->IsInOnlineGame()) return ServerWrapper(0);
+    if (game->IsInGame()) {
+        ServerWrapper server = game->GetGameEventAsServer();
+        if (server.IsNull()) console->log("null server");
+        return server;
+    }
+    console->log("no server");
+    return ServerWrapper(0);
+}

@@ -1,0 +1,428 @@
+#include "Bmp.h"
+#include "GdiPlusLayer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using fendrake::test::BmpOptions;
+using fendrake::test::BmpPicture;
+using Gdiplus::ARGB;
+
+constexpr int kRasterWidth = 4096;
+constexpr int kRasterHeight = 5120;
+
+// A fresh folder per test, removed afterwards.
+class ImageFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "fendrake-image-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+    }
+
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+    fs::path Path(const std::string& name) const { return folder_ / name; }
+
+    static std::unique_ptr<Gdiplus::Bitmap> Load(const fs::path& path) {
+        return std::unique_ptr<Gdiplus::Bitmap>(new Gdiplus::Bitmap(path.wstring().c_str()));
+    }
+
+private:
+    fs::path folder_;
+};
+
+// Distinct colours, alpha included, so that a misplaced pixel shows.
+ARGB Distinct(int x, int y) { return 0x80000000u | (ARGB(y) << 12) | ARGB(x); }
+
+BmpPicture MakePicture(int width, int height, ARGB (*colour)(int, int)) {
+    BmpPicture picture{width, height, std::vector<std::uint32_t>(std::size_t(width) * std::size_t(height))};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) picture.pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] = colour(x, y);
+    return picture;
+}
+
+// ---------------------------------------------------------------------------
+// Decoding
+
+struct DecodeCase {
+    const char* name;
+    int bitsPerPixel;
+    bool topDown;
+    int width;
+    int height;
+    const char* fileName;  // UTF-8
+    const wchar_t* wideName;
+};
+
+ARGB DecodeColour(int x, int y) {
+    // Every channel varies; alpha is 0 at the origin, which a 24-bit file turns into 255.
+    return (ARGB((x * 37 + y * 11) & 0xFF) << 24) | (ARGB(x * 50 + 3) << 16) | (ARGB(y * 60 + 7) << 8) | ARGB(x ^ (y * 29));
+}
+
+const DecodeCase kDecodeCases[] = {
+    // An odd width of a 24-bit picture needs row padding.
+    {"Rgb24BottomUp", 24, false, 5, 3, "rgb24.bmp", L"rgb24.bmp"},
+    {"Rgb24TopDown", 24, true, 5, 3, "rgb24td.bmp", L"rgb24td.bmp"},
+    {"Argb32BottomUp", 32, false, 4, 3, "argb32.bmp", L"argb32.bmp"},
+    {"Argb32TopDown", 32, true, 3, 4, "argb32td.bmp", L"argb32td.bmp"},
+    {"NonAsciiPath", 24, false, 2, 2, "karte-\xC3\xA4-\xE6\xBC\xA2-\xF0\x9F\x98\x80.bmp", L"karte-\u00E4-\u6F22-\U0001F600.bmp"},
+};
+
+class Decode : public ImageFiles, public ::testing::WithParamInterface<DecodeCase> {};
+
+TEST_P(Decode, KeepsEveryPixelWithRowZeroAtTheTop) {
+    const DecodeCase& c = GetParam();
+    const BmpPicture picture = MakePicture(c.width, c.height, DecodeColour);
+    fendrake::test::WriteBmp(Path(c.fileName), picture, {.bitsPerPixel = c.bitsPerPixel, .topDown = c.topDown});
+
+    const std::unique_ptr<Gdiplus::Bitmap> bitmap(new Gdiplus::Bitmap(Path(c.wideName).c_str()));
+    ASSERT_NE(bitmap, nullptr);
+    ASSERT_EQ(bitmap->GetLastStatus(), Gdiplus::Ok);
+    ASSERT_EQ(bitmap->GetWidth(), Gdiplus::UINT(c.width));
+    ASSERT_EQ(bitmap->GetHeight(), Gdiplus::UINT(c.height));
+    const ARGB dropAlpha = c.bitsPerPixel == 24 ? 0xFF000000u : 0u;
+    for (int y = 0; y < c.height; ++y) {
+        for (int x = 0; x < c.width; ++x) {
+            Gdiplus::Color colour;
+            ASSERT_EQ(bitmap->GetPixel(x, y, &colour), Gdiplus::Ok);
+            EXPECT_EQ(colour.GetValue(), DecodeColour(x, y) | dropAlpha) << "at " << x << "," << y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bmp, Decode, ::testing::ValuesIn(kDecodeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Files that must be refused
+
+struct BrokenCase {
+    const char* name;
+    const char* fileName;  // inside the test's folder
+    void (*make)(const fs::path& path);
+    std::optional<Gdiplus::Status> status;  // when a specific status is due
+};
+
+const BmpPicture& SmallPicture() {
+    static const BmpPicture picture = MakePicture(16, 16, Distinct);
+    return picture;
+}
+
+void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+const BrokenCase kBrokenCases[] = {
+    {"Missing", "mask.bmp", [](const fs::path&) {}, Gdiplus::FileNotFound},
+    {"MissingFolder", "nowhere/mask.bmp", [](const fs::path&) {}, Gdiplus::FileNotFound},
+    {"Directory", "mask.bmp", [](const fs::path& path) { fs::create_directory(path); }, std::nullopt},
+    {"Empty", "mask.bmp", [](const fs::path& path) { WriteText(path, ""); }, std::nullopt},
+    {"NotAPicture", "mask.bmp", [](const fs::path& path) { WriteText(path, "mask: none\n"); }, std::nullopt},
+    {"CutInHeader", "mask.bmp", [](const fs::path& path) { fendrake::test::WriteTruncatedBmp(path, SmallPicture(), 30); },
+     std::nullopt},
+    {"CutInPixels", "mask.bmp", [](const fs::path& path) { fendrake::test::WriteTruncatedBmp(path, SmallPicture(), 54 + 16 * 3 * 9); },
+     std::nullopt},
+    {"LastRowShort", "mask.bmp",
+     [](const fs::path& path) {
+         fendrake::test::WriteTruncatedBmp(path, SmallPicture(), 122 + 16 * 16 * 4 - 1, {.bitsPerPixel = 32});
+     },
+     std::nullopt},
+    {"Claims100000Square", "mask.bmp", [](const fs::path& path) { fendrake::test::WriteBmpClaimingSize(path, 100000, 100000); },
+     std::nullopt},
+    {"ClaimsWiderThanMaxSide", "mask.bmp", [](const fs::path& path) { fendrake::test::WriteBmpClaimingSize(path, 16385, 1); },
+     std::nullopt},
+    // Within the side limit, but 1 GiB of pixels.
+    {"ClaimsOverPixelBytes", "mask.bmp",
+     [](const fs::path& path) { fendrake::test::WriteBmpClaimingSize(path, 16384, 16384, {.bitsPerPixel = 32}); },
+     std::nullopt},
+    {"ClaimsOverPixelBytesTopDown", "mask.bmp",
+     [](const fs::path& path) { fendrake::test::WriteBmpClaimingSize(path, 16384, 4097, {.topDown = true}); },
+     std::nullopt},
+    {"ClaimsNegativeWidth", "mask.bmp", [](const fs::path& path) { fendrake::test::WriteBmpClaimingSize(path, -16, 16); },
+     std::nullopt},
+    {"ClaimsLowestHeight", "mask.bmp",
+     [](const fs::path& path) { fendrake::test::WriteBmpClaimingSize(path, 16, std::numeric_limits<std::int32_t>::min()); },
+     std::nullopt},
+};
+
+class BrokenFile : public ImageFiles, public ::testing::WithParamInterface<BrokenCase> {};
+
+TEST_P(BrokenFile, IsRefusedWithoutAPicture) {
+    const BrokenCase& c = GetParam();
+    const fs::path path = Path(c.fileName);
+    c.make(path);
+
+    Gdiplus::GpBitmap* native = nullptr;
+    const Gdiplus::Status status = Gdiplus::GdipCreateBitmapFromFile(path.wstring().c_str(), &native);
+    EXPECT_NE(status, Gdiplus::Ok);
+    if (c.status) EXPECT_EQ(status, *c.status);
+    EXPECT_EQ(native, nullptr);
+
+    const auto bitmap = Load(path);
+    ASSERT_NE(bitmap, nullptr);
+    EXPECT_EQ(bitmap->GetLastStatus(), status);
+    EXPECT_EQ(bitmap->GetWidth(), 0u);
+    EXPECT_EQ(bitmap->GetHeight(), 0u);
+    Gdiplus::Color colour(0x12345678);
+    EXPECT_NE(bitmap->GetPixel(0, 0, &colour), Gdiplus::Ok);
+    EXPECT_EQ(colour.GetValue(), 0x12345678u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BrokenFile, ::testing::ValuesIn(kBrokenCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Stretching a picture into a raster
+
+struct StretchCase {
+    const char* name;
+    int pictureWidth;
+    int pictureHeight;
+    std::vector<std::pair<float, float>> scales;  // ScaleTransform calls, in order; empty: fill the raster
+    int x = 0;
+    int y = 0;
+    int rasterWidth = kRasterWidth;
+    int rasterHeight = kRasterHeight;
+    std::int32_t pixelsPerMetre = 2835;  // drawing ignores resolution
+};
+
+const StretchCase kStretchCases[] = {
+    {"Double", 2048, 2560, {}},
+    {"Uneven", 1000, 1000, {}, 0, 0, kRasterWidth, kRasterHeight, 3780},
+    {"Same", 4096, 5120, {}},
+    {"Shrink", 5000, 300, {}},
+    {"TwoCalls", 1024, 1280, {{2.0f, 1.0f}, {2.0f, 4.0f}}},
+    {"OffsetInside", 10, 6, {{3.0f, 2.5f}}, 4, 7, 64, 48},
+    {"OverhangingEdges", 50, 40, {{1.5f, 1.25f}}, -3, -2, 40, 30},
+    {"OutsideRaster", 8, 8, {{2.0f, 2.0f}}, 40, 0, 64, 64},
+};
+
+// The drawing rule: target index t takes source index floor((t + 0.5) / s)
+// minus the offset, clamped, when its centre lies inside the scaled picture.
+std::optional<int> SourceIndex(int t, int offset, int extent, float s) {
+    const float centre = float(t) + 0.5f;
+    if (centre < float(offset) * s || centre >= float(offset + extent) * s) return std::nullopt;
+    const int index = int(std::floor(centre / s)) - offset;
+    return std::clamp(index, 0, extent - 1);
+}
+
+class Stretch : public ImageFiles, public ::testing::WithParamInterface<StretchCase> {};
+
+TEST_P(Stretch, FollowsTheNearestPixelRule) {
+    const StretchCase& c = GetParam();
+    fendrake::test::WriteBmp(Path("picture.bmp"), MakePicture(c.pictureWidth, c.pictureHeight, Distinct),
+                             {.bitsPerPixel = 32, .pixelsPerMetre = c.pixelsPerMetre});
+    const auto picture = Load(Path("picture.bmp"));
+    ASSERT_NE(picture, nullptr);
+    ASSERT_EQ(picture->GetWidth(), Gdiplus::UINT(c.pictureWidth));
+
+    std::vector<std::pair<float, float>> scales = c.scales;
+    if (scales.empty())
+        scales.emplace_back(float(c.rasterWidth) / float(c.pictureWidth), float(c.rasterHeight) / float(c.pictureHeight));
+    float sx = 1.0f;
+    float sy = 1.0f;
+    const std::unique_ptr<Gdiplus::Bitmap> raster(new Gdiplus::Bitmap(c.rasterWidth, c.rasterHeight));
+    ASSERT_NE(raster, nullptr);
+    {
+        Gdiplus::Graphics graphics(raster.get());
+        for (std::size_t i = 0; i < scales.size(); ++i) {
+            const auto order = i % 2 ? Gdiplus::MatrixOrderAppend : Gdiplus::MatrixOrderPrepend;
+            ASSERT_EQ(graphics.ScaleTransform(scales[i].first, scales[i].second, order), Gdiplus::Ok);
+            sx *= scales[i].first;
+            sy *= scales[i].second;
+        }
+        ASSERT_EQ(graphics.DrawImage(picture.get(), c.x, c.y), Gdiplus::Ok);
+    }
+
+    std::vector<std::optional<int>> columns(std::size_t(c.rasterWidth));
+    for (int X = 0; X < c.rasterWidth; ++X) columns[std::size_t(X)] = SourceIndex(X, c.x, c.pictureWidth, sx);
+    std::size_t mismatches = 0;
+    std::ostringstream first;
+    for (int Y = 0; Y < c.rasterHeight; ++Y) {
+        const std::optional<int> v = SourceIndex(Y, c.y, c.pictureHeight, sy);
+        for (int X = 0; X < c.rasterWidth; ++X) {
+            const std::optional<int>& u = columns[std::size_t(X)];
+            const ARGB expected = u && v ? Distinct(*u, *v) : 0u;
+            Gdiplus::Color colour;
+            ASSERT_EQ(raster->GetPixel(X, Y, &colour), Gdiplus::Ok);
+            if (colour.GetValue() != expected && mismatches++ == 0)
+                first << "first at " << X << "," << Y << ": " << std::hex << colour.GetValue() << " instead of " << expected;
+        }
+    }
+    EXPECT_EQ(mismatches, 0u) << first.str();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rule, Stretch, ::testing::ValuesIn(kStretchCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Zones of full-intensity colour keep their exact bytes and sharp borders:
+// a 2x2 picture stretched to the raster splits it into four exact quadrants.
+TEST_F(ImageFiles, StretchedZonesStayExact) {
+    constexpr ARGB kZones[2][2] = {{0xFFFF0000u, 0xFF00FF00u}, {0x800000FFu, 0xFFFFFFFFu}};
+    fendrake::test::WriteBmp(Path("zones.bmp"), {2, 2, {kZones[0][0], kZones[0][1], kZones[1][0], kZones[1][1]}},
+                             {.bitsPerPixel = 32});
+    const auto picture = Load(Path("zones.bmp"));
+    const std::unique_ptr<Gdiplus::Bitmap> raster(new Gdiplus::Bitmap(kRasterWidth, kRasterHeight));
+    ASSERT_NE(raster, nullptr);
+    {
+        Gdiplus::Graphics graphics(raster.get());
+        graphics.ScaleTransform(float(kRasterWidth) / 2.0f, float(kRasterHeight) / 2.0f);
+        ASSERT_EQ(graphics.DrawImage(picture.get(), 0, 0), Gdiplus::Ok);
+    }
+    std::size_t mismatches = 0;
+    for (int Y = 0; Y < kRasterHeight; ++Y) {
+        for (int X = 0; X < kRasterWidth; ++X) {
+            Gdiplus::Color colour;
+            raster->GetPixel(X, Y, &colour);
+            mismatches += colour.GetValue() != kZones[Y >= kRasterHeight / 2][X >= kRasterWidth / 2];
+        }
+    }
+    EXPECT_EQ(mismatches, 0u);
+}
+
+// What the plug-in does when its picture could not be decoded: the scale
+// factors are infinite and the picture has no pixels.
+TEST_F(ImageFiles, FailedPictureDrawsNothing) {
+    const auto picture = Load(Path("absent.bmp"));
+    const std::unique_ptr<Gdiplus::Bitmap> raster(new Gdiplus::Bitmap(64, 64));
+    {
+        Gdiplus::Graphics graphics(raster.get());
+        const float infinite = std::numeric_limits<float>::infinity();
+        EXPECT_NE(graphics.ScaleTransform(infinite, infinite), Gdiplus::Ok);
+        EXPECT_NE(graphics.DrawImage(picture.get(), 0, 0), Gdiplus::Ok);
+        EXPECT_NE(graphics.GetLastStatus(), Gdiplus::Ok);
+    }
+    for (int Y = 0; Y < 64; ++Y) {
+        for (int X = 0; X < 64; ++X) {
+            Gdiplus::Color colour(0x12345678);
+            ASSERT_EQ(raster->GetPixel(X, Y, &colour), Gdiplus::Ok);
+            ASSERT_EQ(colour.GetValue(), 0u) << "at " << X << "," << Y;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Rasters
+
+TEST(Raster, StartsWithEveryPixelZero) {
+    const std::unique_ptr<Gdiplus::Bitmap> raster(new Gdiplus::Bitmap(kRasterWidth, kRasterHeight));
+    ASSERT_NE(raster, nullptr);
+    ASSERT_EQ(raster->GetLastStatus(), Gdiplus::Ok);
+    EXPECT_EQ(raster->GetWidth(), Gdiplus::UINT(kRasterWidth));
+    EXPECT_EQ(raster->GetHeight(), Gdiplus::UINT(kRasterHeight));
+    std::size_t nonZero = 0;
+    for (int Y = 0; Y < kRasterHeight; ++Y) {
+        for (int X = 0; X < kRasterWidth; ++X) {
+            Gdiplus::Color colour;
+            raster->GetPixel(X, Y, &colour);
+            nonZero += colour.GetValue() != 0;
+        }
+    }
+    EXPECT_EQ(nonZero, 0u);
+}
+
+struct RefusedRaster {
+    const char* name;
+    Gdiplus::INT width;
+    Gdiplus::INT height;
+    Gdiplus::PixelFormat format;
+    Gdiplus::Status status;
+};
+
+constexpr Gdiplus::PixelFormat kPixelFormat24bppRGB = 0x21808;
+
+const RefusedRaster kRefusedRasters[] = {
+    {"ZeroWidth", 0, 16, Gdiplus::PixelFormat32bppARGB, Gdiplus::InvalidParameter},
+    {"ZeroHeight", 16, 0, Gdiplus::PixelFormat32bppARGB, Gdiplus::InvalidParameter},
+    {"NegativeWidth", -1, 16, Gdiplus::PixelFormat32bppARGB, Gdiplus::InvalidParameter},
+    {"LowestHeight", 16, INT_MIN, Gdiplus::PixelFormat32bppARGB, Gdiplus::InvalidParameter},
+    {"OtherFormat", 16, 16, kPixelFormat24bppRGB, Gdiplus::InvalidParameter},
+    {"BeyondAddressSpace", INT_MAX, INT_MAX, Gdiplus::PixelFormat32bppARGB, Gdiplus::OutOfMemory},
+};
+
+class RasterRefused : public ::testing::TestWithParam<RefusedRaster> {};
+
+TEST_P(RasterRefused, LeavesNoRaster) {
+    const RefusedRaster& c = GetParam();
+    Gdiplus::GpBitmap* native = nullptr;
+    EXPECT_EQ(Gdiplus::GdipCreateBitmapFromScan0(c.width, c.height, 0, c.format, nullptr, &native), c.status);
+    EXPECT_EQ(native, nullptr);
+
+    const std::unique_ptr<Gdiplus::Bitmap> raster(new Gdiplus::Bitmap(c.width, c.height, c.format));
+    ASSERT_NE(raster, nullptr);
+    EXPECT_EQ(raster->GetLastStatus(), c.status);
+    EXPECT_EQ(raster->GetWidth(), 0u);
+    Gdiplus::Graphics graphics(raster.get());
+    EXPECT_NE(graphics.GetLastStatus(), Gdiplus::Ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RasterRefused, ::testing::ValuesIn(kRefusedRasters),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct Point {
+    const char* name;
+    int x;
+    int y;
+};
+
+const Point kOutside[] = {
+    {"LeftOfRaster", -1, 0},      {"AboveRaster", 0, -1},         {"RightOfRaster", kRasterWidth, 0},
+    {"BelowRaster", 0, kRasterHeight}, {"PastCorner", kRasterWidth, kRasterHeight}, {"LowestX", INT_MIN, 0},
+    {"LowestY", 0, INT_MIN},      {"HighestBoth", INT_MAX, INT_MAX}, {"WidthAsRow", 0, kRasterWidth + kRasterHeight},
+};
+
+class PixelOutside : public ::testing::TestWithParam<Point> {};
+
+TEST_P(PixelOutside, FailsAndLeavesTheValue) {
+    const Point& p = GetParam();
+    const std::unique_ptr<Gdiplus::Bitmap> raster(new Gdiplus::Bitmap(kRasterWidth, kRasterHeight));
+    ASSERT_NE(raster, nullptr);
+
+    Gdiplus::Color colour(0x12345678);
+    EXPECT_EQ(raster->GetPixel(p.x, p.y, &colour), Gdiplus::InvalidParameter);
+    EXPECT_EQ(colour.GetValue(), 0x12345678u);
+    EXPECT_EQ(raster->GetLastStatus(), Gdiplus::InvalidParameter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Coordinates, PixelOutside, ::testing::ValuesIn(kOutside),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// Memory and start-up
+
+TEST(GdipAlloc, ReturnsNullForImpossibleSizes) {
+    for (const std::size_t size : {std::numeric_limits<std::size_t>::max(), std::size_t{1} << 62}) {
+        void* memory = Gdiplus::GdipAlloc(size);
+        EXPECT_EQ(memory, nullptr) << size;
+        Gdiplus::GdipFree(memory);
+    }
+}
+
+TEST(Startup, HandsOutATokenAndShutsDown) {
+    Gdiplus::ULONG_PTR token = 0;
+    const Gdiplus::GdiplusStartupInput input;
+    ASSERT_EQ(Gdiplus::GdiplusStartup(&token, &input, nullptr), Gdiplus::Ok);
+    EXPECT_NE(token, 0u);
+    Gdiplus::GdiplusShutdown(token);
+}
+
+}  // namespace

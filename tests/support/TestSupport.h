@@ -1,0 +1,66 @@
+#pragma once
+// A fresh stand-in host with the built plug-in library loaded, and temporary
+// folders for picture files.
+
+#include "Bmp.h"
+#include "PluginHost.h"
+#include "SettingsWindow.h"
+#include "World.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fendrake::test {
+
+// The plug-in library under test: $FENDRAKE_PLUGIN, else the one this build made.
+std::filesystem::path PluginPath();
+
+// A folder of its own under the system's temporary folder, removed afterwards.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The mask file's place under a data folder.
+std::filesystem::path MaskPathIn(const std::filesystem::path& dataFolder);
+
+// Writes a mask picture at its place under a data folder.
+void WriteMask(const std::filesystem::path& dataFolder, const BmpPicture& picture);
+// A picture of one colour.
+BmpPicture Filled(int width, int height, std::uint32_t argb);
+
+// A host with the plug-in loaded into a local match on the day stadium map,
+// with an empty data folder of its own.
+class LoadedPlugin {
+public:
+    LoadedPlugin();
+    ~LoadedPlugin();
+
+    TempDir data;
+    void WriteMask(const BmpPicture& picture) { test::WriteMask(data.path(), picture); }
+
+    sim::World world;
+    sim::PluginHost host{world};
+
+    sim::SettingsWindow& Panel();
+    void Enable(bool on = true);
+    void Set(const std::string& label, bool ticked);
+    int Tick() { return world.FireEvent(sim::kVehicleInputEvent); }
+    int BeginPlay() { return world.FireEvent(sim::kTeamBeginPlayEvent); }
+    std::vector<std::string>& Lines() { return world.console.lines; }
+    int Calls(const std::string& operation) { return world.calls[operation]; }
+
+private:
+    std::unique_ptr<sim::SettingsWindow> panel_;
+};
+
+}  // namespace fendrake::test
