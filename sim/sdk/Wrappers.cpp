@@ -3,6 +3,7 @@
 #include "World.h"
 
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -86,7 +87,9 @@ CarWrapper ArrayWrapper<CarWrapper>::Get(int index) const {
     sim::World& world = *As<sim::World::CarList>(memory_address).world;
     ::Count(world, "Get");
     if (world.beforeGetCar) world.beforeGetCar(index);
-    if (index < 0 || static_cast<std::size_t>(index) >= world.field.size()) return CarWrapper(0);
+    // Reading past the end is a fault of the caller, as it would be in the game.
+    if (index < 0 || static_cast<std::size_t>(index) >= world.field.size())
+        throw std::out_of_range("car list index " + std::to_string(index) + " out of range");
     return CarWrapper(reinterpret_cast<std::uintptr_t>(world.field[static_cast<std::size_t>(index)]));
 }
 

@@ -39,10 +39,10 @@ std::filesystem::path MaskPathIn(const std::filesystem::path& dataFolder) {
     return dataFolder / "assets" / "Fendrake" / "UtopiaStadium_P.bmp";
 }
 
-void WriteMask(const std::filesystem::path& dataFolder, const BmpPicture& picture) {
+void WriteMask(const std::filesystem::path& dataFolder, const BmpPicture& picture, const BmpOptions& options) {
     const auto path = MaskPathIn(dataFolder);
     std::filesystem::create_directories(path.parent_path());
-    WriteBmp(path, picture);
+    WriteBmp(path, picture, options);
 }
 
 BmpPicture Filled(int width, int height, std::uint32_t argb) {
@@ -75,6 +75,27 @@ void LoadedPlugin::Set(const std::string& label, bool ticked) {
     const sim::PanelItem* box = frame.Find(label);
     if (box == nullptr || box->ticked != ticked)
         throw std::runtime_error("could not set \"" + label + "\"; the panel shows: " + frame.Describe());
+}
+
+void LoadedPlugin::TickUntilSettled(int limit) {
+    auto total = [this] {
+        int sum = 0;
+        for (const auto& car : world.cars) sum += car->demolitions;
+        return sum;
+    };
+    for (int i = 0; i < limit; ++i) {
+        const int before = total();
+        Tick();
+        if (total() == before && i > 0) return;
+    }
+}
+
+std::vector<std::string> LoadedPlugin::ErrorLines() {
+    std::vector<std::string> errors;
+    for (const std::string& line : world.console.lines)
+        if (line.rfind("Fendrake: error", 0) == 0) errors.push_back(line);
+    for (const sim::CallbackError& e : world.callbackErrors) errors.push_back(e.where + ": " + e.what);
+    return errors;
 }
 
 void LoadedPlugin::Enable(bool on) { Set("Enabled", on); }

@@ -34,7 +34,7 @@ private:
 std::filesystem::path MaskPathIn(const std::filesystem::path& dataFolder);
 
 // Writes a mask picture at its place under a data folder.
-void WriteMask(const std::filesystem::path& dataFolder, const BmpPicture& picture);
+void WriteMask(const std::filesystem::path& dataFolder, const BmpPicture& picture, const BmpOptions& options = {});
 // A picture of one colour.
 BmpPicture Filled(int width, int height, std::uint32_t argb);
 
@@ -46,7 +46,14 @@ public:
     ~LoadedPlugin();
 
     TempDir data;
-    void WriteMask(const BmpPicture& picture) { test::WriteMask(data.path(), picture); }
+    void WriteMask(const BmpPicture& picture, const BmpOptions& options = {}) {
+        test::WriteMask(data.path(), picture, options);
+    }
+    std::filesystem::path MaskPath() const { return MaskPathIn(data.path()); }
+    // Runs ticks until no car is demolished any more, at most `limit` of them.
+    void TickUntilSettled(int limit = 64);
+    // Lines that report an error the plug-in caught.
+    std::vector<std::string> ErrorLines();
 
     sim::World world;
     sim::PluginHost host{world};

@@ -1,0 +1,239 @@
+// Finding, decoding and stretching the mask picture, seen through the plug-in's
+// log and through the cars it demolishes.
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+using fendrake::test::BmpPicture;
+using fendrake::test::Filled;
+using fendrake::test::LoadedPlugin;
+
+namespace {
+
+constexpr std::uint32_t kBlue = 0xFF0000FF;
+constexpr std::uint32_t kBlack = 0xFF000000;
+
+std::string AttemptLine(const std::filesystem::path& path) {
+    return "Attempting to load image at " + path.generic_string();
+}
+
+// Whether a blue-team car standing at (x, -y) in its own half is demolished,
+// which tells whether the working mask has blue 255 at column x, row y.
+bool BlueAt(LoadedPlugin& p, float x, float y) {
+    sim::Car& car = p.world.AddCar(0, {x, -y, 17}, std::string("Probe"));
+    p.Tick();
+    const bool demolished = car.demolitions > 0;
+    p.world.TakeOffField(car);
+    return demolished;
+}
+
+}  // namespace
+
+TEST(MaskLoading, LogsEachStageOfASuccessfulLoad) {
+    LoadedPlugin p;
+    p.WriteMask(Filled(8, 8, kBlue));
+    p.BeginPlay();
+    EXPECT_EQ(p.Lines(), (std::vector<std::string>{"On utopia!", AttemptLine(p.MaskPath())}));
+    const std::string& shown = p.Lines()[1];
+    EXPECT_EQ(shown.find('\\'), std::string::npos);
+    EXPECT_NE(shown.find("/assets/Fendrake/UtopiaStadium_P.bmp"), std::string::npos);
+}
+
+struct MapCase {
+    const char* name;
+    const char* map;
+    bool loads;
+};
+
+class MapName : public testing::TestWithParam<MapCase> {};
+
+TEST_P(MapName, OnlyTheTwoStadiumsHaveAMask) {
+    const MapCase& c = GetParam();
+    LoadedPlugin p;
+    p.WriteMask(Filled(8, 8, kBlue));
+    p.BeginPlay();  // a good mask, loaded on the day map
+    p.Enable();
+    ASSERT_TRUE(BlueAt(p, 10, 10));
+
+    p.world.map = c.map;
+    p.Lines().clear();
+    p.BeginPlay();
+    if (c.loads) {
+        EXPECT_EQ(p.Lines(), (std::vector<std::string>{"On utopia!", AttemptLine(p.MaskPath())}));
+    } else {
+        EXPECT_TRUE(p.Lines().empty()) << "another map clears the mask without a word";
+    }
+    EXPECT_EQ(BlueAt(p, 10, 10), c.loads);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Maps, MapName,
+    testing::Values(MapCase{"Day", "UtopiaStadium_P", true}, MapCase{"Dusk", "UtopiaStadium_Dusk_P", true},
+                    MapCase{"LowerCase", "utopiastadium_p", false}, MapCase{"UpperCase", "UTOPIASTADIUM_DUSK_P", false},
+                    MapCase{"Suffix", "UtopiaStadium_P2", false}, MapCase{"Prefix", "xUtopiaStadium_P", false},
+                    MapCase{"Empty", "", false}, MapCase{"Other", "DFH_Stadium", false}),
+    [](const testing::TestParamInfo<MapCase>& info) { return std::string(info.param.name); });
+
+TEST(MaskLoading, AMissingFileAfterAGoodLoadClearsTheMask) {
+    LoadedPlugin p;
+    p.WriteMask(Filled(8, 8, kBlue));
+    p.Enable();
+    ASSERT_TRUE(BlueAt(p, 10, 10));
+    std::filesystem::remove(p.MaskPath());
+    p.Lines().clear();
+    p.BeginPlay();
+    EXPECT_EQ(p.Lines(), (std::vector<std::string>{"On utopia!", "No map image found!"}));
+    EXPECT_FALSE(BlueAt(p, 10, 10));
+}
+
+TEST(MaskLoading, AFileWhereAFolderShouldBeCountsAsMissing) {
+    LoadedPlugin p;
+    std::ofstream(p.data.path() / "assets") << "not a folder";
+    p.BeginPlay();
+    EXPECT_EQ(p.Lines(), (std::vector<std::string>{"On utopia!", "No map image found!"}));
+}
+
+struct UncheckableCase {
+    const char* name;
+    void (*prepare)(const std::filesystem::path& maskPath);
+};
+
+class UncheckablePath : public testing::TestWithParam<UncheckableCase> {};
+
+// A status query that fails other than with "not found" is reported, and the
+// mask in force stays, rather than an error ending the game.
+TEST_P(UncheckablePath, IsReportedAndKeepsTheMask) {
+    LoadedPlugin p;
+    p.WriteMask(Filled(8, 8, kBlue));
+    p.Enable();
+    ASSERT_TRUE(BlueAt(p, 10, 10));
+
+    std::filesystem::remove(p.MaskPath());
+    GetParam().prepare(p.MaskPath());
+    p.Lines().clear();
+    p.BeginPlay();
+    ASSERT_EQ(p.Lines().size(), 2u);
+    EXPECT_EQ(p.Lines()[0], "On utopia!");
+    const std::string prefix = "Could not check map image at ";
+    EXPECT_EQ(p.Lines()[1].rfind(prefix, 0), 0u) << p.Lines()[1];
+    EXPECT_TRUE(p.world.callbackErrors.empty());
+    EXPECT_TRUE(BlueAt(p, 10, 10)) << "the mask in force stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, UncheckablePath,
+    testing::Values(UncheckableCase{"SymbolicLinkLoop",
+                                    [](const std::filesystem::path& mask) {
+                                        std::filesystem::create_symlink(mask.filename(), mask);
+                                    }},
+                    UncheckableCase{"OverlongName",
+                                    [](const std::filesystem::path& mask) {
+                                        // A folder name longer than any file system allows.
+                                        std::filesystem::create_symlink(std::string(300, 'x') + "/m.bmp", mask);
+                                    }}),
+    [](const testing::TestParamInfo<UncheckableCase>& info) { return std::string(info.param.name); });
+
+struct UndecodableCase {
+    const char* name;
+    void (*prepare)(const std::filesystem::path& maskPath);
+};
+
+class UndecodableFile : public testing::TestWithParam<UndecodableCase> {};
+
+TEST_P(UndecodableFile, LeavesAnEmptyMaskAndSaysWhy) {
+    LoadedPlugin p;
+    p.WriteMask(Filled(8, 8, kBlue));
+    p.Enable();
+    ASSERT_TRUE(BlueAt(p, 10, 10));
+
+    std::filesystem::remove(p.MaskPath());
+    GetParam().prepare(p.MaskPath());
+    p.Lines().clear();
+    p.BeginPlay();
+    EXPECT_EQ(p.Lines(), (std::vector<std::string>{"On utopia!", AttemptLine(p.MaskPath()),
+                                                   "Could not decode map image at " + p.MaskPath().generic_string()}));
+    EXPECT_FALSE(BlueAt(p, 10, 10)) << "an empty mask marks nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UndecodableFile,
+    testing::Values(
+        UndecodableCase{"Truncated",
+                        [](const std::filesystem::path& mask) {
+                            fendrake::test::WriteTruncatedBmp(mask, Filled(64, 64, kBlue), 200);
+                        }},
+        UndecodableCase{"NotAPicture", [](const std::filesystem::path& mask) { std::ofstream(mask) << "hello"; }},
+        UndecodableCase{"Directory", [](const std::filesystem::path& mask) { std::filesystem::create_directory(mask); }},
+        UndecodableCase{"AbsurdDimensions",
+                        [](const std::filesystem::path& mask) {
+                            fendrake::test::WriteBmpClaimingSize(mask, 1'000'000, 1'000'000);
+                        }},
+        UndecodableCase{"TooManyPixels",
+                        [](const std::filesystem::path& mask) {
+                            fendrake::test::WriteBmpClaimingSize(mask, 16384, 16384);
+                        }}),
+    [](const testing::TestParamInfo<UndecodableCase>& info) { return std::string(info.param.name); });
+
+TEST(MaskLoading, ABeginPlayInAnOnlineMatchKeepsTheMask) {
+    LoadedPlugin p;
+    p.WriteMask(Filled(8, 8, kBlue));
+    p.Enable();
+    ASSERT_TRUE(BlueAt(p, 10, 10));
+    std::filesystem::remove(p.MaskPath());
+    p.world.match = sim::Match::Online;
+    p.BeginPlay();
+    p.world.match = sim::Match::Local;
+    EXPECT_TRUE(BlueAt(p, 10, 10));
+}
+
+// One blue picture pixel, stretched; the probes sit on both sides of each of
+// its borders, where the stretch puts a target pixel by the source pixel that
+// covers the target pixel's centre.
+struct StretchCase {
+    const char* name;
+    int width, height;       // picture size
+    int u, v;                // the blue pixel
+    float inside[2][2];      // world |X|, |Y| just inside the first and last covered pixel
+    float outside[2][2];     // just outside, beyond each of those
+};
+
+class Stretch : public testing::TestWithParam<StretchCase> {};
+
+TEST_P(Stretch, CoversTheTargetPixelsWhoseCentresTheSourcePixelCovers) {
+    const StretchCase& c = GetParam();
+    LoadedPlugin p;
+    BmpPicture picture = Filled(c.width, c.height, kBlack);
+    picture.pixels[std::size_t(c.v) * std::size_t(c.width) + std::size_t(c.u)] = kBlue;
+    p.WriteMask(picture);
+    p.Enable();
+    for (const auto& at : c.inside) EXPECT_TRUE(BlueAt(p, at[0], at[1])) << at[0] << ", " << at[1];
+    for (const auto& at : c.outside) EXPECT_FALSE(BlueAt(p, at[0], at[1])) << at[0] << ", " << at[1];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, Stretch,
+    testing::Values(
+        // Twice on both axes: pixel (10, 20) covers columns 20-21, rows 40-41.
+        StretchCase{"Double", 2048, 2560, 10, 20, {{20.0f, 40.0f}, {21.99f, 41.99f}}, {{19.99f, 40.5f}, {22.0f, 42.0f}}},
+        // 4.096 across, 5.12 down: pixel (10, 20) covers [40.96, 45.056) x [102.4, 107.52),
+        // so the target pixels whose centres fall inside: columns 41-44, rows 102-107.
+        StretchCase{"Uneven", 1000, 1000, 10, 20, {{41.0f, 102.0f}, {44.99f, 107.99f}}, {{40.99f, 104.0f}, {45.0f, 108.0f}}},
+        // No stretch: one pixel is one pixel.
+        StretchCase{"Exact", 4096, 5120, 300, 1000, {{300.0f, 1000.0f}, {300.99f, 1000.99f}}, {{299.99f, 1000.0f}, {301.0f, 1001.0f}}}),
+    [](const testing::TestParamInfo<StretchCase>& info) { return std::string(info.param.name); });
+
+TEST(MaskLoading, ReloadingKeepsOneRasterAndReadsTheFileAfresh) {
+    LoadedPlugin p;
+    p.WriteMask(Filled(8, 8, kBlue));
+    p.Enable();
+    ASSERT_TRUE(BlueAt(p, 10, 10));
+    p.WriteMask(Filled(8, 8, kBlack));
+    p.BeginPlay();
+    p.BeginPlay();
+    EXPECT_FALSE(BlueAt(p, 10, 10));
+    // A raster left behind by a reload would show as a leak when the test ends.
+}
