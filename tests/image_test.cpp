@@ -21,12 +21,48 @@
 namespace {
 
 namespace fs = std::filesystem;
-using fendrake::test::BmpOptions;
 using fendrake::test::BmpPicture;
 using Gdiplus::ARGB;
 
 constexpr int kRasterWidth = 4096;
 constexpr int kRasterHeight = 5120;
+
+// Parameterised tests are named after their case.
+template <class Case>
+requires requires(const Case& c) {
+    std::string(c.name);
+}
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// A Bitmap whose pixels the tests can compare in bulk. The reads go through
+// the flat call, which keeps whole-raster checks quick in unoptimised builds.
+class Picture : public Gdiplus::Bitmap {
+public:
+    using Bitmap::Bitmap;
+
+    Gdiplus::GpBitmap* Native() const { return nativeImage; }
+
+    template <class Expected>
+    ::testing::AssertionResult Matches(Expected expected) {
+        const int width = int(GetWidth());
+        const int height = int(GetHeight());
+        std::size_t mismatches = 0;
+        std::ostringstream first;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                ARGB actual = 0xDEADBEEF;
+                const Gdiplus::Status status = Gdiplus::GdipBitmapGetPixel(Native(), x, y, &actual);
+                const ARGB wanted = expected(x, y);
+                if ((status != Gdiplus::Ok || actual != wanted) && mismatches++ == 0)
+                    first << std::hex << actual << " instead of " << wanted << std::dec << " at " << x << "," << y;
+            }
+        }
+        if (mismatches == 0) return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << mismatches << " pixels differ, first " << first.str();
+    }
+};
 
 // A fresh folder per test, removed afterwards.
 class ImageFiles : public ::testing::Test {
@@ -43,9 +79,11 @@ protected:
     }
 
     fs::path Path(const std::string& name) const { return folder_ / name; }
+    // The folder's own name is ASCII, so only the file name needs converting.
+    std::wstring WidePath(const wchar_t* name) const { return folder_.wstring() + L"/" + name; }
 
-    static std::unique_ptr<Gdiplus::Bitmap> Load(const fs::path& path) {
-        return std::unique_ptr<Gdiplus::Bitmap>(new Gdiplus::Bitmap(path.wstring().c_str()));
+    static std::unique_ptr<Picture> Load(const fs::path& path) {
+        return std::unique_ptr<Picture>(new Picture(path.wstring().c_str()));
     }
 
 private:
@@ -53,12 +91,15 @@ private:
 };
 
 // Distinct colours, alpha included, so that a misplaced pixel shows.
-ARGB Distinct(int x, int y) { return 0x80000000u | (ARGB(y) << 12) | ARGB(x); }
+ARGB Distinct(int x, int y) {
+    return 0x80000000u | (ARGB(y) << 12) | ARGB(x);
+}
 
 BmpPicture MakePicture(int width, int height, ARGB (*colour)(int, int)) {
     BmpPicture picture{width, height, std::vector<std::uint32_t>(std::size_t(width) * std::size_t(height))};
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) picture.pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] = colour(x, y);
+        for (int x = 0; x < width; ++x)
+            picture.pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] = colour(x, y);
     return picture;
 }
 
@@ -77,7 +118,8 @@ struct DecodeCase {
 
 ARGB DecodeColour(int x, int y) {
     // Every channel varies; alpha is 0 at the origin, which a 24-bit file turns into 255.
-    return (ARGB((x * 37 + y * 11) & 0xFF) << 24) | (ARGB(x * 50 + 3) << 16) | (ARGB(y * 60 + 7) << 8) | ARGB(x ^ (y * 29));
+    return (ARGB((x * 37 + y * 11) & 0xFF) << 24) | (ARGB(x * 50 + 3) << 16) | (ARGB(y * 60 + 7) << 8) |
+           ARGB(x ^ (y * 29));
 }
 
 const DecodeCase kDecodeCases[] = {
@@ -86,7 +128,8 @@ const DecodeCase kDecodeCases[] = {
     {"Rgb24TopDown", 24, true, 5, 3, "rgb24td.bmp", L"rgb24td.bmp"},
     {"Argb32BottomUp", 32, false, 4, 3, "argb32.bmp", L"argb32.bmp"},
     {"Argb32TopDown", 32, true, 3, 4, "argb32td.bmp", L"argb32td.bmp"},
-    {"NonAsciiPath", 24, false, 2, 2, "karte-\xC3\xA4-\xE6\xBC\xA2-\xF0\x9F\x98\x80.bmp", L"karte-\u00E4-\u6F22-\U0001F600.bmp"},
+    {"NonAsciiPath", 24, false, 2, 2, "karte-\xC3\xA4-\xE6\xBC\xA2-\xF0\x9F\x98\x80.bmp",
+     L"karte-\u00E4-\u6F22-\U0001F600.bmp"},
 };
 
 class Decode : public ImageFiles, public ::testing::WithParamInterface<DecodeCase> {};
@@ -96,7 +139,7 @@ TEST_P(Decode, KeepsEveryPixelWithRowZeroAtTheTop) {
     const BmpPicture picture = MakePicture(c.width, c.height, DecodeColour);
     fendrake::test::WriteBmp(Path(c.fileName), picture, {.bitsPerPixel = c.bitsPerPixel, .topDown = c.topDown});
 
-    const std::unique_ptr<Gdiplus::Bitmap> bitmap(new Gdiplus::Bitmap(Path(c.wideName).c_str()));
+    const std::unique_ptr<Picture> bitmap(new Picture(WidePath(c.wideName).c_str()));
     ASSERT_NE(bitmap, nullptr);
     ASSERT_EQ(bitmap->GetLastStatus(), Gdiplus::Ok);
     ASSERT_EQ(bitmap->GetWidth(), Gdiplus::UINT(c.width));
@@ -129,7 +172,9 @@ const BmpPicture& SmallPicture() {
     return picture;
 }
 
-void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void WriteText(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
 
 const BrokenCase kBrokenCases[] = {
     {"Missing", "mask.bmp", [](const fs::path&) {}, Gdiplus::FileNotFound},
@@ -137,18 +182,28 @@ const BrokenCase kBrokenCases[] = {
     {"Directory", "mask.bmp", [](const fs::path& path) { fs::create_directory(path); }, std::nullopt},
     {"Empty", "mask.bmp", [](const fs::path& path) { WriteText(path, ""); }, std::nullopt},
     {"NotAPicture", "mask.bmp", [](const fs::path& path) { WriteText(path, "mask: none\n"); }, std::nullopt},
-    {"CutInHeader", "mask.bmp", [](const fs::path& path) { fendrake::test::WriteTruncatedBmp(path, SmallPicture(), 30); },
-     std::nullopt},
-    {"CutInPixels", "mask.bmp", [](const fs::path& path) { fendrake::test::WriteTruncatedBmp(path, SmallPicture(), 54 + 16 * 3 * 9); },
+    {"CutInHeader", "mask.bmp",
+     [](const fs::path& path) { fendrake::test::WriteTruncatedBmp(path, SmallPicture(), 30); }, std::nullopt},
+    {"CutInPixels", "mask.bmp",
+     [](const fs::path& path) {
+         const std::size_t size = fendrake::test::EncodeBmp(SmallPicture()).size();
+         fendrake::test::WriteTruncatedBmp(path, SmallPicture(), size / 2);
+     },
      std::nullopt},
     {"LastRowShort", "mask.bmp",
      [](const fs::path& path) {
-         fendrake::test::WriteTruncatedBmp(path, SmallPicture(), 122 + 16 * 16 * 4 - 1, {.bitsPerPixel = 32});
+         const std::size_t size = fendrake::test::EncodeBmp(SmallPicture(), {.bitsPerPixel = 32}).size();
+         fendrake::test::WriteTruncatedBmp(path, SmallPicture(), size - 1, {.bitsPerPixel = 32});
      },
      std::nullopt},
-    {"Claims100000Square", "mask.bmp", [](const fs::path& path) { fendrake::test::WriteBmpClaimingSize(path, 100000, 100000); },
-     std::nullopt},
-    {"ClaimsWiderThanMaxSide", "mask.bmp", [](const fs::path& path) { fendrake::test::WriteBmpClaimingSize(path, 16385, 1); },
+    {"Claims100000Square", "mask.bmp",
+     [](const fs::path& path) { fendrake::test::WriteBmpClaimingSize(path, 100000, 100000); }, std::nullopt},
+    // Complete, so that only its width can get it refused.
+    {"WiderThanMaxSide", "mask.bmp",
+     [](const fs::path& path) {
+         fendrake::test::WriteBmp(path,
+                                  MakePicture(int(Gdiplus::kMaxSide) + 1, 1, [](int, int) { return ARGB{0xFF}; }));
+     },
      std::nullopt},
     // Within the side limit, but 1 GiB of pixels.
     {"ClaimsOverPixelBytes", "mask.bmp",
@@ -157,10 +212,12 @@ const BrokenCase kBrokenCases[] = {
     {"ClaimsOverPixelBytesTopDown", "mask.bmp",
      [](const fs::path& path) { fendrake::test::WriteBmpClaimingSize(path, 16384, 4097, {.topDown = true}); },
      std::nullopt},
-    {"ClaimsNegativeWidth", "mask.bmp", [](const fs::path& path) { fendrake::test::WriteBmpClaimingSize(path, -16, 16); },
-     std::nullopt},
+    {"ClaimsNegativeWidth", "mask.bmp",
+     [](const fs::path& path) { fendrake::test::WriteBmpClaimingSize(path, -16, 16); }, std::nullopt},
     {"ClaimsLowestHeight", "mask.bmp",
-     [](const fs::path& path) { fendrake::test::WriteBmpClaimingSize(path, 16, std::numeric_limits<std::int32_t>::min()); },
+     [](const fs::path& path) {
+         fendrake::test::WriteBmpClaimingSize(path, 16, std::numeric_limits<std::int32_t>::min());
+     },
      std::nullopt},
 };
 
@@ -174,7 +231,9 @@ TEST_P(BrokenFile, IsRefusedWithoutAPicture) {
     Gdiplus::GpBitmap* native = nullptr;
     const Gdiplus::Status status = Gdiplus::GdipCreateBitmapFromFile(path.wstring().c_str(), &native);
     EXPECT_NE(status, Gdiplus::Ok);
-    if (c.status) EXPECT_EQ(status, *c.status);
+    if (c.status) {
+        EXPECT_EQ(status, *c.status);
+    }
     EXPECT_EQ(native, nullptr);
 
     const auto bitmap = Load(path);
@@ -214,6 +273,10 @@ const StretchCase kStretchCases[] = {
     {"OffsetInside", 10, 6, {{3.0f, 2.5f}}, 4, 7, 64, 48},
     {"OverhangingEdges", 50, 40, {{1.5f, 1.25f}}, -3, -2, 40, 30},
     {"OutsideRaster", 8, 8, {{2.0f, 2.0f}}, 40, 0, 64, 64},
+    // Scales at which rounding puts a centre inside the picture but its
+    // quotient just outside, so that the clamp decides.
+    {"ClampAtRightEdge", 17, 3, {{1.44117653f, 1.0f}}, 0, 0, 32, 3},
+    {"ClampAtLeftEdge", 3, 2, {{12.833334f, 1.0f}}, 3, 0, 80, 2},
 };
 
 // The drawing rule: target index t takes source index floor((t + 0.5) / s)
@@ -237,10 +300,11 @@ TEST_P(Stretch, FollowsTheNearestPixelRule) {
 
     std::vector<std::pair<float, float>> scales = c.scales;
     if (scales.empty())
-        scales.emplace_back(float(c.rasterWidth) / float(c.pictureWidth), float(c.rasterHeight) / float(c.pictureHeight));
+        scales.emplace_back(float(c.rasterWidth) / float(c.pictureWidth),
+                            float(c.rasterHeight) / float(c.pictureHeight));
     float sx = 1.0f;
     float sy = 1.0f;
-    const std::unique_ptr<Gdiplus::Bitmap> raster(new Gdiplus::Bitmap(c.rasterWidth, c.rasterHeight));
+    const std::unique_ptr<Picture> raster(new Picture(c.rasterWidth, c.rasterHeight));
     ASSERT_NE(raster, nullptr);
     {
         Gdiplus::Graphics graphics(raster.get());
@@ -255,20 +319,13 @@ TEST_P(Stretch, FollowsTheNearestPixelRule) {
 
     std::vector<std::optional<int>> columns(std::size_t(c.rasterWidth));
     for (int X = 0; X < c.rasterWidth; ++X) columns[std::size_t(X)] = SourceIndex(X, c.x, c.pictureWidth, sx);
-    std::size_t mismatches = 0;
-    std::ostringstream first;
-    for (int Y = 0; Y < c.rasterHeight; ++Y) {
-        const std::optional<int> v = SourceIndex(Y, c.y, c.pictureHeight, sy);
-        for (int X = 0; X < c.rasterWidth; ++X) {
-            const std::optional<int>& u = columns[std::size_t(X)];
-            const ARGB expected = u && v ? Distinct(*u, *v) : 0u;
-            Gdiplus::Color colour;
-            ASSERT_EQ(raster->GetPixel(X, Y, &colour), Gdiplus::Ok);
-            if (colour.GetValue() != expected && mismatches++ == 0)
-                first << "first at " << X << "," << Y << ": " << std::hex << colour.GetValue() << " instead of " << expected;
-        }
-    }
-    EXPECT_EQ(mismatches, 0u) << first.str();
+    std::vector<std::optional<int>> rows(std::size_t(c.rasterHeight));
+    for (int Y = 0; Y < c.rasterHeight; ++Y) rows[std::size_t(Y)] = SourceIndex(Y, c.y, c.pictureHeight, sy);
+    EXPECT_TRUE(raster->Matches([&](int X, int Y) {
+        const std::optional<int>& u = columns[std::size_t(X)];
+        const std::optional<int>& v = rows[std::size_t(Y)];
+        return u && v ? Distinct(*u, *v) : 0u;
+    }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Rule, Stretch, ::testing::ValuesIn(kStretchCases),
@@ -281,29 +338,21 @@ TEST_F(ImageFiles, StretchedZonesStayExact) {
     fendrake::test::WriteBmp(Path("zones.bmp"), {2, 2, {kZones[0][0], kZones[0][1], kZones[1][0], kZones[1][1]}},
                              {.bitsPerPixel = 32});
     const auto picture = Load(Path("zones.bmp"));
-    const std::unique_ptr<Gdiplus::Bitmap> raster(new Gdiplus::Bitmap(kRasterWidth, kRasterHeight));
+    const std::unique_ptr<Picture> raster(new Picture(kRasterWidth, kRasterHeight));
     ASSERT_NE(raster, nullptr);
     {
         Gdiplus::Graphics graphics(raster.get());
         graphics.ScaleTransform(float(kRasterWidth) / 2.0f, float(kRasterHeight) / 2.0f);
         ASSERT_EQ(graphics.DrawImage(picture.get(), 0, 0), Gdiplus::Ok);
     }
-    std::size_t mismatches = 0;
-    for (int Y = 0; Y < kRasterHeight; ++Y) {
-        for (int X = 0; X < kRasterWidth; ++X) {
-            Gdiplus::Color colour;
-            raster->GetPixel(X, Y, &colour);
-            mismatches += colour.GetValue() != kZones[Y >= kRasterHeight / 2][X >= kRasterWidth / 2];
-        }
-    }
-    EXPECT_EQ(mismatches, 0u);
+    EXPECT_TRUE(raster->Matches([&](int X, int Y) { return kZones[Y >= kRasterHeight / 2][X >= kRasterWidth / 2]; }));
 }
 
 // What the plug-in does when its picture could not be decoded: the scale
 // factors are infinite and the picture has no pixels.
 TEST_F(ImageFiles, FailedPictureDrawsNothing) {
     const auto picture = Load(Path("absent.bmp"));
-    const std::unique_ptr<Gdiplus::Bitmap> raster(new Gdiplus::Bitmap(64, 64));
+    const std::unique_ptr<Picture> raster(new Picture(64, 64));
     {
         Gdiplus::Graphics graphics(raster.get());
         const float infinite = std::numeric_limits<float>::infinity();
@@ -311,33 +360,19 @@ TEST_F(ImageFiles, FailedPictureDrawsNothing) {
         EXPECT_NE(graphics.DrawImage(picture.get(), 0, 0), Gdiplus::Ok);
         EXPECT_NE(graphics.GetLastStatus(), Gdiplus::Ok);
     }
-    for (int Y = 0; Y < 64; ++Y) {
-        for (int X = 0; X < 64; ++X) {
-            Gdiplus::Color colour(0x12345678);
-            ASSERT_EQ(raster->GetPixel(X, Y, &colour), Gdiplus::Ok);
-            ASSERT_EQ(colour.GetValue(), 0u) << "at " << X << "," << Y;
-        }
-    }
+    EXPECT_TRUE(raster->Matches([](int, int) { return 0u; }));
 }
 
 // ---------------------------------------------------------------------------
 // Rasters
 
 TEST(Raster, StartsWithEveryPixelZero) {
-    const std::unique_ptr<Gdiplus::Bitmap> raster(new Gdiplus::Bitmap(kRasterWidth, kRasterHeight));
+    const std::unique_ptr<Picture> raster(new Picture(kRasterWidth, kRasterHeight));
     ASSERT_NE(raster, nullptr);
     ASSERT_EQ(raster->GetLastStatus(), Gdiplus::Ok);
     EXPECT_EQ(raster->GetWidth(), Gdiplus::UINT(kRasterWidth));
     EXPECT_EQ(raster->GetHeight(), Gdiplus::UINT(kRasterHeight));
-    std::size_t nonZero = 0;
-    for (int Y = 0; Y < kRasterHeight; ++Y) {
-        for (int X = 0; X < kRasterWidth; ++X) {
-            Gdiplus::Color colour;
-            raster->GetPixel(X, Y, &colour);
-            nonZero += colour.GetValue() != 0;
-        }
-    }
-    EXPECT_EQ(nonZero, 0u);
+    EXPECT_TRUE(raster->Matches([](int, int) { return 0u; }));
 }
 
 struct RefusedRaster {
@@ -367,7 +402,7 @@ TEST_P(RasterRefused, LeavesNoRaster) {
     EXPECT_EQ(Gdiplus::GdipCreateBitmapFromScan0(c.width, c.height, 0, c.format, nullptr, &native), c.status);
     EXPECT_EQ(native, nullptr);
 
-    const std::unique_ptr<Gdiplus::Bitmap> raster(new Gdiplus::Bitmap(c.width, c.height, c.format));
+    const std::unique_ptr<Picture> raster(new Picture(c.width, c.height, c.format));
     ASSERT_NE(raster, nullptr);
     EXPECT_EQ(raster->GetLastStatus(), c.status);
     EXPECT_EQ(raster->GetWidth(), 0u);
@@ -385,16 +420,22 @@ struct Point {
 };
 
 const Point kOutside[] = {
-    {"LeftOfRaster", -1, 0},      {"AboveRaster", 0, -1},         {"RightOfRaster", kRasterWidth, 0},
-    {"BelowRaster", 0, kRasterHeight}, {"PastCorner", kRasterWidth, kRasterHeight}, {"LowestX", INT_MIN, 0},
-    {"LowestY", 0, INT_MIN},      {"HighestBoth", INT_MAX, INT_MAX}, {"WidthAsRow", 0, kRasterWidth + kRasterHeight},
+    {"LeftOfRaster", -1, 0},
+    {"AboveRaster", 0, -1},
+    {"RightOfRaster", kRasterWidth, 0},
+    {"BelowRaster", 0, kRasterHeight},
+    {"PastCorner", kRasterWidth, kRasterHeight},
+    {"LowestX", INT_MIN, 0},
+    {"LowestY", 0, INT_MIN},
+    {"HighestBoth", INT_MAX, INT_MAX},
+    {"WidthAsRow", 0, kRasterWidth + kRasterHeight},
 };
 
 class PixelOutside : public ::testing::TestWithParam<Point> {};
 
 TEST_P(PixelOutside, FailsAndLeavesTheValue) {
     const Point& p = GetParam();
-    const std::unique_ptr<Gdiplus::Bitmap> raster(new Gdiplus::Bitmap(kRasterWidth, kRasterHeight));
+    const std::unique_ptr<Picture> raster(new Picture(kRasterWidth, kRasterHeight));
     ASSERT_NE(raster, nullptr);
 
     Gdiplus::Color colour(0x12345678);

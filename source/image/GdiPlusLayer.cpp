@@ -323,8 +323,7 @@ Status GdipCreateBitmapFromFile(const WCHAR* filename, GpBitmap** bitmap) noexce
 Status GdipCreateBitmapFromScan0(INT width, INT height, INT stride, PixelFormat format, BYTE* scan0,
                                  GpBitmap** bitmap) noexcept {
     // Only the form that makes a fresh, zeroed raster is supported.
-    if (!bitmap || width <= 0 || height <= 0 || stride != 0 || scan0 != nullptr ||
-        format != PixelFormat32bppARGB)
+    if (!bitmap || width <= 0 || height <= 0 || stride != 0 || scan0 != nullptr || format != PixelFormat32bppARGB)
         return InvalidParameter;
     const std::uint64_t bytes = std::uint64_t(width) * std::uint64_t(height) * sizeof(ARGB);
     if (bytes > std::uint64_t(std::numeric_limits<std::ptrdiff_t>::max())) return OutOfMemory;

@@ -68,18 +68,6 @@ std::vector<std::uint8_t> Headers(std::int32_t width, std::int32_t height, const
     return out;
 }
 
-void AppendRow(std::vector<std::uint8_t>& out, const std::uint32_t* row, int width, int bitsPerPixel) {
-    const std::size_t start = out.size();
-    for (int x = 0; x < width; ++x) {
-        const std::uint32_t argb = row[x];
-        out.push_back(std::uint8_t(argb));        // blue
-        out.push_back(std::uint8_t(argb >> 8));   // green
-        out.push_back(std::uint8_t(argb >> 16));  // red
-        if (bitsPerPixel == 32) out.push_back(std::uint8_t(argb >> 24));
-    }
-    while ((out.size() - start) % 4 != 0) out.push_back(0);
-}
-
 void WriteBytes(const std::filesystem::path& path, const std::uint8_t* data, std::size_t size) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(data), std::streamsize(size));
@@ -94,11 +82,21 @@ std::vector<std::uint8_t> EncodeBmp(const BmpPicture& picture, const BmpOptions&
         picture.pixels.size() != std::size_t(picture.width) * std::size_t(picture.height))
         throw std::invalid_argument("BMP picture needs width * height pixels");
     std::vector<std::uint8_t> out = Headers(picture.width, picture.height, options);
+    const std::size_t headerBytes = out.size();
+    const auto rowBytes = std::size_t(RowBytes(picture.width, options.bitsPerPixel));
+    out.resize(headerBytes + rowBytes * std::size_t(picture.height), 0);  // padding stays zero
+    const bool alpha = options.bitsPerPixel == 32;
     for (int i = 0; i < picture.height; ++i) {
         // Bottom-up files store the last row first.
         const int row = options.topDown ? i : picture.height - 1 - i;
-        AppendRow(out, picture.pixels.data() + std::size_t(row) * std::size_t(picture.width), picture.width,
-                  options.bitsPerPixel);
+        const std::uint32_t* in = picture.pixels.data() + std::size_t(row) * std::size_t(picture.width);
+        std::uint8_t* o = out.data() + headerBytes + std::size_t(i) * rowBytes;
+        for (int x = 0; x < picture.width; ++x) {
+            *o++ = std::uint8_t(in[x]);        // blue
+            *o++ = std::uint8_t(in[x] >> 8);   // green
+            *o++ = std::uint8_t(in[x] >> 16);  // red
+            if (alpha) *o++ = std::uint8_t(in[x] >> 24);
+        }
     }
     return out;
 }

@@ -1,0 +1,85 @@
+// Loading the mask beside its floor (a fresh raster's worth of memory, touched
+// once), and the per-tick car check.
+
+#include "Bmp.h"
+#include "PluginHost.h"
+#include "SettingsWindow.h"
+#include "World.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kRasterBytes = std::size_t{4096} * 5120 * 4;
+
+struct Fixture {
+    std::filesystem::path data;
+    sim::World world;
+    sim::PluginHost host{world};
+
+    explicit Fixture(int width, int height) {
+        data = std::filesystem::temp_directory_path() / ("fendrake-bench-" + std::to_string(getpid()));
+        const auto mask = data / "assets" / "Fendrake" / "UtopiaStadium_P.bmp";
+        std::filesystem::create_directories(mask.parent_path());
+        fendrake::test::BmpPicture picture{width, height, std::vector<std::uint32_t>(std::size_t(width) * height)};
+        for (int v = 0; v < height; ++v)
+            for (int u = 0; u < width; ++u)
+                picture.pixels[std::size_t(v) * width + u] = (u / 64 + v / 64) % 2 ? 0xFF0000FF : 0xFFFF0000;
+        fendrake::test::WriteBmp(mask, picture);
+        world.dataFolder = data;
+        host.Load(FENDRAKE_PLUGIN_PATH);
+    }
+    ~Fixture() {
+        host.Unload();
+        std::error_code ignored;
+        std::filesystem::remove_all(data, ignored);
+    }
+};
+
+// The floor: every load allocates a new raster and writes all of it.
+void BM_RasterFloor(benchmark::State& state) {
+    for (auto _ : state) {
+        void* raster = std::malloc(kRasterBytes);
+        // Escapes first, so the compiler cannot turn malloc and memset into calloc.
+        benchmark::DoNotOptimize(raster);
+        std::memset(raster, 0, kRasterBytes);
+        benchmark::ClobberMemory();
+        std::free(raster);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kRasterBytes));
+}
+BENCHMARK(BM_RasterFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole load, as a team begin-play event starts it.
+void BM_LoadMask1024x1280(benchmark::State& state) {
+    Fixture f(1024, 1280);
+    for (auto _ : state) f.world.FireEvent(sim::kTeamBeginPlayEvent);
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kRasterBytes));
+}
+BENCHMARK(BM_LoadMask1024x1280)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One vehicle-input tick with 8 cars on the field, none of them on a zone:
+// the local-match gate and the check of every car.
+void BM_CheckCars8(benchmark::State& state) {
+    Fixture f(16, 20);
+    // Nothing marked where the cars stand, so every car is tested to the end.
+    fendrake::test::BmpPicture empty{16, 20, std::vector<std::uint32_t>(16 * 20, 0xFF000000)};
+    fendrake::test::WriteBmp(f.data / "assets" / "Fendrake" / "UtopiaStadium_P.bmp", empty);
+    for (int i = 0; i < 8; ++i)
+        f.world.AddCar(std::uint8_t(i % 2), {float(100 + 400 * i), float(-2000 + 500 * i), 17.0f},
+                       "Player " + std::to_string(i));
+    sim::SettingsWindow settings(*f.host.settings);
+    settings.SetTicked("Enabled", true);
+    f.world.FireEvent(sim::kVehicleInputEvent);  // the first enabled tick loads the mask
+    for (auto _ : state) f.world.FireEvent(sim::kVehicleInputEvent);
+    if (f.world.console.lines.size() != 2) state.SkipWithError("unexpected console lines");
+}
+BENCHMARK(BM_CheckCars8);
+
+}  // namespace
