@@ -181,7 +181,9 @@ float WorldSegment::ParameterOf(Vector point) const noexcept {
 bool WorldSegment::HasPoint(Vector point) const noexcept {
     const Vector direction = Normalized(Subtract(end, start));
     // Not a number when the point is the start itself; the comparisons below
-    // then pass, so the start counts as on the segment.
+    // then pass, so the start counts as on the segment. NOTE: the line test
+    // looks from the start, so at coordinates in the thousands a point a tenth
+    // of a unit from the start can fail it by rounding alone.
     const Vector towardsStart = Normalized(Subtract(start, point));
     const double sine = static_cast<double>(Length(Cross(direction, towardsStart)));
     if (sine > kOffLineSine) return false;
@@ -200,7 +202,7 @@ void WorldSegment::DrawClipped(CanvasWrapper canvas, const ViewFrustum& frustum)
     }
 
     // Indices of the faces the stroke crosses, in plane order.
-    std::size_t crossed[kPlaneCount];
+    std::array<std::size_t, kPlaneCount> crossed{};
     std::size_t crossedCount = 0;
     for (std::size_t i = 0; i < kPlaneCount; ++i) {
         const FrustumPlane& plane = frustum.planes[i];
