@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <iomanip>
@@ -100,6 +101,7 @@ AssertionResult Near(FrustumPlane actual, FrustumPlane expected, float normalTol
 
 Vector Minus(Vector a, Vector b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
 Vector Plus(Vector a, Vector b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vector Scaled(Vector v, float s) { return {v.x * s, v.y * s, v.z * s}; }
 Vector Times(Vector v, float s) { return {v.x * s, v.y * s, v.z * s}; }
 Vector Unit(Vector v) { return Times(v, 1.0f / std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z)); }
 
@@ -638,6 +640,96 @@ TEST(WorldSegment, ClippedGridNeverProjectsPointsOutOfViewNorDrawsStrokesOutOfVi
                                   << " lies wholly out of view but was drawn";
                 }
             }
+        }
+    }
+}
+
+// The clipping, step by step through the public operations, one call each,
+// as slow as it reads: the clipped stroke must come out bit for bit the same
+// however the stroke's shared work is arranged.
+void ReferenceClip(const WorldSegment& stroke, CanvasWrapper canvas, const ViewFrustum& frustum) {
+    const bool startIn = frustum.Contains(stroke.start, 0.0f);
+    const bool endIn = frustum.Contains(stroke.end, 0.0f);
+    if (startIn && endIn) return stroke.Draw(canvas);
+    std::vector<std::size_t> crossed;
+    for (std::size_t i = 0; i < 6; ++i) {
+        if (frustum.planes[i].IsParallelTo(stroke)) continue;
+        const Vector x = frustum.planes[i].Intersect(stroke);
+        if (!frustum.Contains(x, 1.0f)) continue;
+        if (!stroke.HasPoint(x)) continue;
+        crossed.push_back(i);
+    }
+    if (crossed.empty()) return;
+    WorldSegment copy = stroke;
+    const Vector a = frustum.planes[crossed[0]].Intersect(stroke);
+    if (startIn) {
+        copy.end = a;
+    } else if (endIn) {
+        copy.start = a;
+    } else {
+        if (crossed.size() < 2) return;
+        const Vector b = frustum.planes[crossed[1]].Intersect(stroke);
+        auto length = [](Vector v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); };
+        copy.start = length(Minus(stroke.start, b)) <= length(Minus(stroke.start, a)) ? b : a;
+        copy.end = length(Minus(stroke.end, b)) <= length(Minus(stroke.end, a)) ? b : a;
+    }
+    copy.Draw(canvas);
+}
+
+bool SameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
+TEST(WorldSegment, ClippingMatchesTheStepByStepFormulasBitForBit) {
+    sim::Canvas fast(kCanvasWidth, kCanvasHeight);
+    sim::Canvas reference(kCanvasWidth, kCanvasHeight);
+    std::mt19937 random(104729);
+    auto uniform = [&random](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+    for (const sim::Camera& camera : CameraPoses()) {
+        SCOPED_TRACE(Describe(camera));
+        fast.SetCamera(camera);
+        reference.SetCamera(camera);
+        fast.Clear();
+        reference.Clear();
+        const ViewFrustum frustum = FrustumOf(camera);
+        std::vector<WorldSegment> strokes;
+        for (int column = 0; column < kGridColumns; column += 3)
+            for (int row = 0; row < kGridRows; row += 3) {
+                const Vector start{float(column * kGridStep), float(row * kGridStep), kGridHeight};
+                strokes.push_back({start, Plus(start, {kGridStep, kGridStep, 0}), 3.0f});
+            }
+        // Strokes of any direction and length around the faces, where the
+        // margins and the crossings decide.
+        for (int i = 0; i < 2000; ++i) {
+            const Vector corner = frustum.corners[std::size_t(i % 8)];
+            const Vector start = Plus(corner, {uniform(-60, 60), uniform(-60, 60), uniform(-60, 60)});
+            const float reach = uniform(0.5f, 200.0f);
+            strokes.push_back({start, Plus(start, {uniform(-reach, reach), uniform(-reach, reach), uniform(-reach, reach)}), 3.0f});
+        }
+        // Strokes just beyond one face, running past its edges: their
+        // crossings with the neighbouring faces fall within the margin.
+        constexpr std::size_t kFaceCorners[6][3] = {{0, 1, 4}, {2, 3, 6}, {0, 4, 3}, {5, 1, 6}, {4, 5, 7}, {1, 0, 2}};
+        for (int i = 0; i < 3000; ++i) {
+            const std::size_t face = std::size_t(i % 6);
+            const auto& c = kFaceCorners[face];
+            const FrustumPlane& plane = frustum.planes[face];
+            auto onFace = [&] {
+                const float a = uniform(-0.3f, 1.3f), b = uniform(-0.3f, 1.3f);
+                const Vector p0 = frustum.corners[c[0]], p1 = frustum.corners[c[1]], p2 = frustum.corners[c[2]];
+                const Vector p = Plus(p1, Plus(Scaled(Minus(p0, p1), a), Scaled(Minus(p2, p1), b)));
+                return Plus(p, Scaled({plane.x, plane.y, plane.z}, -uniform(0.0f, 2.5f)));
+            };
+            strokes.push_back({onFace(), onFace(), 3.0f});
+        }
+        for (const WorldSegment& stroke : strokes) {
+            stroke.DrawClipped(WrapperOf(fast), frustum);
+            ReferenceClip(stroke, WrapperOf(reference), frustum);
+        }
+        ASSERT_EQ(fast.ops.size(), reference.ops.size());
+        for (std::size_t i = 0; i < fast.ops.size(); ++i) {
+            const sim::CanvasOp& f = fast.ops[i];
+            const sim::CanvasOp& r = reference.ops[i];
+            ASSERT_TRUE(SameBits(f.from.x, r.from.x) && SameBits(f.from.y, r.from.y) && SameBits(f.to.x, r.to.x) &&
+                        SameBits(f.to.y, r.to.y))
+                << "line " << i;
         }
     }
 }

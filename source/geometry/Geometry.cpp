@@ -143,6 +143,7 @@ ViewFrustum::ViewFrustum(CanvasWrapper canvas, Quaternion rotation, Vector locat
     for (std::size_t i = 0; i < kPlaneCount; ++i) {
         const auto& face = kFaceCorners[i];
         planes[i] = FrustumPlane::FromPoints(corners[face[0]], corners[face[1]], corners[face[2]]);
+        unitNormals[i] = Normalized({planes[i].x, planes[i].y, planes[i].z});
     }
 }
 
@@ -193,29 +194,116 @@ bool WorldSegment::HasPoint(Vector point) const noexcept {
     return true;
 }
 
+namespace {
+
+// What every plane test of one stroke shares, worked out once per stroke with
+// the very operations the single tests use, so that each result is the same
+// float as theirs.
+struct StrokeFacts {
+    Vector along;      // end - start
+    float length;      // |end - start|
+    Vector direction;  // along scaled to unit length
+};
+
+// The sum of a plane's test for a point: (x/len)·p + d + radius, as Contains
+// forms it, with the normal's unit form taken from the volume.
+float PlaneSum(Vector unitNormal, const FrustumPlane& plane, Vector point, float radius) noexcept {
+    return unitNormal.x * point.x + unitNormal.y * point.y + unitNormal.z * point.z + plane.d + radius;
+}
+
+bool InVolume(const ViewFrustum& frustum, Vector point, float radius) noexcept {
+    for (std::size_t i = 0; i < kPlaneCount; ++i)
+        if (PlaneSum(frustum.unitNormals[i], frustum.planes[i], point, radius) <= 0.0f) return false;
+    return true;
+}
+
+// The first plane that rejects the point with radius 0, or kPlaneCount.
+std::size_t FirstRejecting(const ViewFrustum& frustum, Vector point) noexcept {
+    for (std::size_t i = 0; i < kPlaneCount; ++i)
+        if (PlaneSum(frustum.unitNormals[i], frustum.planes[i], point, 0.0f) <= 0.0f) return i;
+    return kPlaneCount;
+}
+
+bool OnSegment(const WorldSegment& segment, const StrokeFacts& facts, Vector point) noexcept {
+    const Vector towardsStart = Normalized(Subtract(segment.start, point));
+    const double sine = static_cast<double>(Length(Cross(facts.direction, towardsStart)));
+    if (sine > kOffLineSine) return false;
+    const float t = Dot(facts.along, Subtract(point, segment.start)) / (facts.length * facts.length);
+    if (t < 0.0f) return false;
+    if (t > 1.0f) return false;
+    return true;
+}
+
+Vector Crossing(const FrustumPlane& plane, const WorldSegment& segment, const StrokeFacts& facts) noexcept {
+    const Vector normal{plane.x, plane.y, plane.z};
+    const float t = (Dot(normal, segment.start) + plane.d) / Dot(facts.direction, normal);
+    return Subtract(segment.start, Scale(facts.direction, t));
+}
+
+// A denominator at least this large keeps every crossing finite for strokes
+// within the range of a float's world.
+constexpr float kSafeDenominator = 1e-20f;
+
+// Whether no plane can be collected for a stroke with both ends outside,
+// decided without working out the crossings. It holds when both ends lie well
+// beyond one face: a crossing that passes the on-segment test lies within
+// 0.0011 of the stroke's length of the stroke, so it is still more than the
+// crossing margin beyond that face, and the margin test refuses it. Crossings
+// that could come out infinite or not a number are left to the full test.
+bool ProvablyOutOfView(const ViewFrustum& frustum, const WorldSegment& segment, const StrokeFacts& facts) noexcept {
+    if (!std::isfinite(facts.length) || !(facts.length > 0.0f)) return false;
+    // Rounding of the sums, the margin and the line test's tolerance, with room to spare.
+    const float beyond = -(2.0f * kCrossingMargin + 0.002f * facts.length);
+    bool farBeyondOneFace = false;
+    for (const std::size_t face : {FirstRejecting(frustum, segment.start), FirstRejecting(frustum, segment.end)}) {
+        if (face == kPlaneCount) return false;
+        const Vector& n = frustum.unitNormals[face];
+        const FrustumPlane& plane = frustum.planes[face];
+        if (PlaneSum(n, plane, segment.start, 0.0f) <= beyond && PlaneSum(n, plane, segment.end, 0.0f) <= beyond) {
+            farBeyondOneFace = true;
+            break;
+        }
+    }
+    if (!farBeyondOneFace) return false;
+    for (std::size_t i = 0; i < kPlaneCount; ++i) {
+        const FrustumPlane& plane = frustum.planes[i];
+        if (Dot(frustum.unitNormals[i], facts.direction) == 0.0f) continue;  // parallel: never used
+        if (!(std::fabs(Dot(facts.direction, Vector{plane.x, plane.y, plane.z})) >= kSafeDenominator)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void WorldSegment::DrawClipped(CanvasWrapper canvas, const ViewFrustum& frustum) const {
-    const bool startIn = frustum.Contains(start, 0.0f);
-    const bool endIn = frustum.Contains(end, 0.0f);
+    const bool startIn = InVolume(frustum, start, 0.0f);
+    const bool endIn = InVolume(frustum, end, 0.0f);
     if (startIn && endIn) {
         Draw(canvas);
         return;
     }
+
+    StrokeFacts facts;
+    facts.along = Subtract(end, start);
+    facts.length = Length(facts.along);
+    facts.direction = Normalized(facts.along);
+    if (!startIn && !endIn && ProvablyOutOfView(frustum, *this, facts)) return;
 
     // Indices of the faces the stroke crosses, in plane order.
     std::array<std::size_t, kPlaneCount> crossed{};
     std::size_t crossedCount = 0;
     for (std::size_t i = 0; i < kPlaneCount; ++i) {
         const FrustumPlane& plane = frustum.planes[i];
-        if (plane.IsParallelTo(*this)) continue;
-        const Vector crossing = plane.Intersect(*this);
-        if (!frustum.Contains(crossing, kCrossingMargin)) continue;
-        if (!HasPoint(crossing)) continue;
+        if (Dot(frustum.unitNormals[i], facts.direction) == 0.0f) continue;  // parallel to the stroke
+        const Vector crossing = Crossing(plane, *this, facts);
+        if (!InVolume(frustum, crossing, kCrossingMargin)) continue;
+        if (!OnSegment(*this, facts, crossing)) continue;
         crossed[crossedCount++] = i;
     }
     if (crossedCount == 0) return;
 
     WorldSegment clipped = *this;
-    const Vector first = frustum.planes[crossed[0]].Intersect(*this);
+    const Vector first = Crossing(frustum.planes[crossed[0]], *this, facts);
     if (startIn) {
         clipped.end = first;
     } else if (endIn) {
@@ -223,7 +311,7 @@ void WorldSegment::DrawClipped(CanvasWrapper canvas, const ViewFrustum& frustum)
     } else {
         // Both ends outside: a stroke that enters must also leave.
         if (crossedCount < 2) return;
-        const Vector second = frustum.planes[crossed[1]].Intersect(*this);
+        const Vector second = Crossing(frustum.planes[crossed[1]], *this, facts);
         // Each end moves to the nearer crossing, measured from this stroke's
         // own ends; ties and distances that are not numbers pick the second.
         clipped.start = Length(Subtract(start, first)) < Length(Subtract(start, second)) ? first : second;

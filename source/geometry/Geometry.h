@@ -55,6 +55,9 @@ struct ViewFrustum {
     std::array<Vector, 8> corners;
     // Top, bottom, left, right, near, far; each normal points inwards.
     std::array<FrustumPlane, 6> planes;
+    // The planes' normals scaled to unit length, worked out once for all the
+    // strokes of a frame. The volume is never changed after it is built.
+    std::array<Vector, 6> unitNormals;
 
     // fov: horizontal opening in degrees; the canvas only gives the aspect ratio.
     ViewFrustum(CanvasWrapper canvas, Quaternion rotation, Vector location, float fov,
