@@ -1,1 +1,235 @@
-int main() { return 0; }
+// tarvex-sim: loads a plug-in library like the host does, plays a simulated
+// match from a scenario and reports what the plug-in did.
+//
+// Standard output: console lines with the match time in front ("[  5.00s] ...");
+// lines of the host's own never begin with "[".
+// Exit status: 0 done; 1 bad input, a plug-in that cannot be loaded or a file
+// that cannot be written; 2 the match ran but the host had to catch errors
+// that left the plug-in's callbacks.
+
+#include "Match.h"
+#include "Picture.h"
+#include "PluginHost.h"
+#include "Scenario.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kExitError = 1;
+constexpr int kExitCallbackErrors = 2;
+
+std::string Seconds(double time) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2fs", time);
+    return text;
+}
+
+std::string Count(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string Stamp(double time) {
+    char text[32];
+    std::snprintf(text, sizeof text, "[%6.2fs] ", time);
+    return text;
+}
+
+// The shortest text that reads back as the same float; JSON has no NaN or
+// infinity, so those are null.
+void AppendNumber(std::string& out, float value) {
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    out.append(text, result.ptr);
+}
+
+void AppendDraws(std::string& out, const sim::DrawnFrame& frame) {
+    const std::string head = "{\"frame\":" + std::to_string(frame.index) + ",\"op\":";
+    for (const sim::CanvasOp& op : *frame.ops) {
+        out += head;
+        if (op.kind == sim::CanvasOp::Kind::SetColor) {
+            out += "\"SetColor\",\"rgba\":[";
+            AppendNumber(out, op.color.r);
+            out += ',';
+            AppendNumber(out, op.color.g);
+            out += ',';
+            AppendNumber(out, op.color.b);
+            out += ',';
+            AppendNumber(out, op.color.a);
+            out += "]}\n";
+        } else {
+            out += "\"DrawLine\",\"from\":[";
+            AppendNumber(out, op.from.x);
+            out += ',';
+            AppendNumber(out, op.from.y);
+            out += "],\"to\":[";
+            AppendNumber(out, op.to.x);
+            out += ',';
+            AppendNumber(out, op.to.y);
+            out += ']';
+            if (op.width) {
+                out += ",\"width\":";
+                AppendNumber(out, *op.width);
+            }
+            out += "}\n";
+        }
+    }
+}
+
+struct Options {
+    std::string scenario;
+    std::string plugin = sim::DefaultPluginPath().string();
+    std::string console;
+    std::string draws;
+    std::string png;
+};
+
+std::ofstream OpenOutput(const std::string& file, const char* option) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    if (!out) throw std::runtime_error(std::string(option) + ": cannot write " + file);
+    return out;
+}
+
+int Run(const Options& options) {
+    const sim::Scenario scenario =
+        options.scenario.empty() ? sim::BuiltinScenario() : sim::LoadScenario(options.scenario);
+
+    // Outputs are opened before the match, so that a wrong path costs no run.
+    std::optional<std::ofstream> consoleFile, drawsFile;
+    if (!options.console.empty()) consoleFile = OpenOutput(options.console, "--console");
+    if (!options.draws.empty()) drawsFile = OpenOutput(options.draws, "--draws");
+    if (!options.png.empty()) {
+        const std::filesystem::path folder = std::filesystem::path(options.png).parent_path();
+        std::error_code error;
+        if (!folder.empty() && !std::filesystem::is_directory(folder, error))
+            throw std::runtime_error("--png: no folder " + folder.string() + " to write pictures in");
+    }
+    std::vector<std::string> written;
+
+    std::cout << "scenario: " << scenario.name << " (map " << scenario.map << ", " << sim::MatchName(scenario.match)
+              << " match, " << scenario.seconds << " s at " << scenario.ticksPerSecond << " ticks a second, "
+              << Count(scenario.cars.size(), "car", "cars") << ", " << Count(scenario.frames.size(), "frame", "frames")
+              << ")\n"
+              << "data folder: " << scenario.dataFolder.string() << "\n"
+              << "plug-in: " << options.plugin << "\n";
+
+    sim::MatchObserver observer;
+    observer.onLine = [](double time, const std::string& line) { std::cout << Stamp(time) << line << '\n'; };
+    observer.onSettings = [](const std::string& panel) { std::cout << "settings: " << panel << '\n'; };
+    observer.onCallbackError = [](double time, const sim::CallbackError& error) {
+        std::cout << "error caught by the host at " << Seconds(time) << " in " << error.where << ": " << error.what
+                  << '\n';
+    };
+    std::string draws;
+    observer.onFrame = [&](const sim::DrawnFrame& frame) {
+        std::cout << "frame " << frame.index << " drawn at " << Seconds(frame.time) << ": " << frame.strokes
+                  << " strokes, " << frame.colors << " colours\n";
+        if (drawsFile) {
+            draws.clear();
+            AppendDraws(draws, frame);
+            drawsFile->write(draws.data(), std::streamsize(draws.size()));
+        }
+        if (!options.png.empty()) {
+            const std::string file = options.png + "-" + std::to_string(frame.index) + ".png";
+            sim::WriteFramePicture(frame, file);
+            written.push_back(file);
+        }
+    };
+
+    const sim::MatchReport report = sim::RunMatch(scenario, options.plugin, observer);
+
+    if (consoleFile) {
+        for (const std::string& line : report.console) *consoleFile << line << '\n';
+        consoleFile->close();
+        if (!*consoleFile) throw std::runtime_error("--console: cannot write " + options.console);
+        written.insert(written.begin(), options.console);
+    }
+    if (drawsFile) {
+        drawsFile->close();
+        if (!*drawsFile) throw std::runtime_error("--draws: cannot write " + options.draws);
+        written.insert(written.begin() + (consoleFile ? 1 : 0), options.draws);
+    }
+
+    std::cout << "summary:\n";
+    int total = 0;
+    std::map<int, int> byTeam;
+    for (const sim::CarResult& car : report.cars) {
+        total += car.demolitions;
+        byTeam[car.team] += car.demolitions;
+    }
+    std::cout << "  demolitions: " << total << '\n';
+    for (const sim::CarResult& car : report.cars)
+        std::cout << "    " << car.label << " (team " << int(car.team) << "): " << car.demolitions << '\n';
+    std::cout << "  demolitions by team:";
+    if (byTeam.empty()) std::cout << " none";
+    for (const auto& [team, count] : byTeam) std::cout << "\n    team " << team << ": " << count;
+    std::cout << "\n  frames drawn: " << report.frames.size() << '\n';
+    for (const sim::FrameSummary& frame : report.frames)
+        std::cout << "    frame " << frame.index << " at " << Seconds(frame.time) << ": " << frame.strokes
+                  << " strokes, " << frame.colors << " colours\n";
+    std::cout << "  files written: " << written.size() << '\n';
+    for (const std::string& file : written) std::cout << "    " << file << '\n';
+    std::cout << "  errors caught by the host: " << report.callbackErrors.size() << '\n';
+    for (const sim::TimedCallbackError& e : report.callbackErrors)
+        std::cout << "    at " << Seconds(e.time) << " in " << e.error.where << ": " << e.error.what << '\n';
+    std::cout.flush();
+
+    if (!report.callbackErrors.empty()) {
+        std::cerr << "tarvex-sim: the host caught " << report.callbackErrors.size()
+                  << " errors that left the plug-in's callbacks\n";
+        return kExitCallbackErrors;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"The stand-in host: loads a plug-in library and plays simulated matches against it."};
+    app.name("tarvex-sim");
+    app.require_subcommand(1);
+
+    Options options;
+    CLI::App* run = app.add_subcommand(
+        "run", "Play a scenario (the built-in one when none is given) and report what the plug-in did.");
+    run->add_option("scenario", options.scenario, "Scenario file (JSON); paths in it are relative to its folder")
+        ->type_name("SCENARIO.json");
+    run->add_option("--plugin", options.plugin, "Plug-in library to load")->type_name("PATH")->capture_default_str();
+    run->add_option("--console", options.console, "Write the console's lines, exactly as written, to FILE")
+        ->type_name("FILE");
+    run->add_option("--draws", options.draws, "Write every canvas call of every drawn frame to FILE as JSON lines")
+        ->type_name("FILE");
+    run->add_option("--png", options.png, "Write each drawn frame as the picture PREFIX-N.png")
+        ->type_name("PREFIX");
+    run->footer(
+        "Exit status: 0 done; 1 bad input, a plug-in that cannot be loaded or a file that cannot be written;\n"
+        "2 the match ran, but errors left the plug-in's callbacks and the host caught them.");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e) == 0 ? 0 : kExitError;   // --help is not an error
+    }
+
+    try {
+        return Run(options);
+    } catch (const std::exception& e) {
+        std::cout.flush();
+        std::cerr << "tarvex-sim: error: " << e.what() << '\n';
+    }
+    return kExitError;
+}

@@ -1,0 +1,659 @@
+// tarvex-sim end to end: scenario files on disk, run through the built command
+// against the built plug-in library, its outputs read back.
+
+#include "Picture.h"
+#include "TestSupport.h"
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using fendrake::test::BmpPicture;
+using fendrake::test::TempDir;
+using Json = nlohmann::ordered_json;
+
+// --- the mask of these tests ---------------------------------------------------------------
+// 16 by 20 pixels, each stretched over 256 by 256 world units. Each zone is
+// three by three pixels, so that its middle reads 255 whatever the stretch's
+// resampling does at the zone's edges.
+constexpr int kMaskWidth = 16;
+constexpr int kMaskHeight = 20;
+constexpr std::uint32_t kNothing = 0xFF000000;
+constexpr std::uint32_t kBlue255 = 0xFF0000FF;
+constexpr std::uint32_t kRed255 = 0xFFFF0000;
+// Middles of the zones, in world units: blue over pixels 1..3 x 2..4, red over 9..11 x 12..14.
+constexpr float kBlueX = 640, kBlueY = 896;
+constexpr float kRedX = 2688, kRedY = 3456;
+constexpr float kGround = 17;
+
+BmpPicture TestMask() {
+    BmpPicture mask = fendrake::test::Filled(kMaskWidth, kMaskHeight, kNothing);
+    auto paint = [&](int column, int row, std::uint32_t argb) {
+        for (int y = row; y < row + 3; ++y)
+            for (int x = column; x < column + 3; ++x) mask.pixels[std::size_t(y * kMaskWidth + x)] = argb;
+    };
+    paint(1, 2, kBlue255);
+    paint(9, 12, kRed255);
+    return mask;
+}
+
+// --- scenarios --------------------------------------------------------------------------------
+
+Json Point(double t, float x, float y, float z) { return {{"t", t}, {"at", {x, y, z}}}; }
+
+Json Car(std::optional<std::string> player, int team, Json path) {
+    Json car;
+    car["player"] = player ? Json(*player) : Json(nullptr);
+    car["team"] = team;
+    car["path"] = std::move(path);
+    return car;
+}
+
+Json StandingCar(std::optional<std::string> player, int team, float x, float y, float z = kGround) {
+    return Car(std::move(player), team, Json::array({Point(0, x, y, z)}));
+}
+
+// Ten ticks a second for three seconds; nobody comes back within the match.
+Json BaseScenario() {
+    return {{"ticksPerSecond", 10},
+            {"seconds", 3},
+            {"respawnSeconds", 5},
+            {"settings", {{"Enabled", true}, {"Hurt Blue", true}, {"Hurt Orange", true}}},
+            {"cars", Json::array()}};
+}
+
+// --- running the command ------------------------------------------------------------------------
+
+struct Result {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+Result RunSim(const TempDir& dir, std::vector<std::string> args, bool withPlugin = true) {
+    args.insert(args.begin(), {TARVEX_SIM_PATH, "run"});
+    if (withPlugin) {
+        args.push_back("--plugin");
+        args.push_back(fendrake::test::PluginPath().string());
+    }
+    const auto out = dir.path() / "stdout.txt";
+    const auto err = dir.path() / "stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    Result result;
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << argv[0];
+        return result;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = ReadFile(out);
+    result.err = ReadFile(err);
+    return result;
+}
+
+// A temporary folder with the test mask in it, holding one scenario file.
+class ScenarioRun {
+public:
+    explicit ScenarioRun(const Json& scenario, bool withMask = true) {
+        if (withMask) fendrake::test::WriteMask(dir.path(), TestMask());
+        std::ofstream(file()) << scenario.dump(2);
+    }
+    std::filesystem::path file() const { return dir.path() / "scenario.json"; }
+    std::filesystem::path at(const char* name) const { return dir.path() / name; }
+    Result Run(std::vector<std::string> extra = {}) {
+        extra.insert(extra.begin(), file().string());
+        Result result = RunSim(dir, extra);
+        return result;
+    }
+
+    TempDir dir;
+};
+
+// Stamped console lines of standard output that end in `suffix`.
+std::vector<std::string> StampedLinesEndingIn(const std::string& out, const std::string& suffix) {
+    std::vector<std::string> found;
+    for (const std::string& line : SplitLines(out))
+        if (!line.empty() && line[0] == '[' && line.size() >= suffix.size() &&
+            line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0)
+            found.push_back(line);
+    return found;
+}
+
+// The console lines of standard output, stamps taken off.
+std::vector<std::string> UnstampedConsole(const std::string& out) {
+    std::vector<std::string> lines;
+    for (const std::string& line : SplitLines(out))
+        if (!line.empty() && line[0] == '[') lines.push_back(line.substr(line.find("] ") + 2));
+    return lines;
+}
+
+// Demolitions per car label, from the summary.
+std::map<std::string, int> DemolitionsByCar(const std::string& out) {
+    std::map<std::string, int> counts;
+    bool inList = false;
+    for (const std::string& line : SplitLines(out)) {
+        if (line.rfind("  demolitions: ", 0) == 0) {
+            inList = true;
+            continue;
+        }
+        if (!inList) continue;
+        if (line.rfind("    ", 0) != 0) break;
+        const auto colon = line.rfind("): ");
+        const auto open = line.rfind(" (team ");
+        counts[line.substr(4, open - 4)] = std::stoi(line.substr(colon + 3));
+    }
+    return counts;
+}
+
+std::string Describe(const Result& r) { return "exit " + std::to_string(r.exitCode) + "\nstdout:\n" + r.out + "\nstderr:\n" + r.err; }
+
+}  // namespace
+
+// --- the car check through the match ------------------------------------------------------------
+
+TEST(TarvexSim, DemolishesExactlyWhereTheMaskSays) {
+    Json s = BaseScenario();
+    s["cars"] = {
+        StandingCar("BlueHome", 0, kBlueX, -kBlueY),            // blue zone, own half
+        StandingCar("BlueAway", 0, kBlueX, kBlueY),             // blue zone, other half: blue does not count there
+        StandingCar("RedAway", 1, kRedX, -kRedY),               // red zone, other half for team 1
+        StandingCar("RedMirrored", 255, -kRedX, -kRedY),        // every quarter shares the mask; 255 is orange
+        StandingCar("RedHome", 1, kRedX, kRedY),                // red zone, own half: red does not count there
+        StandingCar(std::nullopt, 0, kBlueX, -kBlueY),          // no player record
+        StandingCar("Airborne", 0, kBlueX, -kBlueY, 40),        // at the ground limit
+        // Out of the zone until 1.0 s, then through its middle at 1.1 s and
+        // beyond it at 1.2 s: only a position taken between the points hits it.
+        Car("Mover", 0,
+            {Point(0, kBlueX, -100, kGround), Point(1.0, kBlueX, -100, kGround), Point(1.2, kBlueX, -1692, kGround)}),
+    };
+    ScenarioRun run(s);
+    const Result r = run.Run({"--console", run.at("console.txt").string()});
+    ASSERT_EQ(r.exitCode, 0) << Describe(r);
+
+    EXPECT_EQ(StampedLinesEndingIn(r.out, "DEMOING"),
+              (std::vector<std::string>{"[  0.00s] BlueHome is not allowed, DEMOING",
+                                        "[  0.00s] RedAway is not allowed, DEMOING",
+                                        "[  0.00s] RedMirrored is not allowed, DEMOING",
+                                        "[  1.10s] Mover is not allowed, DEMOING"}))
+        << r.out;
+    EXPECT_EQ(DemolitionsByCar(r.out), (std::map<std::string, int>{{"BlueHome", 1},
+                                                                  {"BlueAway", 0},
+                                                                  {"RedAway", 1},
+                                                                  {"RedMirrored", 1},
+                                                                  {"RedHome", 0},
+                                                                  {"(no player)", 0},
+                                                                  {"Airborne", 0},
+                                                                  {"Mover", 1}}));
+    EXPECT_NE(r.out.find("    team 0: 2\n    team 1: 1\n    team 255: 1\n"), std::string::npos) << r.out;
+    // The console file holds the very lines that standard output stamped.
+    EXPECT_EQ(SplitLines(ReadFile(run.at("console.txt"))), UnstampedConsole(r.out));
+}
+
+struct RespawnCase {
+    const char* name;
+    int ticksPerSecond;
+    double respawnSeconds;
+    std::vector<std::string> stamps;
+};
+
+void PrintTo(const RespawnCase& c, std::ostream* os) { *os << c.name; }
+
+class TarvexSimRespawn : public testing::TestWithParam<RespawnCase> {};
+
+TEST_P(TarvexSimRespawn, ACarComesBackOnItsPathAfterTheRespawnTime) {
+    const RespawnCase& c = GetParam();
+    Json s = BaseScenario();
+    s["ticksPerSecond"] = c.ticksPerSecond;
+    s["respawnSeconds"] = c.respawnSeconds;
+    s["cars"] = {StandingCar("Stay", 0, kBlueX, -kBlueY)};
+    ScenarioRun run(s);
+    const Result r = run.Run();
+    ASSERT_EQ(r.exitCode, 0) << Describe(r);
+    std::vector<std::string> expected;
+    for (const std::string& stamp : c.stamps) expected.push_back("[" + stamp + "s] Stay is not allowed, DEMOING");
+    EXPECT_EQ(StampedLinesEndingIn(r.out, "DEMOING"), expected) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TarvexSimRespawn,
+    testing::Values(RespawnCase{"WholeSeconds", 10, 1.0, {"  0.00", "  1.00", "  2.00"}},
+                    // 0.625 s is 2.5 ticks at 4 a second: half a tick rounds away from zero, to 3.
+                    RespawnCase{"HalfTickRoundsUp", 4, 0.625, {"  0.00", "  0.75", "  1.50", "  2.25"}},
+                    // No wait at all still takes the car off until the next tick.
+                    RespawnCase{"AtOnce", 2, 0.0, {"  0.00", "  0.50", "  1.00", "  1.50", "  2.00", "  2.50"}}),
+    [](const testing::TestParamInfo<RespawnCase>& info) { return std::string(info.param.name); });
+
+struct SettingsCase {
+    const char* name;
+    Json settings;
+    std::string panel;
+    std::vector<std::string> demolished;
+};
+
+void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
+
+class TarvexSimSettings : public testing::TestWithParam<SettingsCase> {};
+
+TEST_P(TarvexSimSettings, AreClickedInThePanelBeforeTheStart) {
+    const SettingsCase& c = GetParam();
+    Json s = BaseScenario();
+    s["settings"] = c.settings;
+    s["cars"] = {StandingCar("Blue", 0, kBlueX, -kBlueY), StandingCar("Orange", 1, kRedX, -kRedY)};
+    ScenarioRun run(s);
+    const Result r = run.Run();
+    ASSERT_EQ(r.exitCode, 0) << Describe(r);
+    EXPECT_NE(r.out.find("\nsettings: " + c.panel + "\n"), std::string::npos) << r.out;
+    std::vector<std::string> expected;
+    for (const std::string& name : c.demolished) expected.push_back("[  0.00s] " + name + " is not allowed, DEMOING");
+    EXPECT_EQ(StampedLinesEndingIn(r.out, "DEMOING"), expected) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TarvexSimSettings,
+    testing::Values(
+        SettingsCase{"SpareBlue",
+                     {{"Enabled", true}, {"Hurt Blue", false}},
+                     "[x] Enabled, [ ] Hurt Blue, [x] Hurt Orange, ---, [ ] Draw Debug Rendering",
+                     {"Orange"}},
+        // "Enabled" listed last: the team box is still reached.
+        SettingsCase{"SpareOrangeEnabledLast",
+                     {{"Hurt Orange", false}, {"Enabled", true}},
+                     "[x] Enabled, [x] Hurt Blue, [ ] Hurt Orange, ---, [ ] Draw Debug Rendering",
+                     {"Blue"}},
+        // A team box needs "Enabled" ticked to be reached; it is unticked again after.
+        SettingsCase{"EnabledLeftAsItStarts", {{"Hurt Blue", false}}, "[ ] Enabled, ---, [ ] Draw Debug Rendering", {}},
+        SettingsCase{"NoneGiven", Json::object(), "[ ] Enabled, ---, [ ] Draw Debug Rendering", {}}),
+    [](const testing::TestParamInfo<SettingsCase>& info) { return std::string(info.param.name); });
+
+// --- matches where the plug-in must hold back ---------------------------------------------------
+
+struct QuietCase {
+    const char* name;
+    const char* match;
+    const char* map;
+    std::vector<std::string> console;
+};
+
+void PrintTo(const QuietCase& c, std::ostream* os) { *os << c.name; }
+
+class TarvexSimQuiet : public testing::TestWithParam<QuietCase> {};
+
+TEST_P(TarvexSimQuiet, DemolishesNobody) {
+    const QuietCase& c = GetParam();
+    Json s = BaseScenario();
+    s["match"] = c.match;
+    s["map"] = c.map;
+    s["seconds"] = 1;
+    s["cars"] = {StandingCar("Blue", 0, kBlueX, -kBlueY), StandingCar(std::nullopt, 1, kRedX, -kRedY)};
+    ScenarioRun run(s);
+    const Result r = run.Run({"--console", run.at("console.txt").string()});
+    ASSERT_EQ(r.exitCode, 0) << Describe(r);
+    EXPECT_EQ(SplitLines(ReadFile(run.at("console.txt"))), c.console);
+    EXPECT_NE(r.out.find("\n  demolitions: 0\n"), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TarvexSimQuiet,
+    testing::Values(QuietCase{"OnlineMatch", "online", "UtopiaStadium_P", {}},
+                    QuietCase{"ForeignMap", "local", "Wasteland_P", {}},
+                    // Outside a game every event asks for the server: two team
+                    // begin-plays, then one vehicle input per car in each of 10 ticks.
+                    QuietCase{"OutsideAGame", "none", "UtopiaStadium_P", std::vector<std::string>(2 + 2 * 10, "no server")}),
+    [](const testing::TestParamInfo<QuietCase>& info) { return std::string(info.param.name); });
+
+// --- frames -----------------------------------------------------------------------------------------
+
+struct FrameCase {
+    const char* name;
+    bool drawDebug;
+    bool camera;
+};
+
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
+
+class TarvexSimFrames : public testing::TestWithParam<FrameCase> {};
+
+TEST_P(TarvexSimFrames, DrawLogAgreesWithTheConsole) {
+    const FrameCase& c = GetParam();
+    Json s = BaseScenario();
+    s["settings"]["Draw Debug Rendering"] = c.drawDebug;
+    if (!c.camera) s["camera"] = nullptr;
+    s["canvas"] = {640, 360};
+    s["frames"] = {1.0, 0.5, 1.04};   // the last falls on the tick of 1.0 s too
+    ScenarioRun run(s);
+    const Result r = run.Run({"--draws", run.at("draws.jsonl").string()});
+    ASSERT_EQ(r.exitCode, 0) << Describe(r);
+
+    // Standard output, frame by frame: the console lines written since the
+    // previous frame, and the host's count of strokes.
+    struct Seen {
+        std::vector<std::string> console;
+        std::string stamp;
+        std::size_t strokes = 0;
+    };
+    std::vector<Seen> frames;
+    Seen current;
+    for (const std::string& line : SplitLines(r.out)) {
+        if (!line.empty() && line[0] == '[') current.console.push_back(line.substr(line.find("] ") + 2));
+        unsigned index = 0;
+        std::size_t strokes = 0;
+        char stamp[16] = {};
+        if (std::sscanf(line.c_str(), "frame %u drawn at %15[0-9.]s: %zu strokes", &index, stamp, &strokes) == 3) {
+            ASSERT_EQ(index, frames.size()) << "frames are numbered in the order drawn";
+            current.stamp = stamp;
+            current.strokes = strokes;
+            frames.push_back(current);
+            current = Seen{};
+        }
+    }
+    ASSERT_EQ(frames.size(), 3u) << r.out;
+    EXPECT_EQ(frames[0].stamp, "0.50");
+    EXPECT_EQ(frames[1].stamp, "1.00");
+    EXPECT_EQ(frames[2].stamp, "1.00");
+
+    std::vector<std::size_t> logged(frames.size(), 0);
+    for (const std::string& line : SplitLines(ReadFile(run.at("draws.jsonl")))) {
+        const Json op = Json::parse(line);
+        const std::size_t frame = op.at("frame").get<std::size_t>();
+        ASSERT_LT(frame, frames.size()) << line;
+        const std::string kind = op.at("op").get<std::string>();
+        if (kind == "DrawLine") {
+            EXPECT_EQ(op.at("from").size(), 2u) << line;
+            EXPECT_EQ(op.at("to").size(), 2u) << line;
+            ++logged[frame];
+        } else {
+            ASSERT_EQ(kind, "SetColor") << line;
+            EXPECT_EQ(op.at("rgba").size(), 4u) << line;
+        }
+    }
+
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        const auto& console = frames[i].console;
+        const bool rendering = std::count(console.begin(), console.end(), "Rendering!") > 0;
+        EXPECT_EQ(logged[i], frames[i].strokes);
+        EXPECT_EQ(logged[i] > 0, rendering) << "strokes exactly on the frames the overlay said it rendered";
+        if (!c.drawDebug) {
+            EXPECT_FALSE(rendering);
+        }
+        if (c.drawDebug && !c.camera) {
+            EXPECT_EQ(std::count(console.begin(), console.end(), "Null camera"), 1);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TarvexSimFrames,
+                         testing::Values(FrameCase{"Overlay", true, true}, FrameCase{"OverlayOff", false, true},
+                                         FrameCase{"NoCamera", true, false}),
+                         [](const testing::TestParamInfo<FrameCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> argb;
+    std::uint32_t At(int x, int y) const { return argb[std::size_t(y * width + x)] & 0xFFFFFFu; }
+};
+
+Picture ReadPng(const std::filesystem::path& file) {
+    Picture p;
+    cairo_surface_t* s = cairo_image_surface_create_from_png(file.c_str());
+    if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_flush(s);
+        p.width = cairo_image_surface_get_width(s);
+        p.height = cairo_image_surface_get_height(s);
+        const int stride = cairo_image_surface_get_stride(s);
+        const unsigned char* data = cairo_image_surface_get_data(s);
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x)
+                p.argb.push_back(*reinterpret_cast<const std::uint32_t*>(data + y * stride + x * 4));
+    }
+    cairo_surface_destroy(s);
+    return p;
+}
+
+std::uint32_t Red(std::uint32_t rgb) { return (rgb >> 16) & 0xFF; }
+std::uint32_t Blue(std::uint32_t rgb) { return rgb & 0xFF; }
+
+}  // namespace
+
+TEST(TarvexSim, PicturesMarkTheCarsWhereTheCameraSeesThem) {
+    Json s = BaseScenario();
+    s["canvas"] = {320, 180};
+    s["camera"] = {{"location", {0, -6000, 2000}}, {"rotation", {-3000, 16384, 0}}, {"fov", 90}};
+    s["frames"] = {0.0, 2.0};
+    // Far from every zone; the orange car is behind the camera.
+    s["cars"] = {StandingCar("Seen", 0, 0, -500), StandingCar("Behind", 1, 0, -9000)};
+    ScenarioRun run(s);
+    const std::string prefix = run.at("shot").string();
+    const Result r = run.Run({"--png", prefix});
+    ASSERT_EQ(r.exitCode, 0) << Describe(r);
+
+    sim::Camera camera{{0, -6000, 2000}, {-3000, 16384, 0}, 90};
+    sim::Canvas projector(320, 180);
+    projector.record = false;
+    projector.SetCamera(camera);
+    const Vector2F seen = projector.Project({0, -500, kGround});
+
+    for (const char* name : {"shot-0.png", "shot-1.png"}) {
+        SCOPED_TRACE(name);
+        EXPECT_NE(r.out.find(run.at(name).string()), std::string::npos) << "listed among the files written";
+        const Picture p = ReadPng(run.at(name));
+        ASSERT_EQ(p.width, 320);
+        ASSERT_EQ(p.height, 180);
+        const std::uint32_t mark = p.At(int(seen.x), int(seen.y));
+        EXPECT_GT(Blue(mark), Red(mark) + 100) << std::hex << mark << ": the blue car's mark";
+        const std::uint32_t background = p.At(2, 2);
+        EXPECT_LT(Blue(background) + Red(background), 100u) << std::hex << background;
+        // Projected, the car behind the camera would be mirrored onto the screen.
+        std::size_t orange = 0;
+        for (std::uint32_t px : p.argb)
+            if (Red(px) > 200 && Blue(px) < 80) ++orange;
+        EXPECT_EQ(orange, 0u) << "no mark for the car behind the camera";
+    }
+    EXPECT_FALSE(std::filesystem::exists(run.at("shot-2.png")));
+}
+
+TEST(TarvexSimPicture, DrawsStrokesInTheirColourAndWidth) {
+    TempDir dir;
+    std::vector<sim::CanvasOp> ops;
+    auto color = [&](float r, float g, float b) {
+        sim::CanvasOp op;
+        op.color = {r, g, b, 255};
+        ops.push_back(op);
+    };
+    auto line = [&](Vector2F from, Vector2F to, std::optional<float> width) {
+        sim::CanvasOp op;
+        op.kind = sim::CanvasOp::Kind::DrawLine;
+        op.from = from;
+        op.to = to;
+        op.width = width;
+        ops.push_back(op);
+    };
+    color(255, 0, 0);
+    line({10, 20}, {90, 20}, 6.0f);                 // 6 pixels wide: rows 17 to 22
+    color(0, 255, 0);
+    line({60.5f, 30}, {60.5f, 39}, std::nullopt);   // one pixel wide: column 60
+    color(0, 0, 255);
+    line({-1.0e9f, 5}, {1.0e9f, 5}, 2.0f);          // far past both edges: rows 4 and 5, all across
+    sim::DrawnFrame frame;
+    frame.width = 100;
+    frame.height = 40;
+    frame.ops = &ops;
+    const auto file = dir.path() / "frame.png";
+    sim::WriteFramePicture(frame, file);
+
+    const Picture p = ReadPng(file);
+    ASSERT_EQ(p.width, 100);
+    ASSERT_EQ(p.height, 40);
+    const std::uint32_t background = p.At(50, 12);
+    EXPECT_EQ(p.At(50, 17), 0xFF0000u);
+    EXPECT_EQ(p.At(50, 22), 0xFF0000u);
+    EXPECT_EQ(p.At(50, 23), background) << "no wider than asked";
+    EXPECT_EQ(p.At(60, 35), 0x00FF00u);
+    EXPECT_EQ(p.At(62, 35), background);
+    EXPECT_EQ(p.At(0, 5), 0x0000FFu);
+    EXPECT_EQ(p.At(99, 4), 0x0000FFu);
+    EXPECT_LT(Red(background) + Blue(background), 100u);
+}
+
+// --- what is refused ------------------------------------------------------------------------------
+
+struct BadCase {
+    const char* name;
+    std::string text;
+    std::string message;
+};
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
+class TarvexSimBadScenario : public testing::TestWithParam<BadCase> {};
+
+TEST_P(TarvexSimBadScenario, IsRefusedWithItsProblemNamed) {
+    const BadCase& c = GetParam();
+    TempDir dir;
+    const auto file = dir.path() / "bad.json";
+    std::ofstream(file) << c.text;
+    const Result r = RunSim(dir, {file.string()});
+    EXPECT_EQ(r.exitCode, 1) << Describe(r);
+    EXPECT_EQ(r.err, "tarvex-sim: error: " + file.string() + ": " + c.message + "\n") << Describe(r);
+    EXPECT_EQ(r.out.find("summary"), std::string::npos) << "no match is played";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TarvexSimBadScenario,
+    testing::Values(
+        BadCase{"NotJson", "{ \"seconds\": 3,\n  \"cars\": [ }",
+                "not valid JSON: parse error at line 2, column 13: syntax error while parsing value - unexpected '}'; "
+                "expected '[', '{', or a literal"},
+        BadCase{"WrongType", R"({ "seconds": "ten" })", "seconds: expected a number, found a string (\"ten\")"},
+        BadCase{"WrongTypeDeep", R"({ "cars": [ { "path": [ { "at": [0, "y", 0] } ] } ] })",
+                "cars[0].path[0].at[1]: expected a number, found a string (\"y\")"},
+        BadCase{"CarWithoutPath", R"({ "cars": [ { "player": "Ada", "team": 0 } ] })",
+                "cars[0]: a car needs a path (\"path\": [ { \"t\": 0, \"at\": [x, y, z] } ])"},
+        BadCase{"Team256", R"({ "cars": [ { "team": 256, "path": [ { "at": [0, 0, 17] } ] } ] })",
+                "cars[0].team: 256 is outside 0 to 255"},
+        BadCase{"NegativeTeam", R"({ "cars": [ { "team": -1, "path": [ { "at": [0, 0, 17] } ] } ] })",
+                "cars[0].team: -1 is outside 0 to 255"},
+        BadCase{"UnknownMatch", R"({ "match": "lan" })", "match: \"lan\" is not one of \"local\", \"online\", \"none\""},
+        BadCase{"MisspeltField", R"({ "frame": [1] })",
+                "frame: unknown field (known fields: description, map, match, dataFolder, ticksPerSecond, seconds, "
+                "respawnSeconds, settings, cars, camera, canvas, frames)"},
+        BadCase{"FrameAfterTheEnd", R"({ "seconds": 2, "ticksPerSecond": 10, "frames": [2] })",
+                "frames[0]: 2 s falls on no tick of the match (ticks run from 0 to 19, at 10 a second)"},
+        BadCase{"UnknownCheckBox", R"({ "settings": { "Hurt Green": true } })",
+                "settings.Hurt Green: the settings panel shows no check box \"Hurt Green\" (it shows: [x] Enabled, "
+                "[x] Hurt Blue, [x] Hurt Orange, ---, [ ] Draw Debug Rendering)"}),
+    [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
+
+TEST(TarvexSim, RefusesWhatIsNoPlugin) {
+    TempDir dir;
+    const auto missing = dir.path() / "libMissing.so";
+    const auto sdk = fendrake::test::PluginPath().parent_path() / "libpluginsdk.so";
+    const std::vector<std::pair<std::filesystem::path, std::string>> cases = {
+        {missing, "tarvex-sim: error: cannot load plug-in library " + missing.string() + ": "},
+        {sdk, "tarvex-sim: error: not a plug-in: " + sdk.string() + ": it exports no record 'exports'"},
+    };
+    for (const auto& [library, message] : cases) {
+        SCOPED_TRACE(library.string());
+        const Result r = RunSim(dir, {"--plugin", library.string()}, false);
+        EXPECT_EQ(r.exitCode, 1) << Describe(r);
+        EXPECT_EQ(r.err.rfind(message, 0), 0u) << Describe(r);
+    }
+}
+
+TEST(TarvexSim, ReportsErrorsThatLeaveThePluginsCallbacks) {
+    Json s = BaseScenario();
+    s.erase("settings");
+    s["seconds"] = 0.2;
+    s["cars"] = {StandingCar("Ada", 0, 0, 0)};
+    s["frames"] = {0.1};
+    ScenarioRun run(s, false);
+    const Result r = RunSim(run.dir, {run.file().string(), "--plugin", FAULTY_PLUGIN_PATH}, false);
+    EXPECT_EQ(r.exitCode, 2) << Describe(r);
+    std::vector<std::string> reported;
+    for (const std::string& line : SplitLines(r.out))
+        if (line.rfind("error caught by the host", 0) == 0) reported.push_back(line);
+    const std::string hook = "Function TAGame.Car_TA.SetVehicleInput: thrown by the vehicle-input hook";
+    EXPECT_EQ(reported, (std::vector<std::string>{"error caught by the host at 0.00s in " + hook,
+                                                  "error caught by the host at 0.10s in " + hook,
+                                                  "error caught by the host at 0.10s in drawable: unknown error"}));
+    EXPECT_NE(r.out.find("\n  errors caught by the host: 3\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "tarvex-sim: the host caught 3 errors that left the plug-in's callbacks\n");
+}
+
+TEST(TarvexSim, RefusesSettingsForAPluginWithoutAPanel) {
+    Json s = BaseScenario();
+    ScenarioRun run(s, false);
+    const Result r = RunSim(run.dir, {run.file().string(), "--plugin", FAULTY_PLUGIN_PATH}, false);
+    EXPECT_EQ(r.exitCode, 1) << Describe(r);
+    EXPECT_EQ(r.err, "tarvex-sim: error: " + run.file().string() +
+                         ": settings: the plug-in has no settings window to click in\n");
+}
+
+// --- the built-in scenario ---------------------------------------------------------------------------
+
+TEST(TarvexSim, BuiltinScenarioIsScenariosBuiltinJsonOnTheSampleMask) {
+    TempDir dir;
+    const Result builtin = RunSim(dir, {"--console", (dir.path() / "a.txt").string(), "--draws",
+                                        (dir.path() / "a.jsonl").string()});
+    ASSERT_EQ(builtin.exitCode, 0) << Describe(builtin);
+    const Result file = RunSim(dir, {FENDRAKE_SOURCE_DIR "/scenarios/builtin.json", "--console",
+                                     (dir.path() / "b.txt").string(), "--draws", (dir.path() / "b.jsonl").string()});
+    ASSERT_EQ(file.exitCode, 0) << Describe(file);
+
+    const std::string sourceDir = std::filesystem::path(FENDRAKE_SOURCE_DIR).lexically_normal().string();
+    EXPECT_NE(builtin.out.find("\ndata folder: " + sourceDir + "\n"), std::string::npos) << builtin.out;
+    EXPECT_NE(file.out.find("\ndata folder: " + sourceDir + "\n"), std::string::npos) << file.out;
+    const auto console = SplitLines(ReadFile(dir.path() / "a.txt"));
+    EXPECT_EQ(console, SplitLines(ReadFile(dir.path() / "b.txt")));
+    EXPECT_EQ(ReadFile(dir.path() / "a.jsonl"), ReadFile(dir.path() / "b.jsonl"));
+    // The sample mask was found and its zones are crossed.
+    EXPECT_NE(std::find(console.begin(), console.end(),
+                        "Attempting to load image at " + sourceDir + "/assets/Fendrake/UtopiaStadium_P.bmp"),
+              console.end());
+    EXPECT_GT(std::count_if(console.begin(), console.end(),
+                            [](const std::string& line) { return line.ends_with(" is not allowed, DEMOING"); }),
+              0);
+    EXPECT_NE(builtin.out.find("\n  frames drawn: 1\n"), std::string::npos) << builtin.out;
+}
