@@ -34,7 +34,7 @@ TEST(ExportRecord, HasTheFixedLayout) {
     EXPECT_EQ(ReadAt<std::int32_t>(bytes, 0), 95);
     EXPECT_EQ(ReadAt<std::uint32_t>(bytes, 4), 0u) << "padding after the revision";
     const std::string source = TextAt(bytes, 8);
-    EXPECT_TRUE(std::filesystem::path(source).is_absolute()) << source;
+    EXPECT_TRUE(std::filesystem::path(source).has_root_directory()) << source;
     EXPECT_EQ(std::filesystem::path(source).filename(), "Plugin.cpp");
     EXPECT_STREQ(TextAt(bytes, 16), "Fendrake");
     EXPECT_STREQ(TextAt(bytes, 24), "velmora");
@@ -50,9 +50,8 @@ TEST(ExportRecord, HostRefusesALibraryWithoutOne) {
     sim::World world;
     sim::PluginHost host(world);
     // The host's own library is a shared library but no plug-in.
-    const auto sdk = PluginPath().parent_path() / "libpluginsdk.so";
-    EXPECT_THROW(host.Load(sdk), sim::PluginLoadError);
-    EXPECT_THROW(host.Load(PluginPath().parent_path() / "no-such-plugin.so"), sim::PluginLoadError);
+    EXPECT_THROW(host.Load(fendrake::test::LibraryBesidePlugin("pluginsdk")), sim::PluginLoadError);
+    EXPECT_THROW(host.Load(fendrake::test::LibraryBesidePlugin("no-such-plugin")), sim::PluginLoadError);
     EXPECT_FALSE(host.Loaded());
 }
 

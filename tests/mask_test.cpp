@@ -107,6 +107,9 @@ class UncheckablePath : public testing::TestWithParam<UncheckableCase> {};
 // A status query that fails other than with "not found" is reported, and the
 // mask in force stays, rather than an error ending the game.
 TEST_P(UncheckablePath, IsReportedAndKeepsTheMask) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "symbolic links need rights that a Windows test cannot count on";
+#endif
     LoadedPlugin p;
     p.WriteMask(Filled(8, 8, kBlue));
     p.Enable();
@@ -205,6 +208,8 @@ class Stretch : public testing::TestWithParam<StretchCase> {};
 
 TEST_P(Stretch, CoversTheTargetPixelsWhoseCentresTheSourcePixelCovers) {
     const StretchCase& c = GetParam();
+    if (fendrake::test::RunningUnderWine() && (4096 % c.width != 0 || 5120 % c.height != 0))
+        GTEST_SKIP() << "Wine's GDI+ samples a fractional stretch at pixel corners";
     LoadedPlugin p;
     BmpPicture picture = Filled(c.width, c.height, kBlack);
     picture.pixels[std::size_t(c.v) * std::size_t(c.width) + std::size_t(c.u)] = kBlue;

@@ -1,12 +1,16 @@
 #include "Picture.h"
 
+#if defined(TARVEX_HAVE_CAIRO)
 #include <cairo.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
 #include <stdexcept>
+
+#if defined(TARVEX_HAVE_CAIRO)
 
 namespace sim {
 
@@ -124,3 +128,17 @@ void WriteFramePicture(const DrawnFrame& frame, const std::filesystem::path& fil
 }
 
 }  // namespace sim
+
+#else
+
+#include <stdexcept>
+
+namespace sim {
+
+void WriteFramePicture(const DrawnFrame&, const std::filesystem::path& file) {
+    throw std::runtime_error(file.string() + ": pictures need cairo, which this build of tarvex-sim goes without");
+}
+
+}  // namespace sim
+
+#endif

@@ -1,6 +1,13 @@
 #include "PluginHost.h"
 
-#include <dlfcn.h>
+#if defined(_WIN32)
+#  ifndef NOMINMAX
+#    define NOMINMAX
+#  endif
+#  include <windows.h>
+#else
+#  include <dlfcn.h>
+#endif
 
 #include <cstring>
 
@@ -11,13 +18,40 @@ template <typename P>
 std::uintptr_t AddressOf(P pointer) {
     return reinterpret_cast<std::uintptr_t>(pointer);
 }
+
+#if defined(_WIN32)
+void* OpenLibrary(const std::filesystem::path& path, std::string& why) {
+    HMODULE module = LoadLibraryW(path.c_str());
+    if (module == nullptr) why = "Windows error " + std::to_string(GetLastError());
+    return reinterpret_cast<void*>(module);
+}
+void* FindSymbol(void* library, const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(reinterpret_cast<HMODULE>(library), name));
+}
+void CloseLibrary(void* library) { FreeLibrary(reinterpret_cast<HMODULE>(library)); }
+#else
+void* OpenLibrary(const std::filesystem::path& path, std::string& why) {
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* error = dlerror();
+        why = error ? error : "unknown error";
+    }
+    return handle;
+}
+void* FindSymbol(void* library, const char* name) { return dlsym(library, name); }
+void CloseLibrary(void* library) { dlclose(library); }
+#endif
 }  // namespace
 
 std::filesystem::path DefaultPluginPath() {
 #if defined(FENDRAKE_DEFAULT_PLUGIN)
     return FENDRAKE_DEFAULT_PLUGIN;
 #else
+#  if defined(_WIN32)
+    return "Fendrake.dll";
+#  else
     return "libFendrake.so";
+#  endif
 #endif
 }
 
@@ -30,16 +64,14 @@ PluginHost::~PluginHost() {
     }
 }
 
-void* PluginHost::Symbol(const char* name) const { return library_ ? dlsym(library_, name) : nullptr; }
+void* PluginHost::Symbol(const char* name) const { return library_ ? FindSymbol(library_, name) : nullptr; }
 
 void PluginHost::Open(const std::filesystem::path& library) {
     if (Loaded()) throw PluginLoadError("a plug-in is already loaded");
-    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        const char* why = dlerror();
-        throw PluginLoadError("cannot load plug-in library " + library.string() + ": " + (why ? why : "unknown error"));
-    }
-    auto* record = static_cast<const PluginExportRecord*>(dlsym(handle, "exports"));
+    std::string why;
+    void* handle = OpenLibrary(library, why);
+    if (handle == nullptr) throw PluginLoadError("cannot load plug-in library " + library.string() + ": " + why);
+    auto* record = static_cast<const PluginExportRecord*>(FindSymbol(handle, "exports"));
     std::string problem;
     if (record == nullptr)
         problem = "it exports no record 'exports'";
@@ -49,11 +81,11 @@ void PluginHost::Open(const std::filesystem::path& library) {
         problem = "its record has kind " + std::to_string(record->kind);
     else if (record->className == nullptr || record->getPluginFn == nullptr || record->deleteMeFn == nullptr)
         problem = "its record lacks a class name or an entry point";
-    else if (AddressOf(record->getPluginFn) != AddressOf(dlsym(handle, "getPlugin")) ||
-             AddressOf(record->deleteMeFn) != AddressOf(dlsym(handle, "deleteMe")))
+    else if (AddressOf(record->getPluginFn) != AddressOf(FindSymbol(handle, "getPlugin")) ||
+             AddressOf(record->deleteMeFn) != AddressOf(FindSymbol(handle, "deleteMe")))
         problem = "its record's entry points are not its exported getPlugin and deleteMe";
     if (!problem.empty()) {
-        dlclose(handle);
+        CloseLibrary(handle);
         throw PluginLoadError("not a plug-in: " + library.string() + ": " + problem);
     }
     library_ = handle;
@@ -67,7 +99,7 @@ void PluginHost::CallDeleteMe() { record_->deleteMeFn(); }
 
 void PluginHost::Close() {
     if (library_ == nullptr) return;
-    dlclose(library_);
+    CloseLibrary(library_);
     library_ = nullptr;
     record_ = nullptr;
 }

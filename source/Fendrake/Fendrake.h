@@ -43,7 +43,7 @@ public:
     bool drawDebug = false;               // "Draw Debug Rendering"
     bool hurtOrange = true;               // "Hurt Orange"
     bool hurtBlue = true;                 // "Hurt Blue"
-    Gdiplus::ULONG_PTR gdiplusToken = 0;
+    std::uintptr_t gdiplusToken = 0;     // from the GDI+ start-up
 
 private:
     void ReleaseMask() noexcept;

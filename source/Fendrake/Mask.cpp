@@ -65,19 +65,25 @@ void Fendrake::LoadMask() {
         ReleaseMask();
         return;
     }
-    const Gdiplus::UINT width = picture->GetWidth();
-    const Gdiplus::UINT height = picture->GetHeight();
+    const unsigned width = picture->GetWidth();
+    const unsigned height = picture->GetHeight();
     if (width == 0 || height == 0) Log("Could not decode map image at {}", shownPath);
     const Gdiplus::REAL sx = float(fendrake::kMaskWidth) / float(width);
     const Gdiplus::REAL sy = float(fendrake::kMaskHeight) / float(height);
 
     // At most one raster at a time: the old one goes before the new one is made.
     ReleaseMask();
-    mapImage = new Gdiplus::Bitmap(fendrake::kMaskWidth, fendrake::kMaskHeight, Gdiplus::PixelFormat32bppARGB);
+    mapImage = new Gdiplus::Bitmap(fendrake::kMaskWidth, fendrake::kMaskHeight, PixelFormat32bppARGB);
     if (mapImage != nullptr) {
         Gdiplus::Graphics graphics(mapImage);
+        // Each raster pixel takes the picture's pixel under its centre, so a
+        // channel of 255 stays 255 and a zone keeps its sharp border.
+        graphics.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
+        graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
         graphics.ScaleTransform(sx, sy, Gdiplus::MatrixOrderPrepend);
-        graphics.DrawImage(picture, 0, 0);
+        // At the picture's own pixel size: a plain draw would size it by the
+        // resolution in its header instead.
+        graphics.DrawImage(picture, 0, 0, int(width), int(height));
     }
     delete picture;
 }

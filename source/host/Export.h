@@ -17,6 +17,8 @@
 #  else
 #    define TARVEX_PLUGIN_API
 #  endif
+// An interface without code of its own has nothing to export from a DLL.
+#  define TARVEX_PLUGIN_INTERFACE_API
 #  define TARVEX_C_EXPORT extern "C" __declspec(dllexport)
 #else
 #  define TARVEX_SDK_API __attribute__((visibility("default")))
@@ -25,5 +27,7 @@
 #  else
 #    define TARVEX_PLUGIN_API
 #  endif
+// Its type information is shared, so the host can reach the interface.
+#  define TARVEX_PLUGIN_INTERFACE_API TARVEX_PLUGIN_API
 #  define TARVEX_C_EXPORT extern "C" __attribute__((visibility("default")))
 #endif

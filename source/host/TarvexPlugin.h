@@ -28,7 +28,7 @@ public:
     std::shared_ptr<GameWrapper> game;            // filled by the host before onLoad
 };
 
-class TARVEX_PLUGIN_API PluginSettingsWindow {
+class TARVEX_PLUGIN_INTERFACE_API PluginSettingsWindow {
 public:
     virtual ~PluginSettingsWindow() = default;
     virtual void DrawSettingsPanel() = 0;

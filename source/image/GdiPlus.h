@@ -4,6 +4,9 @@
 // pictures with stb_image.
 
 #if defined(_WIN32)
+#  ifndef NOMINMAX
+#    define NOMINMAX
+#  endif
 #  include <windows.h>
 #  include <objidl.h>
 #  include <gdiplus.h>

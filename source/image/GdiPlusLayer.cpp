@@ -421,6 +421,33 @@ Status GdipDrawImageI(GpGraphics* graphics, GpImage* image, INT x, INT y) noexce
     return Ok;
 }
 
+Status GdipDrawImageRectI(GpGraphics* graphics, GpImage* image, INT x, INT y, INT width, INT height) noexcept {
+    if (!graphics || !image) return InvalidParameter;
+    if (width <= 0 || height <= 0) return InvalidParameter;
+    // The picture at its own pixel size: exactly the plain draw.
+    if (UINT(width) == image->width && UINT(height) == image->height) return GdipDrawImageI(graphics, image, x, y);
+    if (x != 0 || y != 0 || image->width == 0 || image->height == 0) return NotImplemented;
+    // Any other size at the origin is one more scale of the picture.
+    const REAL sx = graphics->sx, sy = graphics->sy;
+    const Status scaled = GdipScaleWorldTransform(graphics, REAL(width) / REAL(image->width),
+                                                  REAL(height) / REAL(image->height), MatrixOrderPrepend);
+    const Status status = scaled == Ok ? GdipDrawImageI(graphics, image, 0, 0) : scaled;
+    graphics->sx = sx;
+    graphics->sy = sy;
+    return status;
+}
+
+Status GdipSetInterpolationMode(GpGraphics* graphics, InterpolationMode mode) noexcept {
+    if (!graphics || mode < InterpolationModeDefault || mode > InterpolationModeHighQualityBicubic)
+        return InvalidParameter;
+    return Ok;
+}
+
+Status GdipSetPixelOffsetMode(GpGraphics* graphics, PixelOffsetMode mode) noexcept {
+    if (!graphics || mode < PixelOffsetModeDefault || mode > PixelOffsetModeHalf) return InvalidParameter;
+    return Ok;
+}
+
 Status GdipDeleteGraphics(GpGraphics* graphics) noexcept {
     if (!graphics) return InvalidParameter;
     FreeObject(graphics);
@@ -521,6 +548,25 @@ Status Graphics::ScaleTransform(REAL sx, REAL sy, MatrixOrder order) {
 
 Status Graphics::DrawImage(Image* image, INT x, INT y) {
     const Status status = GdipDrawImageI(nativeGraphics, image ? image->nativeImage : nullptr, x, y);
+    if (status != Ok) lastResult = status;
+    return status;
+}
+
+Status Graphics::DrawImage(Image* image, INT x, INT y, INT width, INT height) {
+    const Status status =
+        GdipDrawImageRectI(nativeGraphics, image ? image->nativeImage : nullptr, x, y, width, height);
+    if (status != Ok) lastResult = status;
+    return status;
+}
+
+Status Graphics::SetInterpolationMode(InterpolationMode mode) {
+    const Status status = GdipSetInterpolationMode(nativeGraphics, mode);
+    if (status != Ok) lastResult = status;
+    return status;
+}
+
+Status Graphics::SetPixelOffsetMode(PixelOffsetMode mode) {
+    const Status status = GdipSetPixelOffsetMode(nativeGraphics, mode);
     if (status != Ok) lastResult = status;
     return status;
 }

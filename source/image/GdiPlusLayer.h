@@ -50,6 +50,29 @@ enum Status {
 
 enum MatrixOrder { MatrixOrderPrepend = 0, MatrixOrderAppend = 1 };
 
+// This layer always samples the nearest source pixel to each target pixel's
+// centre; the modes are accepted so that callers can ask for exactly that.
+enum InterpolationMode {
+    InterpolationModeInvalid = -1,
+    InterpolationModeDefault = 0,
+    InterpolationModeLowQuality = 1,
+    InterpolationModeHighQuality = 2,
+    InterpolationModeBilinear = 3,
+    InterpolationModeBicubic = 4,
+    InterpolationModeNearestNeighbor = 5,
+    InterpolationModeHighQualityBilinear = 6,
+    InterpolationModeHighQualityBicubic = 7,
+};
+
+enum PixelOffsetMode {
+    PixelOffsetModeInvalid = -1,
+    PixelOffsetModeDefault = 0,
+    PixelOffsetModeHighSpeed = 1,
+    PixelOffsetModeHighQuality = 2,
+    PixelOffsetModeNone = 3,
+    PixelOffsetModeHalf = 4,
+};
+
 struct GdiplusStartupInput {
     UINT32 GdiplusVersion = 1;
     DebugEventProc DebugEventCallback = nullptr;
@@ -81,6 +104,10 @@ Status GdipGetImageHeight(GpImage* image, UINT* height) noexcept;
 Status GdipGetImageGraphicsContext(GpImage* image, GpGraphics** graphics) noexcept;
 Status GdipScaleWorldTransform(GpGraphics* graphics, REAL sx, REAL sy, MatrixOrder order) noexcept;
 Status GdipDrawImageI(GpGraphics* graphics, GpImage* image, INT x, INT y) noexcept;
+// Draws the picture into the rectangle (x, y, width, height) of world space.
+Status GdipDrawImageRectI(GpGraphics* graphics, GpImage* image, INT x, INT y, INT width, INT height) noexcept;
+Status GdipSetInterpolationMode(GpGraphics* graphics, InterpolationMode mode) noexcept;
+Status GdipSetPixelOffsetMode(GpGraphics* graphics, PixelOffsetMode mode) noexcept;
 Status GdipDeleteGraphics(GpGraphics* graphics) noexcept;
 Status GdipBitmapGetPixel(GpBitmap* bitmap, INT x, INT y, ARGB* color) noexcept;
 Status GdipDisposeImage(GpImage* image) noexcept;
@@ -156,6 +183,9 @@ public:
 
     Status ScaleTransform(REAL sx, REAL sy, MatrixOrder order = MatrixOrderPrepend);
     Status DrawImage(Image* image, INT x, INT y);
+    Status DrawImage(Image* image, INT x, INT y, INT width, INT height);
+    Status SetInterpolationMode(InterpolationMode mode);
+    Status SetPixelOffsetMode(PixelOffsetMode mode);
     Status GetLastStatus();
 
     static void* operator new(std::size_t size) noexcept { return GdipAlloc(size); }
@@ -167,3 +197,6 @@ private:
 };
 
 }  // namespace Gdiplus
+
+// GDI+ names its pixel formats outside its namespace.
+inline constexpr Gdiplus::PixelFormat PixelFormat32bppARGB = Gdiplus::PixelFormat32bppARGB;

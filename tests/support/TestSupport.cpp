@@ -6,13 +6,39 @@
 #include <cstdlib>
 #include <random>
 #include <stdexcept>
-#include <unistd.h>
+#if defined(_WIN32)
+#  ifndef NOMINMAX
+#    define NOMINMAX
+#  endif
+#  include <windows.h>
+#  include <process.h>
+#  define getpid _getpid
+#else
+#  include <unistd.h>
+#endif
 
 namespace fendrake::test {
 
 std::filesystem::path PluginPath() {
     if (const char* path = std::getenv("FENDRAKE_PLUGIN"); path != nullptr && *path != '\0') return path;
     return FENDRAKE_PLUGIN_PATH;
+}
+
+bool RunningUnderWine() {
+#if defined(_WIN32)
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
+}
+
+std::filesystem::path LibraryBesidePlugin(const std::string& name) {
+#if defined(_WIN32)
+    return PluginPath().parent_path() / (name + ".dll");
+#else
+    return PluginPath().parent_path() / ("lib" + name + ".so");
+#endif
 }
 
 TempDir::TempDir() {

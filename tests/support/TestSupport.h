@@ -16,6 +16,12 @@ namespace fendrake::test {
 
 // The plug-in library under test: $FENDRAKE_PLUGIN, else the one this build made.
 std::filesystem::path PluginPath();
+// A library of the build beside the plug-in, by its base name ("pluginsdk").
+std::filesystem::path LibraryBesidePlugin(const std::string& name);
+
+// Whether the tests run as Windows programs under Wine, whose GDI+ places the
+// half-pixel offset at pixel corners when it stretches by a fraction.
+bool RunningUnderWine();
 
 // A folder of its own under the system's temporary folder, removed afterwards.
 class TempDir {

@@ -1,0 +1,48 @@
+# Dependencies of the Windows cross build, all from Debian: header-only
+# libraries are taken from the build machine's headers (copied on their own so
+# that no Linux system header is seen), Dear ImGui and GoogleTest are built from
+# Debian's sources.
+
+set(FENDRAKE_IMGUI_SOURCE_DIR ${PROJECT_SOURCE_DIR}/.deps/imgui CACHE PATH "Debian's Dear ImGui 1.86 source")
+set(FENDRAKE_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "Debian's GoogleTest source")
+if(NOT EXISTS ${FENDRAKE_IMGUI_SOURCE_DIR}/imgui.cpp)
+  message(FATAL_ERROR "Dear ImGui's source is missing; run scripts/install-windows-deps.sh")
+endif()
+
+set(header_root ${CMAKE_BINARY_DIR}/host-headers)
+foreach(dir fmt CLI nlohmann)
+  if(NOT EXISTS /usr/include/${dir})
+    message(FATAL_ERROR "/usr/include/${dir} is missing; run scripts/install-windows-deps.sh")
+  endif()
+  file(COPY /usr/include/${dir} DESTINATION ${header_root})
+endforeach()
+
+add_library(fmt_header_only INTERFACE)
+target_include_directories(fmt_header_only SYSTEM INTERFACE ${header_root})
+target_compile_definitions(fmt_header_only INTERFACE FMT_HEADER_ONLY)
+add_library(fmt::fmt ALIAS fmt_header_only)
+
+add_library(cli11_headers INTERFACE)
+target_include_directories(cli11_headers SYSTEM INTERFACE ${header_root})
+add_library(CLI11::CLI11 ALIAS cli11_headers)
+
+add_library(json_headers INTERFACE)
+target_include_directories(json_headers SYSTEM INTERFACE ${header_root})
+add_library(nlohmann_json::nlohmann_json ALIAS json_headers)
+
+add_library(imgui_static STATIC
+  ${FENDRAKE_IMGUI_SOURCE_DIR}/imgui.cpp
+  ${FENDRAKE_IMGUI_SOURCE_DIR}/imgui_draw.cpp
+  ${FENDRAKE_IMGUI_SOURCE_DIR}/imgui_tables.cpp
+  ${FENDRAKE_IMGUI_SOURCE_DIR}/imgui_widgets.cpp)
+target_include_directories(imgui_static SYSTEM PUBLIC ${FENDRAKE_IMGUI_SOURCE_DIR})
+# Nothing of Dear ImGui is exported from the plug-in or the host's library.
+target_compile_definitions(imgui_static PUBLIC "IMGUI_API=")
+add_library(PkgConfig::imgui ALIAS imgui_static)
+# Dear ImGui brings its own copy of the font code here.
+add_library(stb_none INTERFACE)
+add_library(PkgConfig::stb ALIAS stb_none)
+
+set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(${FENDRAKE_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs what is missing, cross-builds the Windows preset with mingw-w64 and
+# runs every test program under Wine, headless.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-windows-deps.sh
+cmake --preset windows
+cmake --build --preset windows
+
+export WINEPREFIX="$PWD/build/windows/wineprefix"
+export WINEDEBUG=-all
+# No .NET or HTML engine is needed; without this a new prefix asks to install them.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+mkdir -p "$WINEPREFIX"
+# One Wine server for the whole run: each test program then starts at once
+# instead of waiting for a server of its own to come up and go down.
+wineserver -p >/dev/null 2>&1 </dev/null || true  # already up: use it
+trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+# The first start of a new prefix sets it up, which takes a while; do it once.
+wine cmd /c exit >/dev/null 2>&1 </dev/null || true
+ctest --preset windows -j "$(nproc)"
