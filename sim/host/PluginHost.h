@@ -2,6 +2,7 @@
 // Loads a plug-in library the way the host does: by path, through its exported
 // record and entry points only, and drives it through what it registered.
 
+#include "PluginExport.h"
 #include "TarvexPlugin.h"
 #include "World.h"
 
@@ -13,21 +14,9 @@
 
 namespace sim {
 
-// The record a plug-in library exports as `exports`.
-struct PluginExportRecord {
-    std::int32_t revision;
-    const char* sourcePath;
-    const char* className;
-    const char* title;
-    const char* version;
-    std::int32_t kind;
-    void* (*getPluginFn)();
-    void (*deleteMeFn)();
-};
-static_assert(sizeof(PluginExportRecord) == 64);
-
-inline constexpr std::int32_t kExportRevision = 95;
-inline constexpr std::int32_t kExportKind = 1;
+using ::PluginExportRecord;
+inline constexpr std::int32_t kExportRevision = kPluginExportRevision;
+inline constexpr std::int32_t kExportKind = kPluginExportKind;
 
 class PluginLoadError : public std::runtime_error {
 public:

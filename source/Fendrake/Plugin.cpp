@@ -3,6 +3,7 @@
 #include "Fendrake.h"
 
 #include "Guard.h"
+#include "PluginExport.h"
 
 #include <cstdint>
 #include <new>
@@ -24,30 +25,9 @@ std::shared_ptr<CVarManagerWrapper> globalConsole;
 TARVEX_C_EXPORT void* getPlugin() noexcept;
 TARVEX_C_EXPORT void deleteMe() noexcept;
 
-// The record the host reads before anything else; its layout is fixed.
-struct PluginExportRecord {
-    std::int32_t revision;
-    const char* sourcePath;
-    const char* className;
-    const char* title;
-    const char* version;
-    std::int32_t kind;
-    void* (*getPluginFn)() noexcept;
-    void (*deleteMeFn)() noexcept;
-};
-static_assert(sizeof(void*) == 8, "the host loads 64-bit plug-ins only");
-static_assert(sizeof(PluginExportRecord) == 64);
-static_assert(offsetof(PluginExportRecord, sourcePath) == 8);
-static_assert(offsetof(PluginExportRecord, className) == 16);
-static_assert(offsetof(PluginExportRecord, title) == 24);
-static_assert(offsetof(PluginExportRecord, version) == 32);
-static_assert(offsetof(PluginExportRecord, kind) == 40);
-static_assert(offsetof(PluginExportRecord, getPluginFn) == 48);
-static_assert(offsetof(PluginExportRecord, deleteMeFn) == 56);
-
 // Static storage: the padding after revision and kind is zero.
 TARVEX_C_EXPORT const PluginExportRecord exports = {
-    95, __FILE__, "Fendrake", "velmora", "1.0.0.44", 1, &getPlugin, &deleteMe,
+    kPluginExportRevision, __FILE__, "Fendrake", "velmora", "1.0.0.44", kPluginExportKind, &getPlugin, &deleteMe,
 };
 
 void* getPlugin() noexcept {

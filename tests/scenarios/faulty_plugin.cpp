@@ -1,6 +1,7 @@
 // A plug-in library that lets errors out of its callbacks, which the real one
 // never does: the host must catch and report them.
 
+#include "PluginExport.h"
 #include "TarvexPlugin.h"
 
 #include <cstdint>
@@ -27,18 +28,8 @@ std::shared_ptr<Faulty> handle;
 TARVEX_C_EXPORT void* getPlugin() noexcept;
 TARVEX_C_EXPORT void deleteMe() noexcept;
 
-struct Record {
-    std::int32_t revision;
-    const char* sourcePath;
-    const char* className;
-    const char* title;
-    const char* version;
-    std::int32_t kind;
-    void* (*getPluginFn)() noexcept;
-    void (*deleteMeFn)() noexcept;
-};
-
-TARVEX_C_EXPORT const Record exports = {95, __FILE__, "Faulty", "faulty", "0.0.0.1", 1, &getPlugin, &deleteMe};
+TARVEX_C_EXPORT const PluginExportRecord exports = {kPluginExportRevision, __FILE__, "Faulty", "faulty", "0.0.0.1",
+                                                    kPluginExportKind, &getPlugin, &deleteMe};
 
 void* getPlugin() noexcept {
     if (!handle) handle = std::make_shared<Faulty>();
