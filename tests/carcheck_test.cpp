@@ -191,3 +191,29 @@ TEST(CarCheck, ANullCarListOrNullCarsAreSkipped) {
     EXPECT_EQ(car.demolitions, 1);
     EXPECT_TRUE(p.ErrorLines().empty());
 }
+
+TEST(CarCheck, WorldPositionsFallOnColumnAbsXAndRowAbsY) {
+    LoadedPlugin p;
+    // A picture of the raster's own size: one picture pixel is one raster pixel.
+    BmpPicture picture = fendrake::test::Filled(4096, 5120, 0xFF000000);
+    picture.pixels[std::size_t(2000) * 4096 + 100] = 0xFF0000FF;
+    picture.pixels[std::size_t(10) * 4096 + 4095] = 0xFF0000FF;
+    p.WriteMask(picture);
+    p.Enable();
+    const Placement placements[] = {
+        {"FractionsDropped", 1, {-100.7f, 2000.2f, 17}, true},
+        {"MirroredQuarter", 0, {100.2f, -2000.9f, 17}, true},
+        {"NextColumn", 1, {-101.0f, 2000.2f, 17}, false},
+        {"NextRow", 1, {-100.7f, 2001.0f, 17}, false},
+        {"LastColumn", 1, {4095.99f, 10.5f, 17}, true},
+        {"PastLastColumn", 1, {4096.0f, 10.5f, 17}, false},
+    };
+    std::vector<sim::Car*> cars;
+    for (const Placement& placement : placements)
+        cars.push_back(&p.world.AddCar(placement.team, placement.at, std::string(placement.name)));
+    p.TickUntilSettled();
+    for (std::size_t i = 0; i < cars.size(); ++i) {
+        SCOPED_TRACE(placements[i].name);
+        EXPECT_EQ(cars[i]->demolitions, placements[i].demolished ? 1 : 0);
+    }
+}
