@@ -93,8 +93,8 @@ MatchReport RunMatch(const Scenario& s, const std::filesystem::path& plugin, con
 
     std::map<const Car*, std::size_t> indexOf;
     for (std::size_t i = 0; i < s.cars.size(); ++i) {
-        const CarSpec& spec = s.cars[i];
-        indexOf[&world.AddCar(spec.team, PathPosition(spec.path, 0.0), spec.player)] = i;
+        const CarSpec& setup = s.cars[i];
+        indexOf[&world.AddCar(setup.team, PathPosition(setup.path, 0.0), setup.player)] = i;
     }
     const long long respawnTicks = RoundTicks(s.respawnSeconds * s.ticksPerSecond);
     // -1: on the field, or never demolished.
