@@ -4,6 +4,7 @@
 #include "Mask.h"
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -59,7 +60,8 @@ void Fendrake::LoadMask() {
     const std::string shownPath = LoggedPath(path);
     Log("Attempting to load image at {}", shownPath);
 
-    Gdiplus::Bitmap* picture = new Gdiplus::Bitmap(path.wstring().c_str());
+    // Owned here until the end, whatever leaves this function early.
+    const std::unique_ptr<Gdiplus::Bitmap> picture(new Gdiplus::Bitmap(path.wstring().c_str()));
     if (picture == nullptr) {
         Log("Null origmapimage!");
         ReleaseMask();
@@ -83,7 +85,6 @@ void Fendrake::LoadMask() {
         graphics.ScaleTransform(sx, sy, Gdiplus::MatrixOrderPrepend);
         // At the picture's own pixel size: a plain draw would size it by the
         // resolution in its header instead.
-        graphics.DrawImage(picture, 0, 0, int(width), int(height));
+        graphics.DrawImage(picture.get(), 0, 0, int(width), int(height));
     }
-    delete picture;
 }
