@@ -31,6 +31,15 @@ bool BlueAt(LoadedPlugin& p, float x, float y) {
     return demolished;
 }
 
+// Enabled in a local match, with an all-blue mask in the data folder; the
+// first tick loads it.
+struct EnforcingBlueMask : LoadedPlugin {
+    EnforcingBlueMask() {
+        WriteMask(Filled(8, 8, kBlue));
+        Enable();
+    }
+};
+
 }  // namespace
 
 TEST(MaskLoading, LogsEachStageOfASuccessfulLoad) {
@@ -79,9 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<MapCase>& info) { return std::string(info.param.name); });
 
 TEST(MaskLoading, AMissingFileAfterAGoodLoadClearsTheMask) {
-    LoadedPlugin p;
-    p.WriteMask(Filled(8, 8, kBlue));
-    p.Enable();
+    EnforcingBlueMask p;
     ASSERT_TRUE(BlueAt(p, 10, 10));
     std::filesystem::remove(p.MaskPath());
     p.Lines().clear();
@@ -110,9 +117,7 @@ TEST_P(UncheckablePath, IsReportedAndKeepsTheMask) {
 #if defined(_WIN32)
     GTEST_SKIP() << "symbolic links need rights that a Windows test cannot count on";
 #endif
-    LoadedPlugin p;
-    p.WriteMask(Filled(8, 8, kBlue));
-    p.Enable();
+    EnforcingBlueMask p;
     ASSERT_TRUE(BlueAt(p, 10, 10));
 
     std::filesystem::remove(p.MaskPath());
@@ -148,9 +153,7 @@ struct UndecodableCase {
 class UndecodableFile : public testing::TestWithParam<UndecodableCase> {};
 
 TEST_P(UndecodableFile, LeavesAnEmptyMaskAndSaysWhy) {
-    LoadedPlugin p;
-    p.WriteMask(Filled(8, 8, kBlue));
-    p.Enable();
+    EnforcingBlueMask p;
     ASSERT_TRUE(BlueAt(p, 10, 10));
 
     std::filesystem::remove(p.MaskPath());
@@ -182,9 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<UndecodableCase>& info) { return std::string(info.param.name); });
 
 TEST(MaskLoading, ABeginPlayInAnOnlineMatchKeepsTheMask) {
-    LoadedPlugin p;
-    p.WriteMask(Filled(8, 8, kBlue));
-    p.Enable();
+    EnforcingBlueMask p;
     ASSERT_TRUE(BlueAt(p, 10, 10));
     std::filesystem::remove(p.MaskPath());
     p.world.match = sim::Match::Online;
@@ -232,9 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<StretchCase>& info) { return std::string(info.param.name); });
 
 TEST(MaskLoading, ReloadingKeepsOneRasterAndReadsTheFileAfresh) {
-    LoadedPlugin p;
-    p.WriteMask(Filled(8, 8, kBlue));
-    p.Enable();
+    EnforcingBlueMask p;
     ASSERT_TRUE(BlueAt(p, 10, 10));
     p.WriteMask(Filled(8, 8, kBlack));
     p.BeginPlay();
