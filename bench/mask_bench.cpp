@@ -59,7 +59,7 @@ BENCHMARK(BM_RasterFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The whole load, as a team begin-play event starts it.
 void BM_LoadMask1024x1280(benchmark::State& state) {
     Fixture f(1024, 1280);
-    for (auto _ : state) f.world.FireEvent(sim::kTeamBeginPlayEvent);
+    for (auto _ : state) f.world.FireEvent(Tarvex::Events::kTeamBeginPlay);
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kRasterBytes));
 }
 BENCHMARK(BM_LoadMask1024x1280)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -76,8 +76,8 @@ void BM_CheckCars8(benchmark::State& state) {
                        "Player " + std::to_string(i));
     sim::SettingsWindow settings(*f.host.settings);
     settings.SetTicked("Enabled", true);
-    f.world.FireEvent(sim::kVehicleInputEvent);  // the first enabled tick loads the mask
-    for (auto _ : state) f.world.FireEvent(sim::kVehicleInputEvent);
+    f.world.FireEvent(Tarvex::Events::kVehicleInput);  // the first enabled tick loads the mask
+    for (auto _ : state) f.world.FireEvent(Tarvex::Events::kVehicleInput);
     if (f.world.console.lines.size() != 2) state.SkipWithError("unexpected console lines");
 }
 BENCHMARK(BM_CheckCars8);

@@ -41,7 +41,7 @@ void BM_OverlayClipped(benchmark::State& state) {
         settings.SetTicked("Enabled", true);
         settings.SetTicked("Draw Debug Rendering", true);
     }
-    world.FireEvent(sim::kTeamBeginPlayEvent);
+    world.FireEvent(Tarvex::Events::kTeamBeginPlay);
     Frame frame;
     for (auto _ : state) {
         world.DrawFrame(frame.canvas);

@@ -105,8 +105,8 @@ TEST(EntryPoints, ObjectOutlivesDeleteMeWhileTheHostHoldsACopy) {
 TEST(Lifecycle, LoadRegistersTwoHooksAndOneDrawableAndLogsNothing) {
     LoadedPlugin p;
     EXPECT_EQ(p.world.hooks.size(), 2u);
-    EXPECT_EQ(p.world.hooks[sim::kVehicleInputEvent].size(), 1u);
-    EXPECT_EQ(p.world.hooks[sim::kTeamBeginPlayEvent].size(), 1u);
+    EXPECT_EQ(p.world.hooks[Tarvex::Events::kVehicleInput].size(), 1u);
+    EXPECT_EQ(p.world.hooks[Tarvex::Events::kTeamBeginPlay].size(), 1u);
     EXPECT_EQ(p.world.drawables.size(), 1u);
     EXPECT_TRUE(p.Lines().empty());
     EXPECT_EQ(p.Calls("GetCurrentMap"), 0) << "no mask is loaded on load";

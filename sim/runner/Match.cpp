@@ -118,7 +118,7 @@ MatchReport RunMatch(const Scenario& s, const std::filesystem::path& plugin, con
     reportErrors();
 
     for (int team = 0; team < 2; ++team) {
-        world.FireEvent(kTeamBeginPlayEvent);
+        world.FireEvent(Tarvex::Events::kTeamBeginPlay);
         reportErrors();
     }
 
@@ -146,7 +146,7 @@ MatchReport RunMatch(const Scenario& s, const std::filesystem::path& plugin, con
         // way still had its turn counted.
         const std::size_t turns = world.field.size();
         for (std::size_t i = 0; i < turns; ++i) {
-            world.FireEvent(kVehicleInputEvent);
+            world.FireEvent(Tarvex::Events::kVehicleInput);
             reportErrors();
         }
 

@@ -4,6 +4,7 @@
 // of these objects.
 
 #include "Export.h"
+#include "GameEvents.h"
 #include "Values.h"
 #include "Wrappers.h"
 
@@ -171,8 +172,5 @@ public:
     GameEvent gameEvent{this};
     CarList carList{this};
 };
-
-inline constexpr const char* kVehicleInputEvent = "Function TAGame.Car_TA.SetVehicleInput";
-inline constexpr const char* kTeamBeginPlayEvent = "Function TAGame.Team_TA.PostBeginPlay";
 
 }  // namespace sim

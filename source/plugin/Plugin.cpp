@@ -2,18 +2,12 @@
 
 #include "Fendrake.h"
 
+#include "GameEvents.h"
 #include "Guard.h"
 #include "PluginExport.h"
 
 #include <cstdint>
 #include <new>
-
-namespace {
-
-constexpr const char* kVehicleInputEvent = "Function TAGame.Car_TA.SetVehicleInput";
-constexpr const char* kTeamBeginPlayEvent = "Function TAGame.Team_TA.PostBeginPlay";
-
-}  // namespace
 
 // Declared in this order so that unloading the library releases the console
 // first, then the plug-in object.
@@ -52,10 +46,10 @@ void Fendrake::onLoad() {
         Gdiplus::GdiplusStartupInput input;  // version 1, nothing suppressed
         Gdiplus::GdiplusStartup(&gdiplusToken, &input, nullptr);
 
-        game->HookEventPost(kVehicleInputEvent, [this](std::string eventName) {
+        game->HookEventPost(Tarvex::Events::kVehicleInput, [this](std::string eventName) {
             fendrake::Guard(console, "vehicle-input hook", [&] { OnVehicleInputTick(std::move(eventName)); });
         });
-        game->HookEventPost(kTeamBeginPlayEvent, [this](std::string eventName) {
+        game->HookEventPost(Tarvex::Events::kTeamBeginPlay, [this](std::string eventName) {
             fendrake::Guard(console, "team begin-play hook", [&] { OnTeamBeginPlay(std::move(eventName)); });
         });
         game->RegisterDrawable([this](CanvasWrapper canvas) {

@@ -1,6 +1,7 @@
 // A plug-in library that lets errors out of its callbacks, which the real one
 // never does: the host must catch and report them.
 
+#include "GameEvents.h"
 #include "PluginExport.h"
 #include "TarvexPlugin.h"
 
@@ -15,7 +16,7 @@ class Faulty final : public Tarvex::Plugin::TarvexPlugin {
 public:
     void onLoad() override {
         console->log("faulty plug-in loaded");
-        game->HookEventPost("Function TAGame.Car_TA.SetVehicleInput",
+        game->HookEventPost(Tarvex::Events::kVehicleInput,
                             [](std::string) { throw std::runtime_error("thrown by the vehicle-input hook"); });
         game->RegisterDrawable([](CanvasWrapper) { throw 7; });
     }

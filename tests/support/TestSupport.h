@@ -67,8 +67,8 @@ public:
     sim::SettingsWindow& Panel();
     void Enable(bool on = true);
     void Set(const std::string& label, bool ticked);
-    int Tick() { return world.FireEvent(sim::kVehicleInputEvent); }
-    int BeginPlay() { return world.FireEvent(sim::kTeamBeginPlayEvent); }
+    int Tick() { return world.FireEvent(Tarvex::Events::kVehicleInput); }
+    int BeginPlay() { return world.FireEvent(Tarvex::Events::kTeamBeginPlay); }
     std::vector<std::string>& Lines() { return world.console.lines; }
     int Calls(const std::string& operation) { return world.calls[operation]; }
 
