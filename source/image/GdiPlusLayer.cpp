@@ -25,6 +25,7 @@ struct Gdiplus::GpImage {
     ARGB* pixels = nullptr;  // width * height, row 0 at the top, no padding
     Storage storage = Storage::Heap;
     std::size_t mappedBytes = 0;  // the length to unmap, for Storage::Mapped
+    bool locked = false;          // LockBits handed out the pixels
 };
 
 struct Gdiplus::GpGraphics {
@@ -102,7 +103,7 @@ bool AllocateZeroedPixels(GpImage* image, std::size_t bytes) noexcept {
 }
 
 // Paths on this platform are bytes; wide paths are taken as Unicode and
-// encoded in UTF-8. Fails (without throwing) on an invalid code point or when
+// encoded in UTF-8, but for the escaped bytes of FileName.h. Fails (without throwing) on an invalid code point or when
 // memory runs out.
 bool WideToUtf8(const WCHAR* wide, std::string& out) noexcept {
     try {
@@ -116,6 +117,12 @@ bool WideToUtf8(const WCHAR* wide, std::string& out) noexcept {
                     code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
                     ++p;
                 }
+            }
+            // A lone low surrogate from U+DC80 carries a byte of a name that
+            // is not valid UTF-8 (see FileName.h): it goes back as that byte.
+            if (code >= 0xDC80 && code < 0xDD00) {
+                out += char(code - 0xDC00);
+                continue;
             }
             if ((code >= 0xD800 && code < 0xE000) || code > 0x10FFFF) return false;
             if (code < 0x80) {
@@ -462,6 +469,36 @@ Status GdipBitmapGetPixel(GpBitmap* bitmap, INT x, INT y, ARGB* color) noexcept 
     return Ok;
 }
 
+Status GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags, PixelFormat format,
+                          BitmapData* lockedBitmapData) noexcept {
+    if (!bitmap || !lockedBitmapData || format != PixelFormat32bppARGB) return InvalidParameter;
+    if ((flags & (ImageLockModeRead | ImageLockModeWrite)) == 0 || (flags & ImageLockModeUserInputBuf) != 0)
+        return InvalidParameter;
+    const Rect whole(0, 0, INT(bitmap->width), INT(bitmap->height));
+    const Rect area = rect ? *rect : whole;
+    if (area.X < 0 || area.Y < 0 || area.Width <= 0 || area.Height <= 0 ||
+        std::int64_t{area.X} + area.Width > std::int64_t{bitmap->width} ||
+        std::int64_t{area.Y} + area.Height > std::int64_t{bitmap->height})
+        return InvalidParameter;
+    if (bitmap->locked) return WrongState;
+    // The pixels are kept in this very format, so the lock hands them out in place.
+    bitmap->locked = true;
+    lockedBitmapData->Width = UINT(area.Width);
+    lockedBitmapData->Height = UINT(area.Height);
+    lockedBitmapData->Stride = INT(bitmap->width * sizeof(ARGB));
+    lockedBitmapData->PixelFormat = PixelFormat32bppARGB;
+    lockedBitmapData->Scan0 = bitmap->pixels + std::size_t(area.Y) * bitmap->width + std::size_t(area.X);
+    lockedBitmapData->Reserved = 0;
+    return Ok;
+}
+
+Status GdipBitmapUnlockBits(GpBitmap* bitmap, BitmapData* lockedBitmapData) noexcept {
+    if (!bitmap || !lockedBitmapData) return InvalidParameter;
+    if (!bitmap->locked) return WrongState;
+    bitmap->locked = false;
+    return Ok;
+}
+
 Status GdipDisposeImage(GpImage* image) noexcept {
     if (!image) return InvalidParameter;
     ReleasePixels(image);
@@ -528,6 +565,14 @@ Status Bitmap::GetPixel(INT x, INT y, Color* color) {
     const Status status = SetStatus(GdipBitmapGetPixel(nativeImage, x, y, &argb));
     if (status == Ok) color->SetValue(argb);
     return status;
+}
+
+Status Bitmap::LockBits(const Rect* rect, UINT flags, PixelFormat format, BitmapData* lockedBitmapData) {
+    return SetStatus(GdipBitmapLockBits(nativeImage, rect, flags, format, lockedBitmapData));
+}
+
+Status Bitmap::UnlockBits(BitmapData* lockedBitmapData) {
+    return SetStatus(GdipBitmapUnlockBits(nativeImage, lockedBitmapData));
 }
 
 Graphics::Graphics(Image* image) {

@@ -82,6 +82,30 @@ struct GdiplusStartupInput {
 
 struct GdiplusStartupOutput;
 
+class Rect {
+public:
+    Rect() noexcept = default;
+    Rect(INT x, INT y, INT width, INT height) noexcept : X(x), Y(y), Width(width), Height(height) {}
+    INT X = 0;
+    INT Y = 0;
+    INT Width = 0;
+    INT Height = 0;
+};
+using GpRect = Rect;
+
+enum ImageLockMode { ImageLockModeRead = 1, ImageLockModeWrite = 2, ImageLockModeUserInputBuf = 4 };
+
+// What LockBits hands out: rows of `Stride` bytes from `Scan0`, row 0 at the top.
+class BitmapData {
+public:
+    UINT Width = 0;
+    UINT Height = 0;
+    INT Stride = 0;
+    Gdiplus::PixelFormat PixelFormat = 0;
+    void* Scan0 = nullptr;
+    std::uintptr_t Reserved = 0;
+};
+
 // Opaque native objects.
 struct GpImage;
 struct GpGraphics;
@@ -110,6 +134,10 @@ Status GdipSetInterpolationMode(GpGraphics* graphics, InterpolationMode mode) no
 Status GdipSetPixelOffsetMode(GpGraphics* graphics, PixelOffsetMode mode) noexcept;
 Status GdipDeleteGraphics(GpGraphics* graphics) noexcept;
 Status GdipBitmapGetPixel(GpBitmap* bitmap, INT x, INT y, ARGB* color) noexcept;
+// Only whole-pixel access in PixelFormat32bppARGB, one lock at a time.
+Status GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags, PixelFormat format,
+                          BitmapData* lockedBitmapData) noexcept;
+Status GdipBitmapUnlockBits(GpBitmap* bitmap, BitmapData* lockedBitmapData) noexcept;
 Status GdipDisposeImage(GpImage* image) noexcept;
 }
 }  // namespace DllExports
@@ -172,6 +200,8 @@ public:
     Bitmap(INT width, INT height, PixelFormat format = PixelFormat32bppARGB);
 
     Status GetPixel(INT x, INT y, Color* color);
+    Status LockBits(const Rect* rect, UINT flags, PixelFormat format, BitmapData* lockedBitmapData);
+    Status UnlockBits(BitmapData* lockedBitmapData);
 };
 
 class Graphics {

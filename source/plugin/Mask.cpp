@@ -1,6 +1,7 @@
 // Finding, decoding and stretching the mask picture for the current map.
 
 #include "Fendrake.h"
+#include "FileName.h"
 #include "Mask.h"
 
 #include <filesystem>
@@ -61,7 +62,7 @@ void Fendrake::LoadMask() {
     Log("Attempting to load image at {}", shownPath);
 
     // Owned here until the end, whatever leaves this function early.
-    const std::unique_ptr<Gdiplus::Bitmap> picture(new Gdiplus::Bitmap(path.wstring().c_str()));
+    const std::unique_ptr<Gdiplus::Bitmap> picture(new Gdiplus::Bitmap(fendrake::image::WideFileName(path).c_str()));
     if (picture == nullptr) {
         Log("Null origmapimage!");
         ReleaseMask();
