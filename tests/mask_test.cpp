@@ -179,16 +179,17 @@ TEST_P(DataFolderName, DoesNotStopTheMaskFromLoading) {
                                                    "Probe is not allowed, DEMOING"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, DataFolderName,
-    testing::Values(FolderNameCase{"Accented", std::filesystem::path(u8"Donn\u00e9es de jeu")},
-                    FolderNameCase{"Cyrillic", std::filesystem::path(u8"\u0434\u0430\u043d\u043d\u044b\u0435")}
+const FolderNameCase kFolderNames[] = {
+    {"Accented", std::filesystem::path(u8"Donn\u00e9es de jeu")},
+    {"Cyrillic", std::filesystem::path(u8"\u0434\u0430\u043d\u043d\u044b\u0435")},
 #if !defined(_WIN32)
-                    // File names are bytes here, not necessarily text.
-                    , FolderNameCase{"NotUtf8", std::filesystem::path(std::string("data-\xff\xfe"))}
+    // File names are bytes here, not necessarily text.
+    {"NotUtf8", std::filesystem::path(std::string("data-\xff\xfe"))},
 #endif
-                    ),
-    [](const testing::TestParamInfo<FolderNameCase>& info) { return std::string(info.param.name); });
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, DataFolderName, testing::ValuesIn(kFolderNames),
+                         [](const testing::TestParamInfo<FolderNameCase>& info) { return std::string(info.param.name); });
 
 struct UndecodableCase {
     const char* name;
