@@ -5,7 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-windows-deps.sh
 cmake --preset windows
-cmake --build --preset windows
+cmake --build --preset windows -j2
+# The player's ZIP, which a test unpacks and loads.
+cmake --build --preset windows -j2 --target package
 
 export WINEPREFIX="$PWD/build/windows/wineprefix"
 export WINEDEBUG=-all
