@@ -41,7 +41,7 @@ struct MatchObserver {
     std::function<void(const std::string& panel)> onSettings;
     std::function<void(const DrawnFrame& frame)> onFrame;
     // An error that left a plug-in callback and was caught by the host.
-    std::function<void(double time, const CallbackError& error)> onCallbackError;
+    std::function<void(const CallbackError& error)> onCallbackError;
 };
 
 struct CarResult {
@@ -53,14 +53,10 @@ struct CarResult {
 
 struct FrameSummary {
     int index = 0;
+    long long tick = 0;
     double time = 0.0;
     std::size_t strokes = 0;
     std::size_t colors = 0;
-};
-
-struct TimedCallbackError {
-    double time = 0.0;
-    CallbackError error;
 };
 
 struct MatchReport {
@@ -68,7 +64,7 @@ struct MatchReport {
     std::vector<std::string> console;  // every line as written
     std::vector<CarResult> cars;       // in the scenario's order
     std::vector<FrameSummary> frames;
-    std::vector<TimedCallbackError> callbackErrors;
+    std::vector<CallbackError> callbackErrors;   // each with its time
 };
 
 // Loads the library (PluginLoadError when it cannot), clicks the settings,

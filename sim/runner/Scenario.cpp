@@ -328,22 +328,4 @@ Scenario BuiltinScenario() {
     return s;
 }
 
-Vector PathPosition(const std::vector<PathPoint>& path, double time) {
-    if (path.empty()) return {};
-    if (time <= path.front().time) return path.front().at;
-    for (std::size_t i = 0; i + 1 < path.size(); ++i) {
-        const PathPoint& a = path[i];
-        const PathPoint& b = path[i + 1];
-        if (time < b.time) {
-            const double s = (time - a.time) / (b.time - a.time);
-            auto lerp = [s](float from, float to) {
-                const double x = double(from) + (double(to) - double(from)) * s;
-                return static_cast<float>(x);
-            };
-            return {lerp(a.at.x, b.at.x), lerp(a.at.y, b.at.y), lerp(a.at.z, b.at.z)};
-        }
-    }
-    return path.back().at;
-}
-
 }  // namespace sim

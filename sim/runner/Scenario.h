@@ -20,11 +20,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-struct PathPoint {
-    double time = 0.0;   // seconds from the start
-    Vector at;
-};
-
 struct CarSpec {
     std::optional<std::string> player;   // no value: no player record
     std::uint8_t team = 0;
@@ -59,10 +54,6 @@ Scenario ParseScenario(const std::string& text, const std::string& name, const s
 // The scenario run when none is given: scenarios/builtin.json as it was when
 // this host was built, its data folder the repository's root (the sample mask).
 Scenario BuiltinScenario();
-
-// Where a car stands at `time`: its first point until that point's time, then
-// along the path by linear interpolation, then at its last point.
-Vector PathPosition(const std::vector<PathPoint>& path, double time);
 
 // Rounds half away from zero, the rounding used for every tick number.
 long long RoundTicks(double ticks);

@@ -130,8 +130,8 @@ int Run(const Options& options) {
     sim::MatchObserver observer;
     observer.onLine = [](double time, const std::string& line) { std::cout << Stamp(time) << line << '\n'; };
     observer.onSettings = [](const std::string& panel) { std::cout << "settings: " << panel << '\n'; };
-    observer.onCallbackError = [](double time, const sim::CallbackError& error) {
-        std::cout << "error caught by the host at " << Seconds(time) << " in " << error.where << ": " << error.what
+    observer.onCallbackError = [](const sim::CallbackError& error) {
+        std::cout << "error caught by the host at " << Seconds(error.time) << " in " << error.where << ": " << error.what
                   << '\n';
     };
     std::string draws;
@@ -184,8 +184,8 @@ int Run(const Options& options) {
     std::cout << "  files written: " << written.size() << '\n';
     for (const std::string& file : written) std::cout << "    " << file << '\n';
     std::cout << "  errors caught by the host: " << report.callbackErrors.size() << '\n';
-    for (const sim::TimedCallbackError& e : report.callbackErrors)
-        std::cout << "    at " << Seconds(e.time) << " in " << e.error.where << ": " << e.error.what << '\n';
+    for (const sim::CallbackError& e : report.callbackErrors)
+        std::cout << "    at " << Seconds(e.time) << " in " << e.where << ": " << e.what << '\n';
     std::cout.flush();
 
     if (!report.callbackErrors.empty()) {

@@ -126,6 +126,33 @@ Car& World::AddCar(std::uint8_t team, Vector location, std::optional<std::string
     return *cars.back();
 }
 
+Car& World::AddCar(std::uint8_t team, std::vector<PathPoint> path, std::optional<std::string> player) {
+    Car& car = AddCar(team, PathPosition(path, 0.0), std::move(player));
+    car.path = std::move(path);
+    return car;
+}
+
+void World::Step() {
+    ++tick;
+    now = double(tick) / ticksPerSecond;
+    for (auto& car : cars) {
+        if (car->returnTick && *car->returnTick <= tick) {
+            PutOnField(*car);
+            car->returnTick.reset();
+        }
+    }
+    for (Car* car : field)
+        if (!car->path.empty()) car->location = PathPosition(car->path, now);
+}
+
+void World::Demolish(Car& car) {
+    if (!OnField(car)) return;  // a car off the field cannot be demolished again
+    ++car.demolitions;
+    TakeOffField(car);
+    car.returnTick = tick + respawnTicks;
+    if (onDemolished) onDemolished(car);
+}
+
 bool World::OnField(const Car& car) const {
     return std::find(field.begin(), field.end(), &car) != field.end();
 }
@@ -158,9 +185,9 @@ int World::FireEvent(const std::string& eventName) {
         try {
             callback(eventName);
         } catch (const std::exception& e) {
-            callbackErrors.push_back({eventName, e.what()});
+            callbackErrors.push_back({eventName, e.what(), now});
         } catch (...) {
-            callbackErrors.push_back({eventName, "unknown error"});
+            callbackErrors.push_back({eventName, "unknown error", now});
         }
         ++ran;
     }
@@ -174,13 +201,31 @@ int World::DrawFrame(Canvas& canvas) {
         try {
             callback(CanvasWrapper(reinterpret_cast<std::uintptr_t>(&canvas)));
         } catch (const std::exception& e) {
-            callbackErrors.push_back({"drawable", e.what()});
+            callbackErrors.push_back({"drawable", e.what(), now});
         } catch (...) {
-            callbackErrors.push_back({"drawable", "unknown error"});
+            callbackErrors.push_back({"drawable", "unknown error", now});
         }
         ++ran;
     }
     return ran;
+}
+
+Vector PathPosition(const std::vector<PathPoint>& path, double time) {
+    if (path.empty()) return {};
+    if (time <= path.front().time) return path.front().at;
+    for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+        const PathPoint& a = path[i];
+        const PathPoint& b = path[i + 1];
+        if (time < b.time) {
+            const double s = (time - a.time) / (b.time - a.time);
+            auto lerp = [s](float from, float to) {
+                const double x = double(from) + (double(to) - double(from)) * s;
+                return static_cast<float>(x);
+            };
+            return {lerp(a.at.x, b.at.x), lerp(a.at.y, b.at.y), lerp(a.at.z, b.at.z)};
+        }
+    }
+    return path.back().at;
 }
 
 std::shared_ptr<GameWrapper> World::MakeGameWrapper() {

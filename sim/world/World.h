@@ -34,13 +34,25 @@ struct TARVEX_SDK_API Player {
     std::string name;
 };
 
+// A point of a car's path: where it is at a time of the match.
+struct PathPoint {
+    double time = 0.0;   // seconds from the start
+    Vector at;
+};
+
+// Where a car stands at `time`: its first point until that point's time, then
+// along the path by linear interpolation, then at its last point.
+TARVEX_SDK_API Vector PathPosition(const std::vector<PathPoint>& path, double time);
+
 struct TARVEX_SDK_API Car {
     World* world = nullptr;
     std::string label;                 // for reports; the player's name or "(no player)"
     std::uint8_t team = 0;
     Vector location;
     std::optional<Player> player;      // no value: no player record
+    std::vector<PathPoint> path;       // empty: the car stays where it is put
     int demolitions = 0;
+    std::optional<long long> returnTick;   // off the field until this tick; no value: on it, or never demolished
     ReadCounts reads;
 };
 
@@ -116,6 +128,7 @@ enum class Match { None, Local, Online };
 struct CallbackError {
     std::string where;
     std::string what;
+    double time = 0.0;                 // the world's time when it was caught
 };
 
 class TARVEX_SDK_API World {
@@ -133,12 +146,28 @@ public:
     std::optional<Camera> camera;
 
     Car& AddCar(std::uint8_t team, Vector location, std::optional<std::string> player);
+    // A car that follows `path` (not empty), standing at its start.
+    Car& AddCar(std::uint8_t team, std::vector<PathPoint> path, std::optional<std::string> player);
     std::vector<std::unique_ptr<Car>> cars;   // every car of the match
     std::vector<Car*> field;                  // the car list: cars on the field, in order
     void PutOnField(Car& car);                // keeps the order of `cars`
     void TakeOffField(Car& car);
     bool OnField(const Car& car) const;
 
+    // --- time -------------------------------------------------------------------
+    // The match runs in ticks; tick n begins at n / ticksPerSecond seconds.
+    // Before the first Step the world stands in tick 0 at time 0.
+    int ticksPerSecond = 120;
+    long long respawnTicks = 0;        // how long a demolished car stays off the field
+    long long tick = 0;                // the tick being played
+    double now = 0.0;                  // seconds from the start: tick / ticksPerSecond
+    // Moves on to the next tick: advances the time, puts back every car whose
+    // return tick has come, and moves the cars on the field along their paths.
+    void Step();
+
+    // Takes a car on the field off it, counts the demolition and notes its
+    // return tick; a car already off the field is left alone.
+    void Demolish(Car& car);
     // Called after a car was demolished and taken off the field.
     std::function<void(Car&)> onDemolished;
     // Called before the car at `index` is handed out by the car list.

@@ -52,10 +52,7 @@ void CarWrapper::Demolish2(RBActorWrapper demolisher) {
     Count(world, "Demolish2");
     if (demolisher.memory_address != memory_address)
         throw std::logic_error("Demolish2: the demolisher is not the car itself");
-    if (!world.OnField(car)) return;  // a car off the field cannot be demolished again
-    ++car.demolitions;
-    world.TakeOffField(car);
-    if (world.onDemolished) world.onDemolished(car);
+    world.Demolish(car);
 }
 
 UnrealStringWrapper PlayerReplicationInfoWrapper::GetPlayerName() const {
