@@ -4,6 +4,7 @@
 #include "SettingsWindow.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -149,6 +150,7 @@ MatchReport RunMatch(const Scenario& s, const std::filesystem::path& plugin, con
         }
         for (; nextFrame != due.end() && nextFrame->first == world.tick; ++nextFrame) {
             canvas.Clear();
+            const std::size_t linesBefore = world.console.lines.size();
             world.DrawFrame(canvas);
             DrawnFrame frame;
             frame.index = int(report.frames.size());
@@ -160,7 +162,8 @@ MatchReport RunMatch(const Scenario& s, const std::filesystem::path& plugin, con
             frame.cars = MarkCars(world, s);
             frame.strokes = canvas.lineCount;
             frame.colors = canvas.colorCount;
-            report.frames.push_back({frame.index, frame.tick, frame.time, frame.strokes, frame.colors});
+            report.frames.push_back({frame.index, frame.tick, frame.time, frame.strokes, frame.colors,
+                                     {world.console.lines.begin() + std::ptrdiff_t(linesBefore), world.console.lines.end()}});
             if (observer.onFrame) observer.onFrame(frame);
             errors.Pass();
         }
@@ -170,9 +173,16 @@ MatchReport RunMatch(const Scenario& s, const std::filesystem::path& plugin, con
     host.Unload();
     errors.Pass();
 
-    for (const auto& car : world.cars)
-        report.cars.push_back({car->label, car->team, car->player.has_value(), car->demolitions});
-    report.console = world.console.lines;
+    std::map<const Car*, std::size_t> indexOf;
+    for (const auto& car : world.cars) {
+        indexOf[car.get()] = report.cars.size();
+        report.cars.push_back({car->label, car->team,
+                               car->player ? std::optional<std::string>(car->player->name) : std::nullopt,
+                               car->demolitions});
+    }
+    for (const World::Demolition& d : world.demolitions) report.demolitions.push_back({indexOf.at(d.car), d.tick, d.time});
+    for (std::size_t i = 0; i < world.console.lines.size(); ++i)
+        report.console.push_back({world.console.times[i], world.console.lines[i]});
     return report;
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,14 @@ struct MatchObserver {
 struct CarResult {
     std::string label;
     std::uint8_t team = 0;
-    bool hasPlayer = false;
+    std::optional<std::string> player;   // no value: no player record
     int demolitions = 0;
+};
+
+struct DemolitionResult {
+    std::size_t car = 0;               // index in the scenario's cars
+    long long tick = 0;
+    double time = 0.0;
 };
 
 struct FrameSummary {
@@ -57,12 +64,19 @@ struct FrameSummary {
     double time = 0.0;
     std::size_t strokes = 0;
     std::size_t colors = 0;
+    std::vector<std::string> console;  // the lines written while the frame was drawn
+};
+
+struct ConsoleLine {
+    double time = 0.0;
+    std::string text;
 };
 
 struct MatchReport {
     std::string settingsPanel;         // empty when the plug-in has no settings window
-    std::vector<std::string> console;  // every line as written
+    std::vector<ConsoleLine> console;  // every line as written, with its time
     std::vector<CarResult> cars;       // in the scenario's order
+    std::vector<DemolitionResult> demolitions;   // in the order they happened
     std::vector<FrameSummary> frames;
     std::vector<CallbackError> callbackErrors;   // each with its time
 };

@@ -10,6 +10,7 @@
 #include "Match.h"
 #include "Picture.h"
 #include "PluginHost.h"
+#include "Report.h"
 #include "Scenario.h"
 
 #include <CLI/CLI.hpp>
@@ -96,6 +97,7 @@ struct Options {
     std::string console;
     std::string draws;
     std::string png;
+    std::string report;
 };
 
 std::ofstream OpenOutput(const std::string& file, const char* option) {
@@ -109,9 +111,10 @@ int Run(const Options& options) {
         options.scenario.empty() ? sim::BuiltinScenario() : sim::LoadScenario(options.scenario);
 
     // Outputs are opened before the match, so that a wrong path costs no run.
-    std::optional<std::ofstream> consoleFile, drawsFile;
+    std::optional<std::ofstream> consoleFile, drawsFile, reportFile;
     if (!options.console.empty()) consoleFile = OpenOutput(options.console, "--console");
     if (!options.draws.empty()) drawsFile = OpenOutput(options.draws, "--draws");
+    if (!options.report.empty()) reportFile = OpenOutput(options.report, "--report");
     if (!options.png.empty()) {
         const std::filesystem::path folder = std::filesystem::path(options.png).parent_path();
         std::error_code error;
@@ -153,7 +156,7 @@ int Run(const Options& options) {
     const sim::MatchReport report = sim::RunMatch(scenario, options.plugin, observer);
 
     if (consoleFile) {
-        for (const std::string& line : report.console) *consoleFile << line << '\n';
+        for (const sim::ConsoleLine& line : report.console) *consoleFile << line.text << '\n';
         consoleFile->close();
         if (!*consoleFile) throw std::runtime_error("--console: cannot write " + options.console);
         written.insert(written.begin(), options.console);
@@ -162,6 +165,12 @@ int Run(const Options& options) {
         drawsFile->close();
         if (!*drawsFile) throw std::runtime_error("--draws: cannot write " + options.draws);
         written.insert(written.begin() + (consoleFile ? 1 : 0), options.draws);
+    }
+    if (reportFile) {
+        written.push_back(options.report);
+        *reportFile << sim::ReportJson(scenario, report, written);
+        reportFile->close();
+        if (!*reportFile) throw std::runtime_error("--report: cannot write " + options.report);
     }
 
     std::cout << "summary:\n";
@@ -215,6 +224,9 @@ int main(int argc, char** argv) {
         ->type_name("FILE");
     run->add_option("--png", options.png, "Write each drawn frame as the picture PREFIX-N.png")
         ->type_name("PREFIX");
+    run->add_option("--report", options.report,
+                    "Write the summary (demolitions, cars, frames, files written, errors caught) to FILE as JSON")
+        ->type_name("FILE.json");
     run->footer(
         "Exit status: 0 done; 1 bad input, a plug-in that cannot be loaded or a file that cannot be written;\n"
         "2 the match ran, but errors left the plug-in's callbacks and the host caught them.");

@@ -9,6 +9,7 @@
 namespace sim {
 
 void Console::Write(std::string line) {
+    times.push_back(clock != nullptr ? *clock : 0.0);
     lines.push_back(std::move(line));
     if (echo) echo(lines.back());
 }
@@ -112,7 +113,7 @@ void Canvas::DrawLine(Vector2F from, Vector2F to, std::optional<float> width) {
     ops.push_back(op);
 }
 
-World::World() = default;
+World::World() { console.clock = &now; }
 
 Car& World::AddCar(std::uint8_t team, Vector location, std::optional<std::string> player) {
     auto car = std::make_unique<Car>();
@@ -150,6 +151,7 @@ void World::Demolish(Car& car) {
     ++car.demolitions;
     TakeOffField(car);
     car.returnTick = tick + respawnTicks;
+    demolitions.push_back({&car, tick, now});
     if (onDemolished) onDemolished(car);
 }
 

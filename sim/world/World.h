@@ -64,6 +64,8 @@ struct TARVEX_SDK_API Camera {
 
 struct TARVEX_SDK_API Console {
     std::vector<std::string> lines;
+    std::vector<double> times;         // the time of each line, from `clock`
+    const double* clock = nullptr;     // the world's time; none: every line at 0
     // Called with each line as it is written, after it is recorded.
     std::function<void(const std::string&)> echo;
     void Write(std::string line);
@@ -168,6 +170,12 @@ public:
     // Takes a car on the field off it, counts the demolition and notes its
     // return tick; a car already off the field is left alone.
     void Demolish(Car& car);
+    struct Demolition {
+        const Car* car;
+        long long tick;
+        double time;
+    };
+    std::vector<Demolition> demolitions;      // every demolition, in order
     // Called after a car was demolished and taken off the field.
     std::function<void(Car&)> onDemolished;
     // Called before the car at `index` is handed out by the car list.
