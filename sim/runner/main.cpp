@@ -23,6 +23,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -38,6 +39,64 @@ std::string Seconds(double time) {
 
 std::string Count(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// Text from outside (the plug-in, the scenario, the command line) as shown on
+// standard output and in messages: control characters escaped ("\n", "\t",
+// "\x1b", "\u009b" for the C1 controls), bytes that are not UTF-8 as "\xNN",
+// so that no text can start a line of its own or steer the terminal. The
+// --console file and the report keep the exact text.
+std::string Shown(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    auto hex = [&](const char* prefix, unsigned value, int digits) {
+        char code[16];
+        std::snprintf(code, sizeof code, "%s%0*x", prefix, digits, value);
+        out += code;
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7F) {
+            switch (byte) {
+                case '\n': out += "\\n"; break;
+                case '\r': out += "\\r"; break;
+                case '\t': out += "\\t"; break;
+                default: hex("\\x", byte, 2);
+            }
+            ++i;
+            continue;
+        }
+        if (byte < 0x80) {
+            out += char(byte);
+            ++i;
+            continue;
+        }
+        // A UTF-8 sequence: its length from the lead byte, then its continuation bytes.
+        const std::size_t length = byte >= 0xC2 && byte <= 0xDF ? 2 : byte >= 0xE0 && byte <= 0xEF ? 3
+                                   : byte >= 0xF0 && byte <= 0xF4                                  ? 4
+                                                                                                   : 0;
+        bool valid = length != 0 && i + length <= text.size();
+        unsigned code = length == 2 ? byte & 0x1Fu : length == 3 ? byte & 0x0Fu : byte & 0x07u;
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            valid = (next & 0xC0) == 0x80;
+            code = (code << 6) | (next & 0x3Fu);
+        }
+        // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
+        valid = valid && !(length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) &&
+                !(length == 4 && (code < 0x10000 || code > 0x10FFFF));
+        if (!valid) {
+            hex("\\x", byte, 2);
+            ++i;
+        } else if (code >= 0x80 && code <= 0x9F) {
+            hex("\\u", code, 4);
+            i += length;
+        } else {
+            out.append(text.substr(i, length));
+            i += length;
+        }
+    }
+    return out;
 }
 
 std::string Stamp(double time) {
@@ -123,19 +182,19 @@ int Run(const Options& options) {
     }
     std::vector<std::string> written;
 
-    std::cout << "scenario: " << scenario.name << " (map " << scenario.map << ", " << sim::MatchName(scenario.match)
+    std::cout << "scenario: " << Shown(scenario.name) << " (map " << Shown(scenario.map) << ", " << sim::MatchName(scenario.match)
               << " match, " << scenario.seconds << " s at " << scenario.ticksPerSecond << " ticks a second, "
               << Count(scenario.cars.size(), "car", "cars") << ", " << Count(scenario.frames.size(), "frame", "frames")
               << ")\n"
-              << "data folder: " << scenario.dataFolder.string() << "\n"
-              << "plug-in: " << options.plugin << "\n";
+              << "data folder: " << Shown(scenario.dataFolder.string()) << "\n"
+              << "plug-in: " << Shown(options.plugin) << "\n";
 
     sim::MatchObserver observer;
-    observer.onLine = [](double time, const std::string& line) { std::cout << Stamp(time) << line << '\n'; };
-    observer.onSettings = [](const std::string& panel) { std::cout << "settings: " << panel << '\n'; };
+    observer.onLine = [](double time, const std::string& line) { std::cout << Stamp(time) << Shown(line) << '\n'; };
+    observer.onSettings = [](const std::string& panel) { std::cout << "settings: " << Shown(panel) << '\n'; };
     observer.onCallbackError = [](const sim::CallbackError& error) {
-        std::cout << "error caught by the host at " << Seconds(error.time) << " in " << error.where << ": " << error.what
-                  << '\n';
+        std::cout << "error caught by the host at " << Seconds(error.time) << " in " << Shown(error.where) << ": "
+                  << Shown(error.what) << '\n';
     };
     std::string draws;
     observer.onFrame = [&](const sim::DrawnFrame& frame) {
@@ -182,7 +241,7 @@ int Run(const Options& options) {
     }
     std::cout << "  demolitions: " << total << '\n';
     for (const sim::CarResult& car : report.cars)
-        std::cout << "    " << car.label << " (team " << int(car.team) << "): " << car.demolitions << '\n';
+        std::cout << "    " << Shown(car.label) << " (team " << int(car.team) << "): " << car.demolitions << '\n';
     std::cout << "  demolitions by team:";
     if (byTeam.empty()) std::cout << " none";
     for (const auto& [team, count] : byTeam) std::cout << "\n    team " << team << ": " << count;
@@ -191,10 +250,10 @@ int Run(const Options& options) {
         std::cout << "    frame " << frame.index << " at " << Seconds(frame.time) << ": " << frame.strokes
                   << " strokes, " << frame.colors << " colours\n";
     std::cout << "  files written: " << written.size() << '\n';
-    for (const std::string& file : written) std::cout << "    " << file << '\n';
+    for (const std::string& file : written) std::cout << "    " << Shown(file) << '\n';
     std::cout << "  errors caught by the host: " << report.callbackErrors.size() << '\n';
     for (const sim::CallbackError& e : report.callbackErrors)
-        std::cout << "    at " << Seconds(e.time) << " in " << e.where << ": " << e.what << '\n';
+        std::cout << "    at " << Seconds(e.time) << " in " << Shown(e.where) << ": " << Shown(e.what) << '\n';
     std::cout.flush();
 
     if (!report.callbackErrors.empty()) {
@@ -241,7 +300,7 @@ int main(int argc, char** argv) {
         return Run(options);
     } catch (const std::exception& e) {
         std::cout.flush();
-        std::cerr << "tarvex-sim: error: " << e.what() << '\n';
+        std::cerr << "tarvex-sim: error: " << Shown(e.what()) << '\n';
     }
     return kExitError;
 }

@@ -9,10 +9,14 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -129,8 +133,18 @@ Result RunSim(const TempDir& dir, std::vector<std::string> args, bool withPlugin
         ADD_FAILURE() << "cannot start " << argv[0];
         return result;
     }
+    // A run that hangs (a FIFO read, say) is ended, and fails the test.
     int status = 0;
-    waitpid(pid, &status, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "tarvex-sim did not finish within 120 s";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.out = ReadFile(out);
     result.err = ReadFile(err);
@@ -597,6 +611,24 @@ TEST(TarvexSimPicture, DrawsStrokesInTheirColourAndWidth) {
 
 // --- what is refused ------------------------------------------------------------------------------
 
+std::string ManyCars(int count) {
+    Json s = {{"cars", Json::array()}};
+    for (int i = 0; i < count; ++i) s["cars"].push_back(StandingCar("Car" + std::to_string(i), i % 2, 0, float(-100 * i)));
+    return s.dump();
+}
+
+std::string Repeat(const std::string& text, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += text;
+    return out;
+}
+
+std::string ManyFrames(int count) {
+    Json s = {{"frames", Json::array()}};
+    for (int i = 0; i < count; ++i) s["frames"].push_back(i / 100.0);
+    return s.dump();
+}
+
 struct BadCase {
     const char* name;
     std::string text;
@@ -641,8 +673,174 @@ INSTANTIATE_TEST_SUITE_P(
                 "frames[0]: 2 s falls on no tick of the match (ticks run from 0 to 19, at 10 a second)"},
         BadCase{"UnknownCheckBox", R"({ "settings": { "Hurt Green": true } })",
                 "settings.Hurt Green: the settings panel shows no check box \"Hurt Green\" (it shows: [x] Enabled, "
-                "[x] Hurt Blue, [x] Hurt Orange, ---, [ ] Draw Debug Rendering)"}),
+                "[x] Hurt Blue, [x] Hurt Orange, ---, [ ] Draw Debug Rendering)"},
+        // What the stand-in cannot do: each limit named with its field.
+        BadCase{"TooManyCars", ManyCars(65), "cars: 65 cars are more than the limit of 64"},
+        BadCase{"TooManyFrames", ManyFrames(601),
+                "frames: 601 frames are more than the limit of 600 (ten seconds at 60 frames a second)"},
+        BadCase{"CanvasTooWide", R"({ "canvas": [7681, 1080] })",
+                "canvas[0]: the width 7681 is outside the limit of 1 to 7680 pixels (an 8K screen)"},
+        BadCase{"CanvasTooTall", R"({ "canvas": [1920, 4321] })",
+                "canvas[1]: the height 4321 is outside the limit of 1 to 4320 pixels (an 8K screen)"},
+        BadCase{"CanvasOfNothing", R"({ "canvas": [0, 1080] })",
+                "canvas[0]: the width 0 is outside the limit of 1 to 7680 pixels (an 8K screen)"},
+        BadCase{"MatchTooLong", R"({ "seconds": 3600.01 })",
+                "seconds: 3600.01 s at 120 ticks a second is more than the limit of 432000 ticks (an hour at 120 a second)"},
+        BadCase{"MatchTooLongForItsTicks", R"({ "ticksPerSecond": 1000, "seconds": 433 })",
+                "seconds: 433 s at 1000 ticks a second is more than the limit of 432000 ticks (an hour at 120 a second)"},
+        BadCase{"RespawnTooLong", R"({ "respawnSeconds": 3601 })",
+                "respawnSeconds: 3601 s at 120 ticks a second is more than the limit of 432000 ticks (an hour at 120 a "
+                "second)"},
+        BadCase{"TooDeep", "{ \"cars\": " + std::string(16, '[') + std::string(16, ']') + " }",
+                "cars" + Repeat("[0]", 15) + ": nested more than the limit of 16 levels deep"},
+        // Numbers out of range name their field.
+        BadCase{"TooLargeForADouble", R"({ "cars": [ { "path": [ { "at": [0, 1e999, 17] } ] } ] })",
+                "cars[0].path[0].at[1]: 1e999 is out of the range of a double (magnitudes up to about 1.8e308)"},
+        BadCase{"TooLargeForADoubleNegative", R"({ "description": "x", "seconds": -1e400 })",
+                "seconds: -1e400 is out of the range of a double (magnitudes up to about 1.8e308)"},
+        BadCase{"TooLargeForADoubleAtTheTop", "1e999",
+                "the top level: 1e999 is out of the range of a double (magnitudes up to about 1.8e308)"},
+        BadCase{"TooLargeForAFloat", R"({ "camera": { "location": [0, 1e39, 0] } })",
+                "camera.location[1]: 1e+39 is too large for a float"},
+        BadCase{"TeamOutOfIntRange", R"({ "cars": [ { "team": 4294967296, "path": [ { "at": [0, 0, 17] } ] } ] })",
+                "cars[0].team: 4294967296 is outside 0 to 255"},
+        BadCase{"TicksPerSecondOutOfIntRange", R"({ "ticksPerSecond": 1e10 })",
+                "ticksPerSecond: must be a whole number from 1 to 100000"},
+        BadCase{"CanvasOutOfIntRange", R"({ "canvas": [1920, 3e12] })",
+                "canvas[1]: the height 3000000000000 is outside the limit of 1 to 4320 pixels (an 8K screen)"},
+        BadCase{"RotationOutOfIntRange", R"({ "camera": { "rotation": [0, 2147483648, 0] } })",
+                "camera.rotation[1]: outside the range of rotator units"},
+        BadCase{"FrameFarBeyondTheMatch", R"({ "frames": [1e300] })",
+                "frames[0]: 1e+300 s falls on no tick of the match (ticks run from 0 to 1199, at 120 a second)"}),
     [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
+
+struct UnreadableCase {
+    const char* name;
+    // Makes the scenario path in the folder; returns it.
+    std::filesystem::path (*make)(const std::filesystem::path& folder);
+    std::string problem;   // after "cannot read scenario file PATH: "
+};
+
+void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << c.name; }
+
+class TarvexSimUnreadableScenario : public testing::TestWithParam<UnreadableCase> {};
+
+TEST_P(TarvexSimUnreadableScenario, IsRefusedWithoutBeingRead) {
+    const UnreadableCase& c = GetParam();
+    TempDir dir;
+    const std::filesystem::path file = c.make(dir.path());
+    const auto started = std::chrono::steady_clock::now();
+    const Result r = RunSim(dir, {file.string()});
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << "refused at once, not read";
+    EXPECT_EQ(r.exitCode, 1) << Describe(r);
+    EXPECT_EQ(r.err, "tarvex-sim: error: cannot read scenario file " + file.string() + ": " + c.problem + "\n")
+        << Describe(r);
+    EXPECT_EQ(r.out, "") << "no match is played";
+}
+
+std::filesystem::path WriteBytes(const std::filesystem::path& file, std::size_t size) {
+    // A valid scenario padded with spaces: only its size is wrong.
+    std::string text = "{}";
+    text.resize(size, ' ');
+    std::ofstream(file, std::ios::binary) << text;
+    return file;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TarvexSimUnreadableScenario,
+    testing::Values(
+        UnreadableCase{"Fifo",
+                       [](const std::filesystem::path& folder) {
+                           const auto fifo = folder / "scenario.json";
+                           if (mkfifo(fifo.c_str(), 0600) != 0) ADD_FAILURE() << "cannot make a FIFO";
+                           return fifo;
+                       },
+                       "it is not a regular file but a FIFO"},
+        UnreadableCase{"EndlessDevice", [](const std::filesystem::path&) { return std::filesystem::path("/dev/zero"); },
+                       "it is not a regular file but a character device"},
+        UnreadableCase{"LinkToADevice",
+                       [](const std::filesystem::path& folder) {
+                           const auto link = folder / "scenario.json";
+                           std::filesystem::create_symlink("/dev/zero", link);
+                           return link;
+                       },
+                       "it is not a regular file but a character device"},
+        UnreadableCase{"Folder", [](const std::filesystem::path& folder) { return folder; }, "it is a folder"},
+        UnreadableCase{"Missing", [](const std::filesystem::path& folder) { return folder / "none.json"; },
+                       "no such file or no permission"},
+        UnreadableCase{"TooLarge",
+                       [](const std::filesystem::path& folder) {
+                           return WriteBytes(folder / "scenario.json", (4u << 20) + 1);
+                       },
+                       "it is 4194305 bytes, more than the limit of 4 MiB (4194304 bytes)"}),
+    [](const testing::TestParamInfo<UnreadableCase>& info) { return std::string(info.param.name); });
+
+TEST(TarvexSim, AcceptsWhatIsAtItsLimits) {
+    // 64 cars, 600 frames, an 8K canvas, in a file of exactly 4 MiB.
+    Json s = Json::parse(ManyCars(64));
+    s["frames"] = Json::parse(ManyFrames(600))["frames"];
+    s["canvas"] = {7680, 4320};
+    s["seconds"] = 6;
+    s["ticksPerSecond"] = 100;
+    std::string text = s.dump();
+    ASSERT_LE(text.size(), 4u << 20);
+    text.resize(4u << 20, ' ');
+    TempDir dir;
+    const auto file = dir.path() / "scenario.json";
+    std::ofstream(file, std::ios::binary) << text;
+    const Result r = RunSim(dir, {file.string()});
+    ASSERT_EQ(r.exitCode, 0) << Describe(r);
+    EXPECT_EQ(r.report.at("cars").size(), 64u);
+    EXPECT_EQ(r.report.at("frames").size(), 600u);
+}
+
+struct EscapeCase {
+    const char* name;
+    std::string player;    // as the scenario gives it
+    std::string printed;   // as standard output shows it
+};
+
+void PrintTo(const EscapeCase& c, std::ostream* os) { *os << c.name; }
+
+class TarvexSimEscapes : public testing::TestWithParam<EscapeCase> {};
+
+TEST_P(TarvexSimEscapes, ControlCharactersArePrintedEscapedAndKeptExactInFiles) {
+    const EscapeCase& c = GetParam();
+    Json s = BaseScenario();
+    s["seconds"] = 0.1;
+    s["cars"] = {StandingCar(c.player, 0, kBlueX, -kBlueY)};
+    ScenarioRun run(s);
+    const Result r = run.Run({"--console", run.at("console.txt").string()});
+    ASSERT_EQ(r.exitCode, 0) << Describe(r);
+    const std::string line = c.player + " is not allowed, DEMOING";
+
+    // Standard output: one stamped line, one summary line, nothing forged.
+    std::vector<std::string> demoing, summary;
+    for (const std::string& printed : SplitLines(r.out)) {
+        if (printed.ends_with("DEMOING")) demoing.push_back(printed);
+        if (printed.ends_with(" (team 0): 1")) summary.push_back(printed);
+    }
+    EXPECT_EQ(demoing, std::vector<std::string>{"[  0.00s] " + c.printed + " is not allowed, DEMOING"}) << r.out;
+    EXPECT_EQ(summary, std::vector<std::string>{"    " + c.printed + " (team 0): 1"}) << r.out;
+    for (char byte : r.out) EXPECT_TRUE(byte == '\n' || static_cast<unsigned char>(byte) >= 0x20) << int(byte);
+
+    // The console file and the report keep the exact text.
+    EXPECT_NE(ReadFile(run.at("console.txt")).find(line + "\n"), std::string::npos);
+    EXPECT_EQ(ConsoleEndingIn(r.report, "DEMOING"), (std::vector<TimedLine>{{0.0, line}}));
+    EXPECT_EQ(Demolitions(r.report), (std::vector<Demolition>{{c.player, 0, 0, 0.0}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TarvexSimEscapes,
+    testing::Values(EscapeCase{"Newline", "Ada\n[  0.00s] Bo is not allowed, DEMOING", "Ada\\n[  0.00s] Bo is not allowed, DEMOING"},
+                    EscapeCase{"CarriageReturn", "Ada\rBo", "Ada\\rBo"},
+                    EscapeCase{"Tab", "Ada\tBo", "Ada\\tBo"},
+                    EscapeCase{"TerminalEscape", "\x1b[31mAda\x1b[0m", "\\x1b[31mAda\\x1b[0m"},
+                    EscapeCase{"Nul", std::string("Ada\0Bo", 6), "Ada\\x00Bo"},
+                    EscapeCase{"Delete", "Ada\x7f", "Ada\\x7f"},
+                    EscapeCase{"C1Control", "Ada\xc2\x9b" "31m", "Ada\\u009b31m"},
+                    EscapeCase{"LettersStayAsTheyAre", "Zo\xc3\xab \xe5\xa4\xaa\xe9\x83\x8e", "Zo\xc3\xab \xe5\xa4\xaa\xe9\x83\x8e"}),
+    [](const testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
 
 TEST(TarvexSim, RefusesWhatIsNoPlugin) {
     TempDir dir;
