@@ -59,6 +59,7 @@ std::vector<CarMark> MarkCars(const World& world, const Scenario& s) {
     const CameraFrame axes = CameraFrame::FromRotator(world.camera->rotation);
     const Vector eye = world.camera->location;
     for (const Car* car : world.field) {
+        if (car->handedOutNull) continue;
         const double ahead = (double(car->location.x) - eye.x) * axes.forward[0] +
                              (double(car->location.y) - eye.y) * axes.forward[1] +
                              (double(car->location.z) - eye.z) * axes.forward[2];

@@ -133,6 +133,13 @@ Car& World::AddCar(std::uint8_t team, std::vector<PathPoint> path, std::optional
     return car;
 }
 
+Car& World::AddNullCar() {
+    Car& car = AddCar(0, Vector{}, std::nullopt);
+    car.label = "(null car)";
+    car.handedOutNull = true;
+    return car;
+}
+
 void World::Step() {
     ++tick;
     now = double(tick) / ticksPerSecond;
@@ -172,9 +179,21 @@ void World::TakeOffField(Car& car) {
     field.erase(std::remove(field.begin(), field.end(), &car), field.end());
 }
 
-void World::MaybeFail(const char* operation) const {
-    if (!failingOperation.empty() && failingOperation == operation)
-        throw std::runtime_error(std::string("simulated failure in ") + operation);
+void World::FailCall(std::string operation, int nth, int count) {
+    planned_ = {std::move(operation), nth > 1 ? nth - 1 : 0, count > 0 ? count : -1};
+}
+
+void World::MaybeFail(const char* operation) {
+    const auto fail = [&] { throw std::runtime_error(std::string("simulated failure in ") + operation); };
+    if (!failingOperation.empty() && failingOperation == operation) fail();
+    if (planned_.remaining == 0 || planned_.operation != operation) return;
+    if (planned_.skip > 0) {
+        --planned_.skip;
+        return;
+    }
+    if (planned_.remaining > 0) --planned_.remaining;
+    ++failuresThrown;
+    fail();
 }
 
 int World::FireEvent(const std::string& eventName) {
@@ -197,6 +216,7 @@ int World::FireEvent(const std::string& eventName) {
 }
 
 int World::DrawFrame(Canvas& canvas) {
+    canvas.world = this;
     int ran = 0;
     auto callbacks = drawables;
     for (auto& callback : callbacks) {

@@ -53,6 +53,7 @@ struct TARVEX_SDK_API Car {
     std::vector<PathPoint> path;       // empty: the car stays where it is put
     int demolitions = 0;
     std::optional<long long> returnTick;   // off the field until this tick; no value: on it, or never demolished
+    bool handedOutNull = false;        // the car list hands out a null car in its place
     ReadCounts reads;
 };
 
@@ -60,6 +61,7 @@ struct TARVEX_SDK_API Camera {
     Vector location;
     Rotator rotation;
     float fov = 90.0f;
+    World* world = nullptr;            // set when handed out: its operations can be made to fail
 };
 
 struct TARVEX_SDK_API Console {
@@ -108,6 +110,7 @@ public:
     double DistanceOutside(Vector location) const;
 
     bool record = true;                // off: a canvas that only projects
+    World* world = nullptr;            // set while a frame is drawn: its operations can be made to fail
     double nearDistance = 50.0;
     double farDistance = 20000.0;
     double outsideTolerance = 1.01;
@@ -150,6 +153,9 @@ public:
     Car& AddCar(std::uint8_t team, Vector location, std::optional<std::string> player);
     // A car that follows `path` (not empty), standing at its start.
     Car& AddCar(std::uint8_t team, std::vector<PathPoint> path, std::optional<std::string> player);
+    // An entry of the car list that the list hands out as a null car, as the
+    // game's list can hold one; it keeps its place among the cars on the field.
+    Car& AddNullCar();
     std::vector<std::unique_ptr<Car>> cars;   // every car of the match
     std::vector<Car*> field;                  // the car list: cars on the field, in order
     void PutOnField(Car& car);                // keeps the order of `cars`
@@ -181,10 +187,20 @@ public:
     // Called before the car at `index` is handed out by the car list.
     std::function<void(int index)> beforeGetCar;
 
-    // A host operation named here throws std::runtime_error, to show that the
-    // plug-in keeps errors from its hooks away from the host.
+    // A host operation named here throws std::runtime_error on every call, to
+    // show that the plug-in keeps errors from its hooks away from the host.
     std::string failingOperation;
-    void MaybeFail(const char* operation) const;
+    // From now on, the `nth` call of `operation` throws std::runtime_error, and
+    // so do the `count` - 1 calls after it (count 0: every call from the nth on).
+    // A new plan replaces the old one.
+    void FailCall(std::string operation, int nth = 1, int count = 1);
+    int failuresThrown = 0;                   // by FailCall's plan
+    // Throws when `operation` is to fail. The host operations on cars, the car
+    // list, the game and the console's registrations call it (and are counted in
+    // `calls`); the camera's ("Camera.GetLocation", "Camera.GetRotation",
+    // "Camera.GetFOV") and the canvas's ("Canvas.GetSize", "Canvas.ProjectF",
+    // "Canvas.SetColor", "Canvas.DrawLine") call it too but are not counted.
+    void MaybeFail(const char* operation);
 
     // --- what the plug-in registered ------------------------------------------
     std::map<std::string, std::vector<std::function<void(std::string)>>> hooks;
@@ -208,6 +224,14 @@ public:
     struct CarList { World* world; };
     GameEvent gameEvent{this};
     CarList carList{this};
+
+private:
+    struct PlannedFailure {
+        std::string operation;
+        int skip = 0;        // calls to let through first
+        int remaining = 0;   // calls to fail then; negative: every one
+    };
+    PlannedFailure planned_;
 };
 
 }  // namespace sim
