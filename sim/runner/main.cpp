@@ -10,6 +10,7 @@
 #include "Match.h"
 #include "Picture.h"
 #include "PluginHost.h"
+#include "Report.h"
 #include "Scenario.h"
 
 #include <CLI/CLI.hpp>
@@ -22,6 +23,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -37,6 +39,64 @@ std::string Seconds(double time) {
 
 std::string Count(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// Text from outside (the plug-in, the scenario, the command line) as shown on
+// standard output and in messages: control characters escaped ("\n", "\t",
+// "\x1b", "\u009b" for the C1 controls), bytes that are not UTF-8 as "\xNN",
+// so that no text can start a line of its own or steer the terminal. The
+// --console file and the report keep the exact text.
+std::string Shown(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    auto hex = [&](const char* prefix, unsigned value, int digits) {
+        char code[16];
+        std::snprintf(code, sizeof code, "%s%0*x", prefix, digits, value);
+        out += code;
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7F) {
+            switch (byte) {
+                case '\n': out += "\\n"; break;
+                case '\r': out += "\\r"; break;
+                case '\t': out += "\\t"; break;
+                default: hex("\\x", byte, 2);
+            }
+            ++i;
+            continue;
+        }
+        if (byte < 0x80) {
+            out += char(byte);
+            ++i;
+            continue;
+        }
+        // A UTF-8 sequence: its length from the lead byte, then its continuation bytes.
+        const std::size_t length = byte >= 0xC2 && byte <= 0xDF ? 2 : byte >= 0xE0 && byte <= 0xEF ? 3
+                                   : byte >= 0xF0 && byte <= 0xF4                                  ? 4
+                                                                                                   : 0;
+        bool valid = length != 0 && i + length <= text.size();
+        unsigned code = length == 2 ? byte & 0x1Fu : length == 3 ? byte & 0x0Fu : byte & 0x07u;
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            valid = (next & 0xC0) == 0x80;
+            code = (code << 6) | (next & 0x3Fu);
+        }
+        // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
+        valid = valid && !(length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) &&
+                !(length == 4 && (code < 0x10000 || code > 0x10FFFF));
+        if (!valid) {
+            hex("\\x", byte, 2);
+            ++i;
+        } else if (code >= 0x80 && code <= 0x9F) {
+            hex("\\u", code, 4);
+            i += length;
+        } else {
+            out.append(text.substr(i, length));
+            i += length;
+        }
+    }
+    return out;
 }
 
 std::string Stamp(double time) {
@@ -96,6 +156,7 @@ struct Options {
     std::string console;
     std::string draws;
     std::string png;
+    std::string report;
 };
 
 std::ofstream OpenOutput(const std::string& file, const char* option) {
@@ -109,9 +170,10 @@ int Run(const Options& options) {
         options.scenario.empty() ? sim::BuiltinScenario() : sim::LoadScenario(options.scenario);
 
     // Outputs are opened before the match, so that a wrong path costs no run.
-    std::optional<std::ofstream> consoleFile, drawsFile;
+    std::optional<std::ofstream> consoleFile, drawsFile, reportFile;
     if (!options.console.empty()) consoleFile = OpenOutput(options.console, "--console");
     if (!options.draws.empty()) drawsFile = OpenOutput(options.draws, "--draws");
+    if (!options.report.empty()) reportFile = OpenOutput(options.report, "--report");
     if (!options.png.empty()) {
         const std::filesystem::path folder = std::filesystem::path(options.png).parent_path();
         std::error_code error;
@@ -120,19 +182,19 @@ int Run(const Options& options) {
     }
     std::vector<std::string> written;
 
-    std::cout << "scenario: " << scenario.name << " (map " << scenario.map << ", " << sim::MatchName(scenario.match)
+    std::cout << "scenario: " << Shown(scenario.name) << " (map " << Shown(scenario.map) << ", " << sim::MatchName(scenario.match)
               << " match, " << scenario.seconds << " s at " << scenario.ticksPerSecond << " ticks a second, "
               << Count(scenario.cars.size(), "car", "cars") << ", " << Count(scenario.frames.size(), "frame", "frames")
               << ")\n"
-              << "data folder: " << scenario.dataFolder.string() << "\n"
-              << "plug-in: " << options.plugin << "\n";
+              << "data folder: " << Shown(scenario.dataFolder.string()) << "\n"
+              << "plug-in: " << Shown(options.plugin) << "\n";
 
     sim::MatchObserver observer;
-    observer.onLine = [](double time, const std::string& line) { std::cout << Stamp(time) << line << '\n'; };
-    observer.onSettings = [](const std::string& panel) { std::cout << "settings: " << panel << '\n'; };
-    observer.onCallbackError = [](double time, const sim::CallbackError& error) {
-        std::cout << "error caught by the host at " << Seconds(time) << " in " << error.where << ": " << error.what
-                  << '\n';
+    observer.onLine = [](double time, const std::string& line) { std::cout << Stamp(time) << Shown(line) << '\n'; };
+    observer.onSettings = [](const std::string& panel) { std::cout << "settings: " << Shown(panel) << '\n'; };
+    observer.onCallbackError = [](const sim::CallbackError& error) {
+        std::cout << "error caught by the host at " << Seconds(error.time) << " in " << Shown(error.where) << ": "
+                  << Shown(error.what) << '\n';
     };
     std::string draws;
     observer.onFrame = [&](const sim::DrawnFrame& frame) {
@@ -153,7 +215,7 @@ int Run(const Options& options) {
     const sim::MatchReport report = sim::RunMatch(scenario, options.plugin, observer);
 
     if (consoleFile) {
-        for (const std::string& line : report.console) *consoleFile << line << '\n';
+        for (const sim::ConsoleLine& line : report.console) *consoleFile << line.text << '\n';
         consoleFile->close();
         if (!*consoleFile) throw std::runtime_error("--console: cannot write " + options.console);
         written.insert(written.begin(), options.console);
@@ -162,6 +224,12 @@ int Run(const Options& options) {
         drawsFile->close();
         if (!*drawsFile) throw std::runtime_error("--draws: cannot write " + options.draws);
         written.insert(written.begin() + (consoleFile ? 1 : 0), options.draws);
+    }
+    if (reportFile) {
+        written.push_back(options.report);
+        *reportFile << sim::ReportJson(scenario, report, written);
+        reportFile->close();
+        if (!*reportFile) throw std::runtime_error("--report: cannot write " + options.report);
     }
 
     std::cout << "summary:\n";
@@ -173,7 +241,7 @@ int Run(const Options& options) {
     }
     std::cout << "  demolitions: " << total << '\n';
     for (const sim::CarResult& car : report.cars)
-        std::cout << "    " << car.label << " (team " << int(car.team) << "): " << car.demolitions << '\n';
+        std::cout << "    " << Shown(car.label) << " (team " << int(car.team) << "): " << car.demolitions << '\n';
     std::cout << "  demolitions by team:";
     if (byTeam.empty()) std::cout << " none";
     for (const auto& [team, count] : byTeam) std::cout << "\n    team " << team << ": " << count;
@@ -182,10 +250,10 @@ int Run(const Options& options) {
         std::cout << "    frame " << frame.index << " at " << Seconds(frame.time) << ": " << frame.strokes
                   << " strokes, " << frame.colors << " colours\n";
     std::cout << "  files written: " << written.size() << '\n';
-    for (const std::string& file : written) std::cout << "    " << file << '\n';
+    for (const std::string& file : written) std::cout << "    " << Shown(file) << '\n';
     std::cout << "  errors caught by the host: " << report.callbackErrors.size() << '\n';
-    for (const sim::TimedCallbackError& e : report.callbackErrors)
-        std::cout << "    at " << Seconds(e.time) << " in " << e.error.where << ": " << e.error.what << '\n';
+    for (const sim::CallbackError& e : report.callbackErrors)
+        std::cout << "    at " << Seconds(e.time) << " in " << Shown(e.where) << ": " << Shown(e.what) << '\n';
     std::cout.flush();
 
     if (!report.callbackErrors.empty()) {
@@ -215,6 +283,9 @@ int main(int argc, char** argv) {
         ->type_name("FILE");
     run->add_option("--png", options.png, "Write each drawn frame as the picture PREFIX-N.png")
         ->type_name("PREFIX");
+    run->add_option("--report", options.report,
+                    "Write the summary (demolitions, cars, frames, files written, errors caught) to FILE as JSON")
+        ->type_name("FILE.json");
     run->footer(
         "Exit status: 0 done; 1 bad input, a plug-in that cannot be loaded or a file that cannot be written;\n"
         "2 the match ran, but errors left the plug-in's callbacks and the host caught them.");
@@ -229,7 +300,7 @@ int main(int argc, char** argv) {
         return Run(options);
     } catch (const std::exception& e) {
         std::cout.flush();
-        std::cerr << "tarvex-sim: error: " << e.what() << '\n';
+        std::cerr << "tarvex-sim: error: " << Shown(e.what()) << '\n';
     }
     return kExitError;
 }
