@@ -1,5 +1,7 @@
 #include "Report.h"
 
+#include "Utf8.h"
+
 #include <nlohmann/json.hpp>
 
 #include <map>
@@ -17,7 +19,7 @@ std::string ReportJson(const Scenario& s, const MatchReport& report, const std::
     root["scenario"] = {{"name", s.name},
                         {"map", s.map},
                         {"match", MatchName(s.match)},
-                        {"dataFolder", s.dataFolder.string()},
+                        {"dataFolder", Utf8Of(s.dataFolder)},
                         {"ticksPerSecond", s.ticksPerSecond},
                         {"seconds", s.seconds},
                         {"ticks", s.TickCount()}};

@@ -12,6 +12,7 @@
 #include "PluginHost.h"
 #include "Report.h"
 #include "Scenario.h"
+#include "Utf8.h"
 
 #include <CLI/CLI.hpp>
 
@@ -152,7 +153,7 @@ void AppendDraws(std::string& out, const sim::DrawnFrame& frame) {
 
 struct Options {
     std::string scenario;
-    std::string plugin = sim::DefaultPluginPath().string();
+    std::string plugin = sim::Utf8Of(sim::DefaultPluginPath());
     std::string console;
     std::string draws;
     std::string png;
@@ -160,14 +161,14 @@ struct Options {
 };
 
 std::ofstream OpenOutput(const std::string& file, const char* option) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    std::ofstream out(sim::PathFromUtf8(file), std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error(std::string(option) + ": cannot write " + file);
     return out;
 }
 
 int Run(const Options& options) {
     const sim::Scenario scenario =
-        options.scenario.empty() ? sim::BuiltinScenario() : sim::LoadScenario(options.scenario);
+        options.scenario.empty() ? sim::BuiltinScenario() : sim::LoadScenario(sim::PathFromUtf8(options.scenario));
 
     // Outputs are opened before the match, so that a wrong path costs no run.
     std::optional<std::ofstream> consoleFile, drawsFile, reportFile;
@@ -175,10 +176,10 @@ int Run(const Options& options) {
     if (!options.draws.empty()) drawsFile = OpenOutput(options.draws, "--draws");
     if (!options.report.empty()) reportFile = OpenOutput(options.report, "--report");
     if (!options.png.empty()) {
-        const std::filesystem::path folder = std::filesystem::path(options.png).parent_path();
+        const std::filesystem::path folder = sim::PathFromUtf8(options.png).parent_path();
         std::error_code error;
         if (!folder.empty() && !std::filesystem::is_directory(folder, error))
-            throw std::runtime_error("--png: no folder " + folder.string() + " to write pictures in");
+            throw std::runtime_error("--png: no folder " + sim::Utf8Of(folder) + " to write pictures in");
     }
     std::vector<std::string> written;
 
@@ -186,7 +187,7 @@ int Run(const Options& options) {
               << " match, " << scenario.seconds << " s at " << scenario.ticksPerSecond << " ticks a second, "
               << Count(scenario.cars.size(), "car", "cars") << ", " << Count(scenario.frames.size(), "frame", "frames")
               << ")\n"
-              << "data folder: " << Shown(scenario.dataFolder.string()) << "\n"
+              << "data folder: " << Shown(sim::Utf8Of(scenario.dataFolder)) << "\n"
               << "plug-in: " << Shown(options.plugin) << "\n";
 
     sim::MatchObserver observer;
@@ -207,12 +208,12 @@ int Run(const Options& options) {
         }
         if (!options.png.empty()) {
             const std::string file = options.png + "-" + std::to_string(frame.index) + ".png";
-            sim::WriteFramePicture(frame, file);
+            sim::WriteFramePicture(frame, sim::PathFromUtf8(file));
             written.push_back(file);
         }
     };
 
-    const sim::MatchReport report = sim::RunMatch(scenario, options.plugin, observer);
+    const sim::MatchReport report = sim::RunMatch(scenario, sim::PathFromUtf8(options.plugin), observer);
 
     if (consoleFile) {
         for (const sim::ConsoleLine& line : report.console) *consoleFile << line.text << '\n';
@@ -291,7 +292,11 @@ int main(int argc, char** argv) {
         "2 the match ran, but errors left the plug-in's callbacks and the host caught them.");
 
     try {
-        app.parse(argc, argv);
+        // Each argument as UTF-8, whatever the platform's narrow encoding.
+        std::vector<std::string> arguments = sim::Utf8Arguments(argc, argv);
+        std::vector<char*> pointers;
+        for (std::string& argument : arguments) pointers.push_back(argument.data());
+        app.parse(int(pointers.size()), pointers.data());
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? 0 : kExitError;   // --help is not an error
     }
