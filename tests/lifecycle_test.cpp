@@ -359,7 +359,7 @@ TEST_P(HostFault, BecomesOneConsoleLineAndTheNextCallWorks) {
             break;
         case Entry::TeamBeginPlay:
             EXPECT_EQ(p.LinesSince(from),
-                      (std::vector<std::string>{"On utopia!", "Attempting to load image at " + p.MaskPath().string()}));
+                      (std::vector<std::string>{"On utopia!", "Attempting to load image at " + fendrake::test::ShownPath(p.MaskPath())}));
             p.Tick();
             EXPECT_EQ(ada.demolitions, 1);
             break;

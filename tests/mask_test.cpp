@@ -26,10 +26,8 @@ namespace {
 constexpr std::uint32_t kBlue = 0xFF0000FF;
 constexpr std::uint32_t kBlack = 0xFF000000;
 
-// The line as the plug-in logs it: forward slashes, the name in UTF-8.
 std::string AttemptLine(const std::filesystem::path& path) {
-    const std::u8string text = path.generic_u8string();
-    return "Attempting to load image at " + std::string(text.begin(), text.end());
+    return "Attempting to load image at " + fendrake::test::ShownPath(path);
 }
 
 // Whether a blue-team car standing at (x, -y) in its own half is demolished,

@@ -54,6 +54,11 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ignored);
 }
 
+std::string ShownPath(const std::filesystem::path& path) {
+    const std::u8string text = path.generic_u8string();
+    return std::string(text.begin(), text.end());
+}
+
 std::filesystem::path MaskPathIn(const std::filesystem::path& dataFolder) {
     return fendrake::MaskPathIn(dataFolder);
 }

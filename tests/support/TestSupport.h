@@ -32,6 +32,9 @@ private:
     std::filesystem::path path_;
 };
 
+// A path as the plug-in logs it: forward slashes, the name in UTF-8.
+std::string ShownPath(const std::filesystem::path& path);
+
 // The mask file's place under a data folder.
 std::filesystem::path MaskPathIn(const std::filesystem::path& dataFolder);
 
