@@ -381,10 +381,14 @@ private:
     std::string Path() const {
         std::string path;
         for (const Level& level : levels_) {
-            if (level.array)
-                path += "[" + std::to_string(level.index) + "]";
-            else
-                path += (path.empty() ? "" : ".") + level.key;
+            if (level.array) {
+                path += '[';
+                path += std::to_string(level.index);
+                path += ']';
+            } else {
+                if (!path.empty()) path += '.';
+                path += level.key;
+            }
         }
         return path;
     }
