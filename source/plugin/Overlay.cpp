@@ -7,7 +7,6 @@
 
 #include <array>
 #include <optional>
-#include <utility>
 
 namespace fendrake {
 namespace {
@@ -30,22 +29,24 @@ void DrawSegment(CanvasWrapper& canvas, const Segment& segment) {
 class ProjectedRow {
 public:
     // Moves on to the next row: the ends just recorded become its starts.
-    void Advance() noexcept {
-        std::swap(starts_, ends_);
-        ends_.fill(std::nullopt);
-    }
+    void Advance() noexcept { ++row_; }
     // Draws the stroke of grid point `column` whole, through the point cache.
     void DrawWhole(CanvasWrapper& canvas, int column, const Segment& stroke) {
-        std::optional<Vector2F>& start = starts_[std::size_t(column)];
-        if (!start) start = canvas.ProjectF(ToHost(stroke.start));
+        Point& start = points_[std::size_t(row_ & 1)][std::size_t(column)];
+        if (start.row != row_) start = {canvas.ProjectF(ToHost(stroke.start)), row_};
         const Vector2F end = canvas.ProjectF(ToHost(stroke.end));
-        ends_[std::size_t(column) + 1] = end;
-        canvas.DrawLine(*start, end, kStrokeThickness);
+        points_[std::size_t((row_ + 1) & 1)][std::size_t(column) + 1] = {end, row_ + 1};
+        canvas.DrawLine(start.screen, end, kStrokeThickness);
     }
 
 private:
-    std::array<std::optional<Vector2F>, kGridColumns + 1> starts_{};
-    std::array<std::optional<Vector2F>, kGridColumns + 1> ends_{};
+    struct Point {
+        Vector2F screen;
+        int row = -1;  // the grid row the point lies on; -1: none yet
+    };
+    // Two rows of grid points, this row's and the next, taking turns.
+    std::array<std::array<Point, kGridColumns + 1>, 2> points_{};
+    int row_ = 0;
 };
 
 }  // namespace
