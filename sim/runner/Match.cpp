@@ -99,7 +99,10 @@ MatchReport RunMatch(const Scenario& s, const std::filesystem::path& plugin, con
     const long long respawnTicks = RoundTicks(s.respawnSeconds * s.ticksPerSecond);
     // -1: on the field, or never demolished.
     std::vector<long long> returnTick(s.cars.size(), -1);
-    world.onDemolished = [&](Car& car) { returnTick[indexOf.at(&car)] = tick + respawnTicks; };
+    world.onDemolished = [&](Car& car) {
+        returnTick[indexOf.at(&car)] = tick + respawnTicks;
+        if (observer.onDemolished) observer.onDemolished(now, indexOf.at(&car), car.location);
+    };
 
     PluginHost host(world);
     host.Load(plugin);
@@ -141,6 +144,8 @@ MatchReport RunMatch(const Scenario& s, const std::filesystem::path& plugin, con
             }
         }
         for (Car* car : world.field) car->location = PathPosition(s.cars[indexOf.at(car)].path, now);
+        if (observer.onCarMoved)
+            for (const Car* car : world.field) observer.onCarMoved(now, indexOf.at(car), car->location);
 
         // The game runs the vehicle input once per car; a car demolished on the
         // way still had its turn counted.

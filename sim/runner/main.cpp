@@ -7,6 +7,7 @@
 // that cannot be written; 2 the match ran but the host had to catch errors
 // that left the plug-in's callbacks.
 
+#include "FieldPicture.h"
 #include "Match.h"
 #include "Picture.h"
 #include "PluginHost.h"
@@ -96,6 +97,7 @@ struct Options {
     std::string console;
     std::string draws;
     std::string png;
+    std::string field;
 };
 
 std::ofstream OpenOutput(const std::string& file, const char* option) {
@@ -117,6 +119,12 @@ int Run(const Options& options) {
         std::error_code error;
         if (!folder.empty() && !std::filesystem::is_directory(folder, error))
             throw std::runtime_error("--png: no folder " + folder.string() + " to write pictures in");
+    }
+    if (!options.field.empty()) {
+        const std::filesystem::path folder = std::filesystem::path(options.field).parent_path();
+        std::error_code error;
+        if (!folder.empty() && !std::filesystem::is_directory(folder, error))
+            throw std::runtime_error("--field: no folder " + folder.string() + " to write the picture in");
     }
     std::vector<std::string> written;
 
@@ -150,7 +158,15 @@ int Run(const Options& options) {
         }
     };
 
+    sim::FieldRecording field;
+    if (!options.field.empty()) field.Attach(observer, scenario);
+
     const sim::MatchReport report = sim::RunMatch(scenario, options.plugin, observer);
+
+    if (!options.field.empty()) {
+        sim::WriteFieldPicture(scenario, field, options.field);
+        written.push_back(options.field);
+    }
 
     if (consoleFile) {
         for (const std::string& line : report.console) *consoleFile << line << '\n';
@@ -215,6 +231,10 @@ int main(int argc, char** argv) {
         ->type_name("FILE");
     run->add_option("--png", options.png, "Write each drawn frame as the picture PREFIX-N.png")
         ->type_name("PREFIX");
+    run->add_option("--field", options.field,
+                    "Write the whole field from above as the PNG FILE: the mask's zones, each car's track and "
+                    "each demolition with the player's name")
+        ->type_name("FILE");
     run->footer(
         "Exit status: 0 done; 1 bad input, a plug-in that cannot be loaded or a file that cannot be written;\n"
         "2 the match ran, but errors left the plug-in's callbacks and the host caught them.");
