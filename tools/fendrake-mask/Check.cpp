@@ -99,16 +99,16 @@ int Span(float factor) noexcept { return std::max(1, int(std::ceil(double(factor
 void MarkNearAcross(std::uint8_t* flags, int width, int reach) noexcept {
     for (int channel = 0; channel < 2; ++channel) {
         const std::uint8_t marked = std::uint8_t(kBlueMarked << channel);
-        const std::uint8_t near = std::uint8_t(kBlueNearAcross << channel);
+        const std::uint8_t nearby = std::uint8_t(kBlueNearAcross << channel);
         int last = std::numeric_limits<int>::min() / 2;
         for (int x = 0; x < width; ++x) {
             if (flags[x] & marked) last = x;
-            if (x - last <= reach) flags[x] |= near;
+            if (x - last <= reach) flags[x] |= nearby;
         }
         int next = std::numeric_limits<int>::max() / 2;
         for (int x = width - 1; x >= 0; --x) {
             if (flags[x] & marked) next = x;
-            if (next - x <= reach) flags[x] |= near;
+            if (next - x <= reach) flags[x] |= nearby;
         }
     }
 }

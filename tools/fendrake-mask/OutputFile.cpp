@@ -19,8 +19,11 @@ std::string Shown(const std::filesystem::path& path) {
 // and unlikely to meet a file of the same name.
 std::filesystem::path TemporaryBeside(const std::filesystem::path& file) {
     std::random_device random;
-    const std::string suffix = ".partial-" + std::to_string(random());
-    return file.parent_path() / ("." + file.filename().string() + suffix);
+    std::string name = ".";
+    name += file.filename().string();
+    name += ".partial-";
+    name += std::to_string(random());
+    return file.parent_path() / name;
 }
 
 }  // namespace
