@@ -59,7 +59,9 @@ std::string ReadFile(const fs::path& path) {
 
 std::string Quoted(const std::string& arg) {
 #if defined(_WIN32)
-    return "\"" + arg + "\"";
+    std::string quoted = "\"";
+    quoted += arg;
+    return quoted + '"';
 #else
     std::string quoted = "'";
     for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -71,10 +73,21 @@ std::string Quoted(const std::string& arg) {
 Result RunProgram(const std::string& program, const std::vector<std::string>& args, const fs::path& scratch) {
     const fs::path out = scratch / "stdout.txt", err = scratch / "stderr.txt";
     std::string command = Quoted(program);
-    for (const std::string& arg : args) command += " " + Quoted(arg);
-    command += " >" + Quoted(out.string()) + " 2>" + Quoted(err.string());
+    // Appended piece by piece: GCC 12 misreads "text" + string as overlapping copies.
+    for (const std::string& arg : args) {
+        command += ' ';
+        command += Quoted(arg);
+    }
+    command += " >";
+    command += Quoted(out.string());
+    command += " 2>";
+    command += Quoted(err.string());
 #if defined(_WIN32)
-    command = "\"" + command + "\"";  // cmd strips one pair of quotes around the whole line
+    // cmd strips one pair of quotes around the whole line.
+    std::string wrapped = "\"";
+    wrapped += command;
+    wrapped += '"';
+    command = std::move(wrapped);
 #endif
     const int status = std::system(command.c_str());
     Result result;
