@@ -2,6 +2,8 @@
 // once), and the per-tick car check.
 
 #include "Bmp.h"
+#include "Check.h"
+#include "MaskRaster.h"
 #include "MaskRules.h"
 #include "PluginHost.h"
 #include "SettingsWindow.h"
@@ -70,6 +72,70 @@ void BM_LoadMask1024x1280(benchmark::State& state) {
         state.SkipWithError("the mask did not load");
 }
 BENCHMARK(BM_LoadMask1024x1280)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A full-size mask: 64-pixel blocks of blue and red, each with a rim at 250
+// along its top, so that the check's every path runs, near-misses included.
+// The rims keep every block a zone of its own.
+constexpr int kBlock = 64;
+constexpr std::size_t kBusyZones = std::size_t(fendrake::kMaskWidth / kBlock) * (fendrake::kMaskHeight / kBlock);
+void WriteBusyFullSizeMask(const std::filesystem::path& file) {
+    fendrake::test::BmpPicture picture{
+        fendrake::kMaskWidth, fendrake::kMaskHeight,
+        std::vector<std::uint32_t>(std::size_t(fendrake::kMaskWidth) * fendrake::kMaskHeight)};
+    for (int v = 0; v < picture.height; ++v)
+        for (int u = 0; u < picture.width; ++u) {
+            const bool blue = (u / kBlock + v / kBlock) % 2 != 0;
+            const bool rim = v % kBlock == 0;
+            picture.pixels[std::size_t(v) * std::size_t(picture.width) + std::size_t(u)] =
+                blue ? (rim ? 0xFF0000FA : 0xFF0000FF) : (rim ? 0xFFFA0000 : 0xFFFF0000);
+        }
+    fendrake::test::WriteBmp(file, picture);
+}
+
+// The plug-in's load of a full-size mask, beside the check of the same file.
+void BM_LoadMask4096x5120(benchmark::State& state) {
+    Fixture f(16, 20);
+    WriteBusyFullSizeMask(fendrake::MaskPathIn(f.data));
+    for (auto _ : state) f.world.FireEvent(Tarvex::Events::kTeamBeginPlay);
+    if (f.world.console.lines.size() != 2 * std::size_t(state.iterations()) ||
+        f.world.console.lines.back().rfind("Attempting to load image at ", 0) != 0)
+        state.SkipWithError("the mask did not load");
+}
+BENCHMARK(BM_LoadMask4096x5120)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// fendrake-mask check: the same decode and stretch, then the survey of zones and problems.
+void BM_CheckMask4096x5120(benchmark::State& state) {
+    Fixture f(16, 20);
+    const auto mask = fendrake::MaskPathIn(f.data);
+    WriteBusyFullSizeMask(mask);
+    std::size_t zones = 0;
+    std::string reason;
+    for (auto _ : state) {
+        const fendrake::mask_tool::CheckReport report = fendrake::mask_tool::CheckMask(mask);
+        zones = report.survey.zoneCount;
+        reason = report.reason;
+        benchmark::DoNotOptimize(zones);
+    }
+    if (zones != kBusyZones) state.SkipWithError(("the check did not find every block: " + reason).c_str());
+}
+BENCHMARK(BM_CheckMask4096x5120)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The check's own part: the survey of a raster already loaded.
+void BM_SurveyRaster4096x5120(benchmark::State& state) {
+    Fixture f(16, 20);
+    const auto mask = fendrake::MaskPathIn(f.data);
+    WriteBusyFullSizeMask(mask);
+    fendrake::MaskRaster raster;
+    if (raster.Load(mask) != fendrake::MaskRaster::Outcome::Loaded) state.SkipWithError("the mask did not load");
+    std::size_t zones = 0;
+    for (auto _ : state)
+        raster.ReadRows([&](const fendrake::PixelRows& rows) {
+            zones = fendrake::mask_tool::SurveyRaster(rows, 1.0f, 1.0f).zoneCount;
+            benchmark::DoNotOptimize(zones);
+        });
+    if (zones != kBusyZones) state.SkipWithError("the survey did not find every block");
+}
+BENCHMARK(BM_SurveyRaster4096x5120)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One vehicle-input tick with 8 cars on the field, none of them on a zone:
 // the local-match gate and the check of every car.

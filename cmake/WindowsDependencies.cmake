@@ -42,6 +42,10 @@ add_library(PkgConfig::imgui ALIAS imgui_static)
 # Dear ImGui brings its own copy of the font code here.
 add_library(stb_none INTERFACE)
 add_library(PkgConfig::stb ALIAS stb_none)
+# The mask tool writes its PNG with stb_image_write alone, header-only.
+file(COPY /usr/include/stb/stb_image_write.h DESTINATION ${header_root}/stb)
+add_library(stb_image_write_headers INTERFACE)
+target_include_directories(stb_image_write_headers SYSTEM INTERFACE ${header_root}/stb)
 
 set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)

@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libfmt-dev libimgui-dev libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcli11-dev nlohmann-json3-dev libcairo2-dev
+  libcli11-dev nlohmann-json3-dev libcairo2-dev libfontconfig-dev
 )
 
 missing=()

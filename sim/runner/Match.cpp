@@ -78,6 +78,31 @@ std::vector<std::pair<long long, double>> FramesDue(const Scenario& s) {
     return due;
 }
 
+// A car's place in the scenario, which is its place in the world's cars.
+std::size_t IndexOf(const World& world, const Car* car) {
+    const auto found = std::find_if(world.cars.begin(), world.cars.end(),
+                                    [car](const std::unique_ptr<Car>& c) { return c.get() == car; });
+    return std::size_t(found - world.cars.begin());
+}
+
+// Shows the observer each demolition the world recorded, once, with the place
+// where the car stood: it keeps that place until the next step moves it.
+class DemolitionFeed {
+public:
+    DemolitionFeed(const World& world, const MatchObserver& observer) : world_(world), observer_(observer) {}
+    void Pass() {
+        for (; passed_ < world_.demolitions.size(); ++passed_) {
+            const World::Demolition& d = world_.demolitions[passed_];
+            if (observer_.onDemolished) observer_.onDemolished(d.time, IndexOf(world_, d.car), d.car->location);
+        }
+    }
+
+private:
+    const World& world_;
+    const MatchObserver& observer_;
+    std::size_t passed_ = 0;
+};
+
 // Hands each error the world caught to the report and the observer, once,
 // after the step of the match that caused it.
 class ErrorFeed {
@@ -113,6 +138,7 @@ MatchReport RunMatch(const Scenario& s, const std::filesystem::path& plugin, con
     if (observer.onLine)
         world.console.echo = [&world, &observer](const std::string& line) { observer.onLine(world.now, line); };
     ErrorFeed errors(world, report, observer);
+    DemolitionFeed demolitions(world, observer);
 
     PluginHost host(world);
     host.Load(plugin);
@@ -142,12 +168,15 @@ MatchReport RunMatch(const Scenario& s, const std::filesystem::path& plugin, con
 
     // After the last tick the world stands at the match's end.
     for (const long long ticks = s.TickCount(); world.tick < ticks; world.Step()) {
+        if (observer.onCarMoved)
+            for (const Car* car : world.field) observer.onCarMoved(world.now, IndexOf(world, car), car->location);
         // The game runs the vehicle input once per car; a car demolished on the
         // way still had its turn counted.
         const std::size_t turns = world.field.size();
         for (std::size_t i = 0; i < turns; ++i) {
             world.FireEvent(Tarvex::Events::kVehicleInput);
             errors.Pass();
+            demolitions.Pass();
         }
         for (; nextFrame != due.end() && nextFrame->first == world.tick; ++nextFrame) {
             canvas.Clear();

@@ -41,6 +41,11 @@ struct MatchObserver {
     // The settings panel's state once the scenario's settings are clicked.
     std::function<void(const std::string& panel)> onSettings;
     std::function<void(const DrawnFrame& frame)> onFrame;
+    // Where each car on the field stands once a tick has moved it; cars by
+    // their place in the scenario.
+    std::function<void(double time, std::size_t car, const Vector& at)> onCarMoved;
+    // A car demolished, where it stood.
+    std::function<void(double time, std::size_t car, const Vector& at)> onDemolished;
     // An error that left a plug-in callback and was caught by the host.
     std::function<void(const CallbackError& error)> onCallbackError;
 };

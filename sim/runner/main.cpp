@@ -7,6 +7,7 @@
 // that cannot be written; 2 the match ran but the host had to catch errors
 // that left the plug-in's callbacks.
 
+#include "FieldPicture.h"
 #include "Match.h"
 #include "Picture.h"
 #include "PluginHost.h"
@@ -158,6 +159,7 @@ struct Options {
     std::string draws;
     std::string png;
     std::string report;
+    std::string field;
 };
 
 std::ofstream OpenOutput(const std::string& file, const char* option) {
@@ -180,6 +182,12 @@ int Run(const Options& options) {
         std::error_code error;
         if (!folder.empty() && !std::filesystem::is_directory(folder, error))
             throw std::runtime_error("--png: no folder " + sim::Utf8Of(folder) + " to write pictures in");
+    }
+    if (!options.field.empty()) {
+        const std::filesystem::path folder = sim::PathFromUtf8(options.field).parent_path();
+        std::error_code error;
+        if (!folder.empty() && !std::filesystem::is_directory(folder, error))
+            throw std::runtime_error("--field: no folder " + sim::Utf8Of(folder) + " to write the picture in");
     }
     std::vector<std::string> written;
 
@@ -213,7 +221,15 @@ int Run(const Options& options) {
         }
     };
 
+    sim::FieldRecording field;
+    if (!options.field.empty()) field.Attach(observer, scenario);
+
     const sim::MatchReport report = sim::RunMatch(scenario, sim::PathFromUtf8(options.plugin), observer);
+
+    if (!options.field.empty()) {
+        sim::WriteFieldPicture(scenario, field, sim::PathFromUtf8(options.field));
+        written.push_back(options.field);
+    }
 
     if (consoleFile) {
         for (const sim::ConsoleLine& line : report.console) *consoleFile << line.text << '\n';
@@ -287,6 +303,10 @@ int main(int argc, char** argv) {
     run->add_option("--report", options.report,
                     "Write the summary (demolitions, cars, frames, files written, errors caught) to FILE as JSON")
         ->type_name("FILE.json");
+    run->add_option("--field", options.field,
+                    "Write the whole field from above as the PNG FILE: the mask's zones, each car's track and "
+                    "each demolition with the player's name")
+        ->type_name("FILE");
     run->footer(
         "Exit status: 0 done; 1 bad input, a plug-in that cannot be loaded or a file that cannot be written;\n"
         "2 the match ran, but errors left the plug-in's callbacks and the host caught them.");

@@ -43,6 +43,15 @@ void ClearRows(const MutablePixelRows& raster, std::size_t from, std::size_t col
 
 }  // namespace
 
+int StretchSource(int index, int rasterExtent, int pictureExtent) noexcept {
+    if (rasterExtent <= 0 || pictureExtent <= 0 || index < 0 || index >= rasterExtent) return -1;
+    const float s = StretchFactor(rasterExtent, pictureExtent);
+    const Span span = MakeSpan(pictureExtent, s);
+    const float centre = float(index) + 0.5f;
+    if (!Covers(span, centre)) return -1;
+    return int(SourceIndex(span, centre, s));
+}
+
 bool Stretch(const PixelRows& picture, const MutablePixelRows& raster) noexcept {
     if (raster.width <= 0 || raster.height <= 0) return false;
     const std::size_t width = std::size_t(raster.width);

@@ -32,6 +32,10 @@ inline float StretchFactor(int rasterExtent, int pictureExtent) noexcept {
     return float(rasterExtent) / float(pictureExtent);
 }
 
+// The picture pixel that raster pixel `index` takes along one axis, or -1
+// where the picture does not cover it: the mapping that Stretch uses.
+int StretchSource(int index, int rasterExtent, int pictureExtent) noexcept;
+
 // Stretches the picture onto the raster. False when the picture is empty or
 // the column table cannot be allocated: the raster is then all 0.
 bool Stretch(const PixelRows& picture, const MutablePixelRows& raster) noexcept;

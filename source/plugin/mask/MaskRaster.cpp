@@ -54,6 +54,8 @@ MaskRaster::Outcome MaskRaster::Load(const std::filesystem::path& file) {
     raster_ = std::move(raster);
 
     if (decoded) {
+        raster_->pictureWidth = int(picture->GetWidth());
+        raster_->pictureHeight = int(picture->GetHeight());
         // A lock that fails leaves the new raster as it was made: every pixel 0.
         const LockedPixels source(*picture, Gdiplus::ImageLockModeRead);
         if (source.Locked()) {
@@ -70,6 +72,14 @@ void MaskRaster::SampleGrid() noexcept {
         for (int column = 0; column < kGridColumns; ++column)
             raster_->gridSamples[std::size_t(row) * kGridColumns + std::size_t(column)] =
                 PixelOr(column * kGridStep, row * kGridStep, kUnreadPixel);
+}
+
+bool MaskRaster::ReadRows(const std::function<void(const PixelRows&)>& read) const {
+    if (raster_ == nullptr) return false;
+    const LockedPixels pixels(*raster_->bitmap, Gdiplus::ImageLockModeRead);
+    if (!pixels.Locked()) return false;
+    read(pixels.Rows());
+    return true;
 }
 
 std::uint32_t MaskRaster::PixelOr(int x, int y, std::uint32_t unread) const noexcept {

@@ -6,11 +6,13 @@
 
 #include "GdiPlus.h"
 #include "OverlayGrid.h"
+#include "Stretch.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace fendrake {
@@ -32,6 +34,15 @@ public:
 
     // The pixel at (x, y) as 0xAARRGGBB, or `unread` where it cannot be read.
     std::uint32_t PixelOr(int x, int y, std::uint32_t unread) const noexcept;
+    // Hands every row of the raster to `read` at once, locked for reading:
+    // what a whole-mask survey needs, where one call a pixel would be slow.
+    // False when there is no raster or it cannot be locked.
+    bool ReadRows(const std::function<void(const PixelRows&)>& read) const;
+    // The size of the picture the raster was stretched from; 0 by 0 when
+    // there is no raster or the picture could not be decoded.
+    int PictureWidth() const noexcept { return raster_ ? raster_->pictureWidth : 0; }
+    int PictureHeight() const noexcept { return raster_ ? raster_->pictureHeight : 0; }
+
     // The pixel under grid point (column, row) of the overlay's grid, as
     // PixelOr(column * kGridStep, row * kGridStep, kUnreadPixel) reads it.
     // Only while the raster is not empty.
@@ -43,6 +54,8 @@ private:
     struct Raster {
         std::unique_ptr<Gdiplus::Bitmap> bitmap;
         std::array<std::uint32_t, std::size_t(kGridColumns) * kGridRows> gridSamples;
+        int pictureWidth = 0;
+        int pictureHeight = 0;
     };
     void SampleGrid() noexcept;
 

@@ -1,0 +1,169 @@
+#include "FieldPicture.h"
+
+#include "MaskRaster.h"
+#include "MaskRules.h"
+
+#if defined(TARVEX_HAVE_CAIRO)
+#  include <cairo.h>
+#  include <fontconfig/fontconfig.h>
+#endif
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <system_error>
+
+namespace sim {
+
+void FieldRecording::Attach(MatchObserver& observer, const Scenario& scenario) {
+    tracks.clear();
+    demolitions.clear();
+    for (const CarSpec& car : scenario.cars)
+        tracks.push_back({car.player.value_or("(no player)"), car.team, {}, false});
+    observer.onCarMoved = [this](double, std::size_t car, const Vector& at) {
+        Track& track = tracks.at(car);
+        if (!track.onField) track.pieces.emplace_back();
+        track.onField = true;
+        track.pieces.back().push_back(at);
+    };
+    observer.onDemolished = [this](double time, std::size_t car, const Vector& at) {
+        demolitions.push_back({car, time, at});
+        tracks.at(car).onField = false;
+    };
+}
+
+#if defined(TARVEX_HAVE_CAIRO)
+
+namespace {
+
+constexpr double kTrackWidth = 2.0;
+constexpr double kTrackEdgeWidth = 4.0;
+constexpr double kMarkHalf = 7.0;
+constexpr double kMarkWidth = 3.0;
+constexpr double kNameSize = 14.0;
+constexpr double kNameGap = 10.0;
+
+struct SurfaceDeleter {
+    void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+};
+struct ContextDeleter {
+    void operator()(cairo_t* c) const { cairo_destroy(c); }
+};
+
+void SetColour(cairo_t* cr, fendrake::Rgb c) { cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0); }
+
+fendrake::FieldPicture FieldOfScenario(const Scenario& scenario) {
+    const std::filesystem::path mask = fendrake::MaskPathIn(scenario.dataFolder);
+    std::error_code error;
+    fendrake::MaskRaster raster;
+    fendrake::FieldPicture picture;
+    if (std::filesystem::is_regular_file(mask, error) && raster.Load(mask) == fendrake::MaskRaster::Outcome::Loaded &&
+        raster.ReadRows([&](const fendrake::PixelRows& rows) { picture = fendrake::DrawField(rows); }))
+        return picture;
+    return fendrake::DrawField({});
+}
+
+// Picture coordinates of a world position; points far off the picture are
+// pulled in, since cairo's fixed-point coordinates would wrap.
+void MoveOrLine(cairo_t* cr, const Vector& at, bool move) {
+    const fendrake::FieldPoint p = fendrake::FieldPointOf(at.x, at.y);
+    constexpr double kLimit = 1.0e5;
+    const double x = std::isfinite(p.x) ? std::clamp(p.x, -kLimit, kLimit) : 0.0;
+    const double y = std::isfinite(p.y) ? std::clamp(p.y, -kLimit, kLimit) : 0.0;
+    if (move)
+        cairo_move_to(cr, x, y);
+    else
+        cairo_line_to(cr, x, y);
+}
+
+}  // namespace
+
+void WriteFieldPicture(const Scenario& scenario, const FieldRecording& recording, const std::filesystem::path& file) {
+    const fendrake::FieldPicture field = FieldOfScenario(scenario);
+    std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
+        cairo_image_surface_create(CAIRO_FORMAT_RGB24, field.width, field.height));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        throw std::runtime_error("cannot make the field picture for " + file.string());
+    cairo_surface_flush(surface.get());
+    unsigned char* data = cairo_image_surface_get_data(surface.get());
+    const int stride = cairo_image_surface_get_stride(surface.get());
+    for (int y = 0; y < field.height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data + std::ptrdiff_t(y) * stride);
+        for (int x = 0; x < field.width; ++x) {
+            const fendrake::Rgb c = field.At(x, y);
+            row[x] = 0xFF000000u | (std::uint32_t(c.r) << 16) | (std::uint32_t(c.g) << 8) | c.b;
+        }
+    }
+    cairo_surface_mark_dirty(surface.get());
+
+    std::unique_ptr<cairo_t, ContextDeleter> owner(cairo_create(surface.get()));
+    cairo_t* cr = owner.get();
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    for (const FieldRecording::Track& track : recording.tracks) {
+        for (const std::vector<Vector>& piece : track.pieces) {
+            if (piece.empty()) continue;
+            cairo_new_path(cr);
+            for (std::size_t i = 0; i < piece.size(); ++i) MoveOrLine(cr, piece[i], i == 0);
+            if (piece.size() == 1) MoveOrLine(cr, piece[0], false);  // a car that stood still is a dot
+            SetColour(cr, kTrackEdge);
+            cairo_set_line_width(cr, kTrackEdgeWidth);
+            cairo_stroke_preserve(cr);
+            SetColour(cr, track.team == 0 ? kBlueTrack : kOrangeTrack);
+            cairo_set_line_width(cr, kTrackWidth);
+            cairo_stroke(cr);
+        }
+    }
+
+    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+    cairo_set_font_size(cr, kNameSize);
+    for (const FieldRecording::Demolition& d : recording.demolitions) {
+        const fendrake::FieldPoint p = fendrake::FieldPointOf(d.at.x, d.at.y);
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+        cairo_new_path(cr);
+        cairo_move_to(cr, p.x - kMarkHalf, p.y - kMarkHalf);
+        cairo_line_to(cr, p.x + kMarkHalf, p.y + kMarkHalf);
+        cairo_move_to(cr, p.x - kMarkHalf, p.y + kMarkHalf);
+        cairo_line_to(cr, p.x + kMarkHalf, p.y - kMarkHalf);
+        SetColour(cr, kDemolitionMark);
+        cairo_set_line_width(cr, kMarkWidth);
+        cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+        cairo_stroke(cr);
+        // The name beside the mark, dark under light so that it reads on any zone.
+        const std::string& name = recording.tracks.at(d.car).label;
+        cairo_move_to(cr, p.x + kNameGap + 1.0, p.y + kNameSize / 3.0 + 1.0);
+        SetColour(cr, kTrackEdge);
+        cairo_show_text(cr, name.c_str());
+        cairo_move_to(cr, p.x + kNameGap, p.y + kNameSize / 3.0);
+        cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
+        cairo_show_text(cr, name.c_str());
+    }
+
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
+        throw std::runtime_error("cannot draw the field picture " + file.string() + ": " +
+                                 cairo_status_to_string(cairo_status(cr)));
+    cairo_surface_flush(surface.get());
+    const cairo_status_t written = cairo_surface_write_to_png(surface.get(), file.c_str());
+    owner.reset();
+    surface.reset();
+    // The names loaded fonts into caches that would live until the process
+    // ends; with no cairo object left they can go, so that a leak check sees
+    // only our own memory. The next picture loads them again.
+    cairo_debug_reset_static_data();
+    FcFini();
+    if (written != CAIRO_STATUS_SUCCESS)
+        throw std::runtime_error("cannot write the field picture " + file.string() + ": " +
+                                 cairo_status_to_string(written));
+}
+
+#else
+
+void WriteFieldPicture(const Scenario&, const FieldRecording&, const std::filesystem::path& file) {
+    throw std::runtime_error(file.string() + ": pictures need cairo, which this build of tarvex-sim goes without");
+}
+
+#endif
+
+}  // namespace sim

@@ -1,0 +1,81 @@
+#include "FieldView.h"
+
+#include <cstddef>
+
+namespace fendrake {
+namespace {
+
+constexpr int kQuarterColumns = kMaskWidth / kFieldScale;
+constexpr int kQuarterRows = kMaskHeight / kFieldScale;
+static_assert(kMaskWidth % kFieldScale == 0 && kMaskHeight % kFieldScale == 0);
+
+// Which channels hold 255 anywhere in each kFieldScale square of the raster:
+// bit 0 blue, bit 1 red.
+constexpr std::uint8_t kBlueMarks = 1;
+constexpr std::uint8_t kRedMarks = 2;
+
+std::vector<std::uint8_t> MarksOfSquares(const PixelRows& raster) {
+    std::vector<std::uint8_t> marks(std::size_t(kQuarterColumns) * kQuarterRows, 0);
+    if (raster.pixels == nullptr || raster.width != kMaskWidth || raster.height != kMaskHeight) return marks;
+    for (int row = 0; row < kMaskHeight; ++row) {
+        const auto* in = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const unsigned char*>(raster.pixels) +
+                                                                std::ptrdiff_t(row) * raster.stride);
+        std::uint8_t* out = marks.data() + std::size_t(row / kFieldScale) * kQuarterColumns;
+        for (int column = 0; column < kMaskWidth; ++column) {
+            const std::uint32_t argb = in[column];
+            const std::uint8_t found =
+                std::uint8_t((BlueOf(argb) == kMarked ? kBlueMarks : 0) | (RedOf(argb) == kMarked ? kRedMarks : 0));
+            out[column / kFieldScale] |= found;
+        }
+    }
+    return marks;
+}
+
+void Put(FieldPicture& picture, int x, int y, Rgb colour) noexcept {
+    std::uint8_t* p = picture.rgb.data() + (std::size_t(y) * std::size_t(picture.width) + std::size_t(x)) * 3;
+    p[0] = colour.r;
+    p[1] = colour.g;
+    p[2] = colour.b;
+}
+
+}  // namespace
+
+FieldPicture DrawField(const PixelRows& raster) {
+    const std::vector<std::uint8_t> marks = MarksOfSquares(raster);
+    FieldPicture picture{kFieldWidth, kFieldHeight,
+                         std::vector<std::uint8_t>(std::size_t(kFieldWidth) * kFieldHeight * 3)};
+    for (int y = 0; y < kFieldHeight; ++y) {
+        // The upper half is Y < 0, the blue team's home; rows mirror about the halfway line.
+        const bool blueHome = y < kQuarterRows;
+        const int quarterRow = blueHome ? kQuarterRows - 1 - y : y - kQuarterRows;
+        for (int x = 0; x < kFieldWidth; ++x) {
+            const int quarterColumn = x < kQuarterColumns ? kQuarterColumns - 1 - x : x - kQuarterColumns;
+            const std::uint8_t m = marks[std::size_t(quarterRow) * kQuarterColumns + std::size_t(quarterColumn)];
+            // In its home half a team obeys blue, in the other half red.
+            const bool blueOut = (m & (blueHome ? kBlueMarks : kRedMarks)) != 0;
+            const bool orangeOut = (m & (blueHome ? kRedMarks : kBlueMarks)) != 0;
+            Rgb colour = kFieldGrass;
+            if (blueOut && orangeOut)
+                colour = ((x + y) / kBothStripeWidth) % 2 == 0 ? kBlueTeamZone : kOrangeTeamZone;
+            else if (blueOut)
+                colour = kBlueTeamZone;
+            else if (orangeOut)
+                colour = kOrangeTeamZone;
+            Put(picture, x, y, colour);
+        }
+    }
+    for (int y = 0; y < kFieldHeight; ++y) {
+        const Rgb team = y < kQuarterRows ? kBlueHalfFrame : kOrangeHalfFrame;
+        const bool endRow = y < kHalfFrameWidth || y >= kFieldHeight - kHalfFrameWidth;
+        for (int x = 0; x < kFieldWidth; ++x)
+            if (endRow || x < kHalfFrameWidth || x >= kFieldWidth - kHalfFrameWidth) Put(picture, x, y, team);
+    }
+    // The halfway line, Y = 0, lies between the two middle rows; it is drawn on both.
+    for (int x = 0; x < kFieldWidth; ++x) {
+        Put(picture, x, kQuarterRows - 1, kHalfwayLine);
+        Put(picture, x, kQuarterRows, kHalfwayLine);
+    }
+    return picture;
+}
+
+}  // namespace fendrake

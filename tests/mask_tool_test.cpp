@@ -1,0 +1,568 @@
+// fendrake-mask end to end: the built program on real files, its masks loaded
+// by the real plug-in in the stand-in host, its pictures read back through the
+// image facility.
+
+#include "BmpFile.h"
+#include "FieldView.h"
+#include "FileName.h"
+#include "GdiPlus.h"
+#include "GdiPlusSession.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#if !defined(_WIN32)
+#  include "FieldPicture.h"
+
+#  include <sys/wait.h>
+#endif
+
+using fendrake::test::BmpPicture;
+using fendrake::test::LoadedPlugin;
+using fendrake::test::TempDir;
+using Json = nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint32_t kField = 0xFF002800;
+constexpr std::uint32_t kBlue255 = 0xFF0000FF;
+constexpr std::uint32_t kBlue250 = 0xFF0000FA;
+constexpr std::uint32_t kBlue254 = 0xFF0000FE;
+constexpr std::uint32_t kHalfTransparentField = 0x80002800;
+constexpr int kExitProblems = 1;
+constexpr int kExitError = 2;
+
+// --- running the program ---------------------------------------------------------------------
+
+struct Result {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string Quoted(const std::string& arg) {
+#if defined(_WIN32)
+    std::string quoted = "\"";
+    quoted += arg;
+    return quoted + '"';
+#else
+    std::string quoted = "'";
+    for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+#endif
+}
+
+// Runs a built program with its output in files of `scratch`, a folder of its own.
+Result RunProgram(const std::string& program, const std::vector<std::string>& args, const fs::path& scratch) {
+    const fs::path out = scratch / "stdout.txt", err = scratch / "stderr.txt";
+    std::string command = Quoted(program);
+    // Appended piece by piece: GCC 12 misreads "text" + string as overlapping copies.
+    for (const std::string& arg : args) {
+        command += ' ';
+        command += Quoted(arg);
+    }
+    command += " >";
+    command += Quoted(out.string());
+    command += " 2>";
+    command += Quoted(err.string());
+#if defined(_WIN32)
+    // cmd strips one pair of quotes around the whole line.
+    std::string wrapped = "\"";
+    wrapped += command;
+    wrapped += '"';
+    command = std::move(wrapped);
+#endif
+    const int status = std::system(command.c_str());
+    Result result;
+#if defined(_WIN32)
+    result.exitCode = status;
+#else
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+    result.out = ReadFile(out);
+    result.err = ReadFile(err);
+    return result;
+}
+
+class Tool {
+public:
+    Result Run(const std::vector<std::string>& args) {
+        return RunProgram(FENDRAKE_MASK_TOOL_PATH, args, scratch.path());
+    }
+    Json CheckJson(const fs::path& mask, int expectedExit) {
+        const Result r = Run({"check", "--json", mask.string()});
+        EXPECT_EQ(r.exitCode, expectedExit) << r.out << r.err;
+        return Json::parse(r.out);
+    }
+    TempDir scratch;
+};
+
+fs::path WriteText(const fs::path& file, const std::string& text) {
+    std::ofstream(file, std::ios::binary) << text;
+    return file;
+}
+
+// --- the round trip through the plug-in ---------------------------------------------------
+
+// Zones drawn in three different quarters; each applies folded onto |X|, |Y|.
+Json RoundTripZones(int width, int height) {
+    return {{"size", {width, height}},
+            {"zones",
+             {{{"rule", "own-half"}, {"rect", {400, 800, 1200, 1600}}},
+              {{"rule", "other-half"}, {"circle", {-2000, 3000, 500}}},
+              {{"rule", "both"}, {"polygon", {{2400, -4000}, {3600, -4000}, {2400, -4800}}}},
+              // An edge between pixel centres of the reduced picture, to show the centre rule.
+              {{"rule", "own-half"}, {"rect", {401, 200, 800, 300}}}}}};
+}
+
+enum class Marks { None, OwnHalf, OtherHalf, Both };
+
+// A point of the quarter beside an edge, and what the mask there must be.
+struct Probe {
+    const char* where;
+    float x, y;
+    Marks full;     // in a picture of 4096 by 5120
+    Marks reduced;  // in a picture of 1024 by 1280: 4 by 4 world units to a pixel
+};
+
+const Probe kProbes[] = {
+    {"rect left edge, outside", 399.5f, 1200, Marks::None, Marks::None},
+    {"rect left edge, inside", 400.5f, 1200, Marks::OwnHalf, Marks::OwnHalf},
+    {"rect right edge, inside", 1199.5f, 1200, Marks::OwnHalf, Marks::OwnHalf},
+    {"rect right edge, outside", 1200.5f, 1200, Marks::None, Marks::None},
+    {"rect top edge, outside", 800, 799.5f, Marks::None, Marks::None},
+    {"rect top edge, inside", 800, 800.5f, Marks::OwnHalf, Marks::OwnHalf},
+    {"rect bottom edge, inside", 800, 1599.5f, Marks::OwnHalf, Marks::OwnHalf},
+    {"rect bottom edge, outside", 800, 1600.5f, Marks::None, Marks::None},
+    {"circle edge, inside", 2000 + 497, 3000, Marks::OtherHalf, Marks::OtherHalf},
+    {"circle edge, outside", 2000 + 503, 3000, Marks::None, Marks::None},
+    {"circle top, inside", 2000, 2503, Marks::OtherHalf, Marks::OtherHalf},
+    {"circle top, outside", 2000, 2497, Marks::None, Marks::None},
+    {"triangle left edge, outside", 2399.5f, 4200, Marks::None, Marks::None},
+    {"triangle left edge, inside", 2400.5f, 4200, Marks::Both, Marks::Both},
+    {"triangle top edge, outside", 2800, 3999.5f, Marks::None, Marks::None},
+    {"triangle top edge, inside", 2800, 4000.5f, Marks::Both, Marks::Both},
+    {"triangle slope, inside", 3000, 4388, Marks::Both, Marks::Both},
+    {"triangle slope, outside", 3000, 4412, Marks::None, Marks::None},
+    // The reduced pixel [400, 404) has its centre, 402, inside a rect from 401.
+    {"centre rule, before the edge", 400.5f, 250, Marks::None, Marks::OwnHalf},
+    {"centre rule, after the edge", 401.5f, 250, Marks::OwnHalf, Marks::OwnHalf},
+};
+
+// Whether a car of the team is demolished at a Y of this sign on these marks:
+// team 0 is at home at Y < 0, team 1 at Y > 0; own-half zones bar a car at
+// home, other-half zones a car away.
+bool Barred(Marks marks, int team, int ySign) {
+    const bool home = team == 0 ? ySign < 0 : ySign > 0;
+    return marks == Marks::Both || (home ? marks == Marks::OwnHalf : marks == Marks::OtherHalf);
+}
+
+struct Size {
+    const char* name;
+    int width, height;
+};
+
+class RoundTrip : public testing::TestWithParam<Size> {};
+
+TEST_P(RoundTrip, CarsAreDemolishedExactlyWhereTheZonesSay) {
+    const Size size = GetParam();
+    Tool tool;
+    const fs::path zones =
+        WriteText(tool.scratch.path() / "zones.json", RoundTripZones(size.width, size.height).dump());
+    LoadedPlugin p;
+    fs::create_directories(p.MaskPath().parent_path());
+    const Result built = tool.Run({"build", zones.string(), "-o", p.MaskPath().string()});
+    ASSERT_EQ(built.exitCode, 0) << built.out << built.err;
+    p.Enable();
+    p.Tick();  // loads the mask
+
+    const bool full = size.width == fendrake::kMaskWidth;
+    for (const Probe& probe : kProbes) {
+        for (int team = 0; team < 2; ++team) {
+            for (int ySign : {-1, 1}) {
+                for (int xSign : {-1, 1}) {
+                    sim::Car& car = p.world.AddCar(std::uint8_t(team), {xSign * probe.x, ySign * probe.y, 17},
+                                                   std::string("Probe"));
+                    p.Tick();
+                    EXPECT_EQ(car.demolitions > 0, Barred(full ? probe.full : probe.reduced, team, ySign))
+                        << probe.where << ", team " << team << " at (" << xSign * probe.x << ", " << ySign * probe.y
+                        << ")";
+                    p.world.TakeOffField(car);
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(p.ErrorLines().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RoundTrip, testing::Values(Size{"Full", 4096, 5120}, Size{"Reduced", 1024, 1280}),
+                         [](const testing::TestParamInfo<Size>& info) { return std::string(info.param.name); });
+
+// --- build ----------------------------------------------------------------------------------
+
+TEST(MaskBuild, RebuildsTheSampleMaskByteForByte) {
+    Tool tool;
+    const fs::path assets = fs::path(FENDRAKE_SOURCE_DIR) / "assets" / "Fendrake";
+    const fs::path out = tool.scratch.path() / "sample.bmp";
+    const Result r = tool.Run({"build", (assets / "UtopiaStadium_P.zones.json").string(), "-o", out.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadFile(out), ReadFile(assets / "UtopiaStadium_P.bmp"));
+}
+
+TEST(MaskBuild, WritesExactChannelsThatCheckFindsFaultless) {
+    Tool tool;
+    const fs::path zones = WriteText(tool.scratch.path() / "zones.json",
+                                     R"({"size": [64, 80], "background": [10, 20, 30], "zones": [
+                                          {"rule": "both", "circle": [-1000, 1000, 900], "name": "round"}]})");
+    const fs::path out = tool.scratch.path() / "mask.bmp";
+    const Result built = tool.Run({"build", zones.string(), "-o", out.string()});
+    ASSERT_EQ(built.exitCode, 0) << built.err;
+    EXPECT_NE(built.out.find("folded"), std::string::npos) << "a zone at X < 0 is said to be folded: " << built.out;
+
+    // Every pixel is the background or the background with blue and red at 255.
+    const std::string bytes = ReadFile(out);
+    const fs::path copy = tool.scratch.path() / "expected.bmp";
+    std::set<std::uint32_t> colours;
+    const int rowBytes = int(fendrake::bmp::RowBytes(64, 24));
+    for (int row = 0; row < 80; ++row)
+        for (int x = 0; x < 64; ++x) {
+            const auto* p = reinterpret_cast<const unsigned char*>(bytes.data()) + 54 + row * rowBytes + x * 3;
+            colours.insert(std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0]);
+        }
+    EXPECT_EQ(colours, (std::set<std::uint32_t>{0x0A141E, 0xFF14FF}));
+
+    const Json report = tool.CheckJson(out, 0);
+    EXPECT_TRUE(report["problems"].empty()) << report.dump(2);
+    ASSERT_EQ(report["zones"].size(), 1u);
+    EXPECT_EQ(report["zones"][0]["rule"], "both");
+}
+
+struct BadZones {
+    const char* name;
+    const char* text;    // the zones file; null: no file at all
+    const char* blamed;  // what the one line of error must name
+};
+
+const BadZones kBadZones[] = {
+    {"MissingFile", nullptr, "no such file"},
+    {"NotJson", "{\"zones\": [", "not valid JSON"},
+    {"WrongType", R"({"zones": {"rule": "both"}})", "zones: must be a list"},
+    {"UnknownField", R"({"zones": [{"rule": "both", "rect": [0, 0, 1, 1], "colour": 1}]})",
+     "zones[0].colour: unknown field"},
+    {"UnknownRule", R"({"zones": [{"rule": "mine", "rect": [0, 0, 1, 1]}]})", "zones[0].rule"},
+    {"TwoShapes", R"({"zones": [{"rule": "both", "rect": [0, 0, 1, 1], "circle": [0, 0, 1]}]})", "exactly one shape"},
+    {"PolygonOfTwoPoints", R"({"zones": [{"rule": "both", "polygon": [[0, 0], [5, 5]]}]})",
+     "zones[0].polygon: needs at least 3 points"},
+    {"NegativeRadius", R"({"zones": [{"rule": "both", "circle": [0, 0, -1]}]})", "zones[0].circle[2]"},
+    {"SizeTooLarge", R"({"size": [4096, 5121]})", "size[1]"},
+    {"RectOfStrings", R"({"zones": [{"rule": "both", "rect": ["a", 0, 1, 1]}]})", "zones[0].rect[0]: must be a number"},
+    {"BlueBackground", R"({"background": [0, 0, 255]})", "background[2]"},
+    {"RedBackground", R"({"background": [255, 0, 0]})", "background[0]"},
+};
+
+class BadZonesFile : public testing::TestWithParam<BadZones> {};
+
+TEST_P(BadZonesFile, IsRefusedInOneLineAndWritesNothing) {
+    Tool tool;
+    TempDir folder;
+    const fs::path zones = folder.path() / "zones.json";
+    if (GetParam().text != nullptr) WriteText(zones, GetParam().text);
+    const Result r = tool.Run({"build", zones.string(), "-o", (folder.path() / "mask.bmp").string()});
+    EXPECT_EQ(r.exitCode, kExitError);
+    EXPECT_NE(r.err.find(GetParam().blamed), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("zones.json"), std::string::npos) << "the file is named: " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(folder.path())) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, GetParam().text ? std::vector<fs::path>{"zones.json"} : std::vector<fs::path>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadZonesFile, testing::ValuesIn(kBadZones),
+                         [](const testing::TestParamInfo<BadZones>& info) { return std::string(info.param.name); });
+
+TEST(MaskBuild, AnOutputThatCannotBeWrittenIsNamedAndLeavesNothing) {
+    Tool tool;
+    TempDir folder;
+    const fs::path zones = WriteText(folder.path() / "zones.json", R"({"size": [16, 20]})");
+    const fs::path out = folder.path() / "no-such-folder" / "mask.bmp";
+    const Result r = tool.Run({"build", zones.string(), "-o", out.string()});
+    EXPECT_EQ(r.exitCode, kExitError);
+    EXPECT_NE(r.err.find("cannot write " + out.string()), std::string::npos) << r.err;
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}
+
+// --- check ----------------------------------------------------------------------------------
+
+BmpPicture Picture(int width, int height, std::uint32_t fill) { return fendrake::test::Filled(width, height, fill); }
+
+void Paint(BmpPicture& p, int x0, int y0, int x1, int y1, std::uint32_t argb) {
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) p.pixels[std::size_t(y) * std::size_t(p.width) + std::size_t(x)] = argb;
+}
+
+// 64 by 80 pixels: 64 world units to a pixel. A blue zone over pixels 8..15 by 8..15.
+BmpPicture WithZone() {
+    BmpPicture p = Picture(64, 80, kField);
+    Paint(p, 8, 8, 16, 16, kBlue255);
+    return p;
+}
+
+struct CheckCase {
+    const char* name;
+    void (*write)(const fs::path& file);
+    int exitCode;
+    bool decodable;
+    std::vector<std::string> problems;  // kinds, in the report's order
+};
+
+const CheckCase kCheckCases[] = {
+    {"Clean", [](const fs::path& f) { fendrake::test::WriteBmp(f, WithZone()); }, 0, true, {}},
+    {"AntiAliasedEdge",
+     [](const fs::path& f) {
+         BmpPicture p = WithZone();
+         Paint(p, 7, 7, 17, 8, kBlue250);  // a soft rim above the zone
+         fendrake::test::WriteBmp(f, p);
+     },
+     kExitProblems,
+     true,
+     {"near-miss"}},
+    {"DitheredSpecks",
+     [](const fs::path& f) {
+         BmpPicture p = WithZone();
+         Paint(p, 30, 30, 50, 50, kBlue254);  // a 254 stripe that a converter dithered
+         Paint(p, 33, 34, 34, 35, kBlue255);
+         Paint(p, 41, 45, 42, 46, kBlue255);
+         Paint(p, 47, 31, 48, 32, kBlue255);
+         fendrake::test::WriteBmp(f, p);
+     },
+     kExitProblems,
+     true,
+     {"near-miss", "speck"}},
+    {"Alpha",
+     [](const fs::path& f) {
+         BmpPicture p = WithZone();
+         Paint(p, 40, 40, 44, 44, kHalfTransparentField);
+         fendrake::test::WriteBmp(f, p, {.bitsPerPixel = 32});
+     },
+     kExitProblems,
+     true,
+     {"transparency"}},
+    {"Empty",
+     [](const fs::path& f) { fendrake::test::WriteBmp(f, Picture(64, 80, kField)); },
+     kExitProblems,
+     true,
+     {"empty"}},
+    {"Truncated",
+     [](const fs::path& f) {
+         const BmpPicture p = WithZone();
+         fendrake::test::WriteTruncatedBmp(f, p, fendrake::test::EncodeBmp(p).size() / 2);
+     },
+     kExitError,
+     false,
+     {}},
+    {"NotAPicture", [](const fs::path& f) { WriteText(f, "a mask, I promise\n"); }, kExitError, false, {}},
+};
+
+class CheckMask : public testing::TestWithParam<CheckCase> {};
+
+TEST_P(CheckMask, ReportsWhatThePlugInWillMakeOfIt) {
+    const CheckCase& c = GetParam();
+    Tool tool;
+    const fs::path mask = tool.scratch.path() / "mask.bmp";
+    c.write(mask);
+    const Json report = tool.CheckJson(mask, c.exitCode);
+    EXPECT_EQ(report["decodable"], c.decodable);
+    std::vector<std::string> kinds;
+    for (const Json& problem : report["problems"]) {
+        kinds.push_back(problem["kind"]);
+        EXPECT_GT(problem["count"].get<int>(), problem["kind"] == "empty" ? -1 : 0);
+        EXPECT_EQ(problem["example"].is_array(), problem["kind"] != "empty");
+    }
+    EXPECT_EQ(kinds, c.problems) << report.dump(2);
+    if (!c.decodable) {
+        EXPECT_TRUE(report["reason"].is_string());
+        EXPECT_TRUE(report["zones"].empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Masks, CheckMask, testing::ValuesIn(kCheckCases),
+                         [](const testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
+
+TEST(MaskCheck, ListsZonesInWorldUnitsWithTheirRule) {
+    Tool tool;
+    BmpPicture p = WithZone();
+    Paint(p, 20, 2, 22, 6, 0xFFFF0000);  // red: other-half
+    Paint(p, 22, 2, 24, 6, 0xFFFF00FF);  // both channels: a zone of its own rule beside it
+    const fs::path mask = tool.scratch.path() / "mask.bmp";
+    fendrake::test::WriteBmp(mask, p);
+    const Json report = tool.CheckJson(mask, 0);
+    EXPECT_EQ(report["width"], 64);
+    EXPECT_EQ(report["height"], 80);
+    EXPECT_EQ(report["stretch"]["across"]["factor"], 64.0);
+    EXPECT_EQ(report["stretch"]["across"]["whole"], true);
+    EXPECT_EQ(report["zones"], Json::parse(R"([
+        {"rule": "own-half", "area": 262144, "bbox": [512, 512, 1024, 1024]},
+        {"rule": "other-half", "area": 32768, "bbox": [1280, 128, 1408, 384]},
+        {"rule": "both", "area": 32768, "bbox": [1408, 128, 1536, 384]}])"));
+}
+
+TEST(MaskCheck, SaysHowFarAFractionalStretchMovesABorder) {
+    Tool tool;
+    const fs::path mask = tool.scratch.path() / "mask.bmp";
+    BmpPicture p = Picture(1000, 1000, kField);
+    Paint(p, 0, 0, 10, 10, kBlue255);
+    fendrake::test::WriteBmp(mask, p);
+    const Json report = tool.CheckJson(mask, 0);
+    const Json& across = report["stretch"]["across"];
+    EXPECT_EQ(across["whole"], false);
+    EXPECT_EQ(across["narrowest"], 4);
+    EXPECT_EQ(across["widest"], 5);
+    EXPECT_GT(across["borderShift"].get<double>(), 0.0);
+    EXPECT_LE(across["borderShift"].get<double>(), 0.5);
+    const Result text = tool.Run({"check", mask.string()});
+    EXPECT_NE(text.out.find("4 or 5 world units"), std::string::npos) << text.out;
+}
+
+TEST(MaskCheck, AMissingFileIsNamedWithExitStatusTwo) {
+    Tool tool;
+    const fs::path mask = tool.scratch.path() / "absent.bmp";
+    const Result r = tool.Run({"check", mask.string()});
+    EXPECT_EQ(r.exitCode, kExitError);
+    EXPECT_NE(r.err.find(mask.string()), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("no such file"), std::string::npos) << r.err;
+}
+
+// --- preview ----------------------------------------------------------------------------------
+
+// Reads a PNG through the image facility, as 0xAARRGGBB rows.
+struct Read {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+    fendrake::Rgb At(fendrake::FieldPoint p) const {
+        const std::uint32_t argb = pixels[std::size_t(int(p.y)) * std::size_t(width) + std::size_t(int(p.x))];
+        return {std::uint8_t(argb >> 16), std::uint8_t(argb >> 8), std::uint8_t(argb)};
+    }
+    fendrake::Rgb AtWorld(double x, double y) const { return At(fendrake::FieldPointOf(x, y)); }
+};
+
+Read ReadPicture(const fs::path& file) {
+    const fendrake::mask_tool::GdiPlusSession session;
+    Gdiplus::Bitmap bitmap(fendrake::image::WideFileName(file).c_str());
+    Read read{int(bitmap.GetWidth()), int(bitmap.GetHeight()), {}};
+    Gdiplus::BitmapData data;
+    if (read.width == 0 ||
+        bitmap.LockBits(nullptr, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) != Gdiplus::Ok)
+        return read;
+    for (int y = 0; y < read.height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const unsigned char*>(data.Scan0) +
+                                                                 std::ptrdiff_t(y) * data.Stride);
+        read.pixels.insert(read.pixels.end(), row, row + read.width);
+    }
+    bitmap.UnlockBits(&data);
+    return read;
+}
+
+constexpr const char* kPreviewZones = R"({"size": [1024, 1280], "zones": [
+    {"rule": "own-half", "rect": [400, 800, 1200, 1600]},
+    {"rule": "other-half", "rect": [2000, 2000, 2800, 2800]},
+    {"rule": "both", "circle": [3000, 4400, 300]}]})";
+
+void ExpectPreviewOfZones(const Read& field) {
+    ASSERT_EQ(field.width, fendrake::kFieldWidth);
+    ASSERT_EQ(field.height, fendrake::kFieldHeight);
+    // An own-half zone: the blue team's in its half (Y < 0), the orange team's in its own.
+    EXPECT_EQ(field.AtWorld(800, -1200), fendrake::kBlueTeamZone);
+    EXPECT_EQ(field.AtWorld(-800, 1200), fendrake::kOrangeTeamZone);
+    // An other-half zone: the blue team's in the orange half and the other way round.
+    EXPECT_EQ(field.AtWorld(-2400, 2400), fendrake::kBlueTeamZone);
+    EXPECT_EQ(field.AtWorld(2400, -2400), fendrake::kOrangeTeamZone);
+    // Both teams: stripes of both colours.
+    std::set<std::pair<int, int>> seen;
+    for (int dx = -40; dx <= 40; dx += 8) {
+        const fendrake::Rgb c = field.AtWorld(-3000 + dx, -4400);
+        seen.insert({c.r, c.b});
+    }
+    EXPECT_EQ(seen, (std::set<std::pair<int, int>>{{fendrake::kBlueTeamZone.r, fendrake::kBlueTeamZone.b},
+                                                   {fendrake::kOrangeTeamZone.r, fendrake::kOrangeTeamZone.b}}));
+    EXPECT_EQ(field.AtWorld(-1500, -3300), fendrake::kFieldGrass);
+    EXPECT_EQ(field.AtWorld(1500, 0), fendrake::kHalfwayLine);
+    EXPECT_EQ(field.AtWorld(1500, -4), fendrake::kHalfwayLine);
+}
+
+TEST(MaskPreview, ShowsEachTeamsForbiddenAreaInAllFourQuarters) {
+    Tool tool;
+    const fs::path zones = WriteText(tool.scratch.path() / "zones.json", kPreviewZones);
+    const fs::path mask = tool.scratch.path() / "mask.bmp", png = tool.scratch.path() / "field.png";
+    ASSERT_EQ(tool.Run({"build", zones.string(), "-o", mask.string()}).exitCode, 0);
+    const Result r = tool.Run({"preview", mask.string(), "-o", png.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ExpectPreviewOfZones(ReadPicture(png));
+}
+
+TEST(MaskPreview, AnUndecodableMaskIsAnErrorAndWritesNothing) {
+    Tool tool;
+    const fs::path mask = WriteText(tool.scratch.path() / "mask.bmp", "not a picture");
+    const fs::path png = tool.scratch.path() / "field.png";
+    const Result r = tool.Run({"preview", mask.string(), "-o", png.string()});
+    EXPECT_EQ(r.exitCode, kExitError);
+    EXPECT_NE(r.err.find(mask.string()), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(png));
+}
+
+#if defined(TARVEX_SIM_PATH)
+
+// The match on the field: a blue car drives along Y = -2500, then stands in
+// its own-half zone and is demolished there, away from the points the
+// preview's checks look at.
+TEST(FieldPicture, ShowsTheZonesEachTrackAndWhereCarsWereDemolished) {
+    Tool tool;
+    const fs::path zones = WriteText(tool.scratch.path() / "zones.json", kPreviewZones);
+    const fs::path mask = fendrake::MaskPathIn(tool.scratch.path() / "data");
+    fs::create_directories(mask.parent_path());
+    ASSERT_EQ(tool.Run({"build", zones.string(), "-o", mask.string()}).exitCode, 0);
+    const Json scenario = {{"dataFolder", "data"},
+                           {"ticksPerSecond", 10},
+                           {"seconds", 3},
+                           {"respawnSeconds", 5},
+                           {"settings", {{"Enabled", true}}},
+                           {"camera", nullptr},
+                           {"frames", Json::array()},
+                           {"cars",
+                            {{{"player", "Ada"},
+                              {"team", 0},
+                              {"path",
+                               {{{"t", 0}, {"at", {-3000, -2500, 17}}},
+                                {{"t", 2}, {"at", {-1000, -2500, 17}}},
+                                {{"t", 2.1}, {"at", {1000, -1400, 17}}}}}}}}};
+    const fs::path file = WriteText(tool.scratch.path() / "scenario.json", scenario.dump());
+    const fs::path png = tool.scratch.path() / "match.png";
+    const Result r =
+        RunProgram(TARVEX_SIM_PATH,
+                   {"run", file.string(), "--plugin", fendrake::test::PluginPath().string(), "--field", png.string()},
+                   tool.scratch.path());
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    const Read field = ReadPicture(png);
+    ExpectPreviewOfZones(field);
+    EXPECT_EQ(field.AtWorld(-2000, -2500), sim::kBlueTrack);
+    EXPECT_EQ(field.AtWorld(1000, -1400), sim::kDemolitionMark);
+}
+#endif
+
+}  // namespace

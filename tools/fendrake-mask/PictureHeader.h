@@ -1,0 +1,30 @@
+#pragma once
+// What a picture file says about itself in its header: format, size, bit
+// depth, encoding and resolution. Read here, apart from the image facility,
+// because the facility hands out pixels only; whether the file decodes is
+// for the facility alone to say.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace fendrake::mask_tool {
+
+struct PictureHeader {
+    std::string format;  // "BMP", "PNG", "GIF", "JPEG", or empty when not recognised
+    int width = 0;       // as the header says; 0 when it does not say
+    int height = 0;
+    int bitsPerPixel = 0;        // as stored; 0 when unknown
+    std::string encoding;        // e.g. "uncompressed", "RLE-8", "RGB", "palette", "progressive"
+    std::optional<double> dpiX;  // the resolution the header records, in dots per inch
+    std::optional<double> dpiY;
+    std::string fault;  // what the header shows to be wrong, e.g. pixel data cut short
+};
+
+// Reads the header from the first `size` bytes of a file of `fileSize` bytes.
+// Never reads past `size`; a header cut short leaves the facts it could not
+// read at their defaults and says so in `fault`.
+PictureHeader ReadPictureHeader(const unsigned char* data, std::size_t size, std::uint64_t fileSize) noexcept;
+
+}  // namespace fendrake::mask_tool

@@ -1,0 +1,18 @@
+#pragma once
+// The top-down picture of the whole field for a mask file, as the plug-in
+// reads the mask, written as a PNG.
+
+#include "FieldView.h"
+
+#include <filesystem>
+
+namespace fendrake::mask_tool {
+
+// Loads the mask as the plug-in does and draws the field for it. Throws
+// ToolError naming the file when it is missing or cannot be decoded.
+FieldPicture FieldOfMask(const std::filesystem::path& mask);
+
+// Writes the picture as a PNG, whole or not at all. Throws ToolError naming the file.
+void WritePng(const std::filesystem::path& file, const FieldPicture& picture);
+
+}  // namespace fendrake::mask_tool

@@ -1,0 +1,76 @@
+#pragma once
+// Zones described in world units, and the mask picture made from them.
+//
+// A zones file is a JSON object:
+//   "size": [W, H]            the picture's size, at most [4096, 5120] (the default)
+//   "background": [r, g, b]   the colour of unmarked pixels; blue and red must not be 255
+//   "zones": [ { "rule": "own-half" | "other-half" | "both",
+//                "rect": [x0, y0, x1, y1] | "circle": [cx, cy, r] | "polygon": [[x, y], ...],
+//                "name": "..." } ]
+//   "comment": "..."          anywhere an object is, for the reader only
+//
+// Every quarter of the field shares the mask, so a shape is folded onto the
+// quarter (|X|, |Y|): a zone drawn at X = -1000 applies at X = +1000 too.
+// Picture pixel (c, r) of a W by H picture is marked when the world point at
+// the centre of the area it covers, ((c + 0.5) * 4096 / W, (r + 0.5) * 5120 / H),
+// lies inside a folded shape; a point on the edge is inside. Polygons follow
+// the even-odd rule. An own-half zone sets blue to 255, an other-half zone red,
+// a "both" zone both; overlapping zones add up.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fendrake::mask_tool {
+
+enum class Rule { OwnHalf, OtherHalf, Both };
+const char* RuleName(Rule rule) noexcept;
+
+struct WorldPoint {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+struct Zone {
+    enum class Shape { Rect, Circle, Polygon };
+    std::string name;  // empty when the file gives none
+    Rule rule = Rule::Both;
+    Shape shape = Shape::Rect;
+    std::vector<WorldPoint> points;  // rect: lowest and highest corner; circle: centre; polygon: vertices
+    double radius = 0.0;             // circle only
+
+    // Whether the world point lies inside the shape itself, edges included.
+    bool Contains(double x, double y) const noexcept;
+    // Whether the point (x, y >= 0) of the shared quarter lies inside the folded shape.
+    bool FoldedContains(double x, double y) const noexcept;
+    // Whether any of the shape lies at X < 0 or Y < 0, where folding moves it.
+    bool ReachesNegative() const noexcept;
+};
+
+// The sample mask's field colour: green 40, no blue, no red.
+inline constexpr int kDefaultBackground[3] = {0, 40, 0};
+
+struct ZoneFile {
+    int width = 0;
+    int height = 0;
+    int background[3] = {kDefaultBackground[0], kDefaultBackground[1], kDefaultBackground[2]};  // red, green, blue
+    std::vector<Zone> zones;
+};
+
+// Reads and checks a zones file. Throws ToolError with one line naming the
+// file and the field at fault.
+ZoneFile ReadZones(const std::filesystem::path& file);
+// The same for text already read; `name` stands for the file in messages.
+ZoneFile ParseZones(const std::string& text, const std::string& name);
+
+// Pixels 0xFFRRGGBB, row 0 at the top.
+struct MaskPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+MaskPicture BuildMask(const ZoneFile& zones);
+
+}  // namespace fendrake::mask_tool
