@@ -384,6 +384,11 @@ class CheckMask : public testing::TestWithParam<CheckCase> {};
 
 TEST_P(CheckMask, ReportsWhatThePlugInWillMakeOfIt) {
     const CheckCase& c = GetParam();
+#if defined(_WIN32)
+    if (std::string(c.name) == "Alpha")
+        GTEST_SKIP() << "the platform's decoder reads a BMP's pixels as opaque, so neither the plug-in nor check "
+                        "sees this alpha";
+#endif
     Tool tool;
     const fs::path mask = tool.scratch.path() / "mask.bmp";
     c.write(mask);

@@ -287,6 +287,8 @@ int main(int argc, char** argv) {
     CLI::App app{"The stand-in host: loads a plug-in library and plays simulated matches against it."};
     app.name("tarvex-sim");
     app.require_subcommand(1);
+    // Paths may start with a slash; none of them is an option.
+    app.allow_windows_style_options(false);
 
     Options options;
     CLI::App* run = app.add_subcommand(

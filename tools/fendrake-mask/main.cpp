@@ -122,6 +122,8 @@ int main(int argc, char** argv) {
     CLI::App app{"Builds, checks and previews a Fendrake mask exactly as the plug-in reads it."};
     app.name("fendrake-mask");
     app.require_subcommand(1);
+    // Paths may start with a slash; none of them is an option.
+    app.allow_windows_style_options(false);
 
     std::string zonesFile, mask, output;
     bool json = false;
