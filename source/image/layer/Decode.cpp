@@ -1,8 +1,9 @@
 #include "Decode.h"
 
-#include <stb_image.h>
+#include "Budget.h"
+#include "Decoders.h"
 
-#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace fendrake::image {
@@ -10,74 +11,72 @@ namespace {
 
 using namespace Gdiplus;
 
-std::uint32_t Le16(const unsigned char* p) noexcept { return p[0] | (std::uint32_t{p[1]} << 8); }
-std::uint32_t Le32(const unsigned char* p) noexcept { return Le16(p) | (Le16(p + 2) << 16); }
+using Decoder = Status (*)(const unsigned char*, std::size_t, Picture&) noexcept;
 
-// stb reads missing pixel data of an uncompressed BMP as zeros instead of
-// failing, so a cut-off file would decode into a partly black picture.
-bool BmpPixelDataPresent(const unsigned char* data, std::size_t size) noexcept {
-    if (size < 2 || data[0] != 'B' || data[1] != 'M') return true;  // not a BMP: stb's own checks apply
-    if (size < 26) return false;
-    const std::uint32_t offset = Le32(data + 10);
-    const std::uint32_t headerSize = Le32(data + 14);
-    std::uint64_t width = 0;
-    std::uint64_t height = 0;
-    std::uint32_t bitsPerPixel = 0;
-    if (headerSize == 12) {
-        width = Le16(data + 18);
-        height = Le16(data + 20);
-        bitsPerPixel = Le16(data + 24);
-    } else {
-        if (size < 34) return false;
-        const auto signedWidth = static_cast<std::int32_t>(Le32(data + 18));
-        const auto signedHeight = static_cast<std::int32_t>(Le32(data + 22));
-        width = signedWidth < 0 ? 0 - std::uint64_t(std::int64_t{signedWidth}) : std::uint64_t(signedWidth);
-        height = signedHeight < 0 ? 0 - std::uint64_t(std::int64_t{signedHeight}) : std::uint64_t(signedHeight);
-        bitsPerPixel = Le16(data + 28);
-        const std::uint32_t compression = Le32(data + 30);
-        if (compression != 0 && compression != 3) return true;  // stb refuses these itself
-    }
-    const std::uint64_t rowBytes = (width * bitsPerPixel + 31) / 32 * 4;
-    return std::uint64_t{offset} + rowBytes * height <= size;
+bool StartsWith(const unsigned char* data, std::size_t size, const char* magic, std::size_t length) noexcept {
+    return size >= length && std::memcmp(data, magic, length) == 0;
 }
 
-// The size stb reports for a picture; a top-down BMP reports a negative height.
-bool AcceptableSize(std::int64_t width, std::int64_t height) noexcept {
-    if (height < 0) height = -height;
-    if (width <= 0 || height <= 0) return false;
-    if (width > kMaxSide || height > kMaxSide) return false;
-    return std::uint64_t(width) * std::uint64_t(height) * 4 <= kMaxPixelBytes;
+// The formats that GDI+ reads, known by their first bytes as GDI+ knows them;
+// anything else, however well another program reads it, is no picture here.
+Decoder DecoderFor(const unsigned char* data, std::size_t size) noexcept {
+    if (StartsWith(data, size, "BM", 2)) return DecodeBmp;
+    if (StartsWith(data, size, "\x89PNG\r\n\x1A\n", 8)) return DecodePng;
+    if (StartsWith(data, size, "GIF87a", 6) || StartsWith(data, size, "GIF89a", 6)) return DecodeGif;
+    if (StartsWith(data, size, "\xFF\xD8\xFF", 3)) return DecodeJpeg;
+    return nullptr;
 }
 
 }  // namespace
 
-Status Decode(const unsigned char* data, std::size_t size, GpImage& image) noexcept {
-    const int length = static_cast<int>(size);
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    if (!stbi_info_from_memory(data, length, &width, &height, &channels)) return UnknownImageFormat;
-    if (!AcceptableSize(width, height)) return OutOfMemory;
-    if (!BmpPixelDataPresent(data, size)) return UnknownImageFormat;
+Picture::~Picture() { BudgetFree(pixels_); }
 
-    // The flip setting is process-wide in stb; pin it for this thread.
-    stbi_set_flip_vertically_on_load_thread(0);
-    unsigned char* rgba = stbi_load_from_memory(data, length, &width, &height, &channels, 4);
-    if (!rgba) return UnknownImageFormat;
-    if (!AcceptableSize(width, height) || height < 0) {
-        stbi_image_free(rgba);
+std::uint64_t PictureBytes(std::uint64_t width, std::uint64_t height) noexcept {
+    if (width > kMaxSide || height > kMaxSide) return 0;
+    return width * height * sizeof(ARGB);
+}
+
+Status Picture::Allocate(std::uint64_t width, std::uint64_t height, std::uint64_t working) noexcept {
+    if (width == 0 || height == 0) return UnknownImageFormat;
+    const std::uint64_t bytes = PictureBytes(width, height);
+    if (bytes == 0 || bytes > kMaxPixelBytes || working > kMaxPixelBytes || !BudgetFits(bytes + working))
         return OutOfMemory;
-    }
-    const std::size_t count = std::size_t(width) * std::size_t(height);
-    for (std::size_t i = 0; i < count; ++i) {
-        const unsigned char* p = rgba + 4 * i;
-        const ARGB argb = (ARGB{p[3]} << 24) | (ARGB{p[0]} << 16) | (ARGB{p[1]} << 8) | ARGB{p[2]};
-        std::memcpy(rgba + 4 * i, &argb, sizeof argb);
-    }
-    image.width = UINT(width);
-    image.height = UINT(height);
-    // stb's memory is the C heap's (its default allocator), which ReleasePixels frees.
-    image.memory.pixels = reinterpret_cast<ARGB*>(rgba);
+    void* memory = BudgetAlloc(std::size_t(bytes));
+    if (!memory) return OutOfMemory;
+    std::memset(memory, 0, std::size_t(bytes));
+    BudgetFree(pixels_);
+    pixels_ = static_cast<ARGB*>(memory);
+    width_ = UINT(width);
+    height_ = UINT(height);
+    return Ok;
+}
+
+void Picture::Adopt(ARGB* pixels, UINT width, UINT height) noexcept {
+    BudgetFree(pixels_);
+    pixels_ = pixels;
+    width_ = width;
+    height_ = height;
+}
+
+ARGB* Picture::Release() noexcept {
+    ARGB* pixels = pixels_;
+    pixels_ = nullptr;
+    width_ = height_ = 0;
+    return pixels;
+}
+
+Status Decode(const unsigned char* data, std::size_t size, GpImage& image) noexcept {
+    const Decoder decoder = DecoderFor(data, size);
+    if (!decoder) return UnknownImageFormat;
+    DecodeBudget budget(kMaxPixelBytes);
+    Picture picture;
+    Status status = decoder(data, size, picture);
+    // A library that failed for want of memory reports a damaged file.
+    if (status != Ok && budget.Exhausted()) status = OutOfMemory;
+    if (status != Ok) return status;
+    image.width = picture.width();
+    image.height = picture.height();
+    image.memory.pixels = picture.Release();
     image.memory.mappedBytes = 0;
     return Ok;
 }
