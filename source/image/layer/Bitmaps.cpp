@@ -1,6 +1,7 @@
 // The flat calls that make, read and release pictures and rasters.
 
 #include "Decode.h"
+#include "Faults.h"
 #include "FileBytes.h"
 #include "Native.h"
 
@@ -17,6 +18,7 @@ namespace DllExports {
 
 void* GdipAlloc(std::size_t size) noexcept {
     if (size > std::size_t(std::numeric_limits<std::ptrdiff_t>::max())) return nullptr;
+    if (fendrake::image::FaultRequested(fendrake::image::Fault::Alloc)) return nullptr;
     return std::malloc(size);
 }
 
@@ -87,6 +89,7 @@ Status GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags, Pixe
         std::int64_t{area.Y} + area.Height > std::int64_t{bitmap->height})
         return InvalidParameter;
     if (bitmap->locked) return WrongState;
+    if (fendrake::image::FaultRequested(fendrake::image::Fault::LockBits)) return OutOfMemory;
     // The pixels are kept in this very format, so the lock hands them out in place.
     bitmap->locked = true;
     lockedBitmapData->Width = UINT(area.Width);

@@ -1,5 +1,8 @@
 #include "PixelMemory.h"
 
+#include "Faults.h"
+#include "LayerFaults.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -14,13 +17,15 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 // Rasters of at least this size come from their own mapping: the kernel hands
 // out zeroed pages, and huge pages cut the number of first-touch faults by
 // a factor of 512 compared with what malloc's mapping would get.
-constexpr std::size_t kMapThreshold = kHugePage;
+constexpr std::size_t kMapThreshold = kRasterMapBytes;
+static_assert(kRasterMapBytes >= kHugePage);
 
 }  // namespace
 
 // A mapping is aligned to a huge page so that the kernel can back it with
 // huge pages from the first touch on.
 bool AllocateZeroedPixels(std::size_t bytes, PixelMemory& memory) noexcept {
+    if (FaultRequested(Fault::Raster)) return false;
     if (bytes < kMapThreshold) {
         memory.pixels = static_cast<Gdiplus::ARGB*>(std::calloc(bytes, 1));
         memory.mappedBytes = 0;
