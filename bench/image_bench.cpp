@@ -1,9 +1,10 @@
-// Building the mask raster: a 1024x1280 picture stretched into a fresh
-// 4096x5120 ARGB raster, next to the floor of merely allocating and touching
-// that many bytes.
+// Building the mask raster: decoding a 1024x1280 picture, and stretching it
+// into a fresh 4096x5120 ARGB raster as the mask load does, next to the floor
+// of merely allocating and touching that many bytes.
 
 #include "Bmp.h"
 #include "GdiPlusLayer.h"
+#include "MaskRaster.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,20 +53,6 @@ const std::filesystem::path& PicturePath() {
     return picture.path();
 }
 
-void StretchInto(Gdiplus::Bitmap* picture, benchmark::State& state) {
-    auto* raster = new Gdiplus::Bitmap(kRasterWidth, kRasterHeight);
-    {
-        Gdiplus::Graphics graphics(raster);
-        graphics.ScaleTransform(float(kRasterWidth) / float(kPictureWidth),
-                                float(kRasterHeight) / float(kPictureHeight));
-        if (graphics.DrawImage(picture, 0, 0) != Gdiplus::Ok) state.SkipWithError("draw failed");
-    }
-    Gdiplus::Color colour;
-    raster->GetPixel(kRasterWidth - 1, kRasterHeight - 1, &colour);
-    benchmark::DoNotOptimize(colour);
-    delete raster;
-}
-
 void BM_FloorMallocMemset(benchmark::State& state) {
     for (auto _ : state) {
         void* memory = std::malloc(kRasterBytes);
@@ -77,19 +64,23 @@ void BM_FloorMallocMemset(benchmark::State& state) {
 }
 BENCHMARK(BM_FloorMallocMemset)->Unit(benchmark::kMillisecond);
 
-void BM_NewRasterAndStretch(benchmark::State& state) {
-    auto* picture = new Gdiplus::Bitmap(PicturePath().wstring().c_str());
-    for (auto _ : state) StretchInto(picture, state);
-    delete picture;
-}
-BENCHMARK(BM_NewRasterAndStretch)->Unit(benchmark::kMillisecond);
-
-void BM_LoadAndStretch(benchmark::State& state) {
+// Decoding the picture alone.
+void BM_Decode(benchmark::State& state) {
     const std::wstring path = PicturePath().wstring();
     for (auto _ : state) {
         auto* picture = new Gdiplus::Bitmap(path.c_str());
-        StretchInto(picture, state);
+        if (picture->GetWidth() != kPictureWidth) state.SkipWithError("decode failed");
         delete picture;
+    }
+}
+BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond);
+
+// The whole raster as the mask load makes it: decode, a fresh raster, the stretch.
+void BM_LoadAndStretch(benchmark::State& state) {
+    for (auto _ : state) {
+        fendrake::MaskRaster raster;
+        if (raster.Load(PicturePath()) != fendrake::MaskRaster::Outcome::Loaded) state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(raster.PixelOr(kRasterWidth - 1, kRasterHeight - 1, 0));
     }
 }
 BENCHMARK(BM_LoadAndStretch)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 // once), and the per-tick car check.
 
 #include "Bmp.h"
+#include "MaskRules.h"
 #include "PluginHost.h"
 #include "SettingsWindow.h"
 #include "World.h"
@@ -25,7 +26,7 @@ struct Fixture {
 
     explicit Fixture(int width, int height) {
         data = std::filesystem::temp_directory_path() / ("fendrake-bench-" + std::to_string(getpid()));
-        const auto mask = data / "assets" / "Fendrake" / "UtopiaStadium_P.bmp";
+        const auto mask = fendrake::MaskPathIn(data);
         std::filesystem::create_directories(mask.parent_path());
         fendrake::test::BmpPicture picture{width, height, std::vector<std::uint32_t>(std::size_t(width) * height)};
         for (int v = 0; v < height; ++v)
@@ -70,7 +71,7 @@ void BM_CheckCars8(benchmark::State& state) {
     Fixture f(16, 20);
     // Nothing marked where the cars stand, so every car is tested to the end.
     fendrake::test::BmpPicture empty{16, 20, std::vector<std::uint32_t>(16 * 20, 0xFF000000)};
-    fendrake::test::WriteBmp(f.data / "assets" / "Fendrake" / "UtopiaStadium_P.bmp", empty);
+    fendrake::test::WriteBmp(fendrake::MaskPathIn(f.data), empty);
     for (int i = 0; i < 8; ++i)
         f.world.AddCar(std::uint8_t(i % 2), {float(100 + 400 * i), float(-2000 + 500 * i), 17.0f},
                        "Player " + std::to_string(i));

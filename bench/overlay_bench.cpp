@@ -1,8 +1,9 @@
 // One overlay frame through the real plug-in, beside the same strokes drawn
 // without clipping, on a canvas that records nothing.
 
-#include "GdiPlus.h"
-#include "Geometry.h"
+#include "MaskRaster.h"
+#include "MaskRules.h"
+#include "OverlayGrid.h"
 #include "PluginHost.h"
 #include "SettingsWindow.h"
 #include "World.h"
@@ -15,7 +16,7 @@
 namespace {
 
 const std::filesystem::path kDataFolder = FENDRAKE_SOURCE_DIR;
-const std::filesystem::path kMask = kDataFolder / "assets" / "Fendrake" / "UtopiaStadium_P.bmp";
+const std::filesystem::path kMask = fendrake::MaskPathIn(kDataFolder);
 
 // In the middle of the drawn quarter, looking down the field: about half of
 // the grid lies behind the camera.
@@ -52,30 +53,28 @@ void BM_OverlayClipped(benchmark::State& state) {
 }
 BENCHMARK(BM_OverlayClipped)->Unit(benchmark::kMicrosecond);
 
-// The same frame with every stroke drawn whole: same mask, same pixel reads,
-// same volume built, `Draw` in place of `DrawClipped`.
+// The same frame with every stroke drawn whole: the plug-in's raster and grid,
+// the same pixel reads and colours, the volume built, no clipping.
 void BM_OverlayUnclipped(benchmark::State& state) {
-    std::unique_ptr<Gdiplus::Bitmap> picture(new Gdiplus::Bitmap(kMask.wstring().c_str()));
-    std::unique_ptr<Gdiplus::Bitmap> raster(new Gdiplus::Bitmap(4096, 5120, Gdiplus::PixelFormat32bppARGB));
-    {
-        Gdiplus::Graphics graphics(raster.get());
-        graphics.ScaleTransform(4096.0f / float(picture->GetWidth()), 5120.0f / float(picture->GetHeight()));
-        graphics.DrawImage(picture.get(), 0, 0);
-    }
-    sim::Camera camera = kCamera;
+    fendrake::MaskRaster raster;
+    if (raster.Load(kMask) != fendrake::MaskRaster::Outcome::Loaded) state.SkipWithError("no mask");
     Frame frame;
     CanvasWrapper canvas = frame.Wrapper();
+    const fendrake::Vec3 location{kCamera.location.x, kCamera.location.y, kCamera.location.z};
+    const fendrake::Rotation rotation{kCamera.rotation.pitch, kCamera.rotation.yaw, kCamera.rotation.roll};
+    auto project = [&canvas](fendrake::Vec3 v) { return canvas.ProjectF(Vector{v.x, v.y, v.z}); };
     for (auto _ : state) {
-        const ViewFrustum frustum(canvas, Quaternion::FromRotator(camera.rotation), camera.location, camera.fov,
-                                  50.0f, 20000.0f);
+        const fendrake::ViewFrustum frustum(1920.0f / 1080.0f, fendrake::Quaternion::FromRotator(rotation), location,
+                                            kCamera.fov, 50.0f, 20000.0f);
         benchmark::DoNotOptimize(frustum);
-        for (int y = 0; y < 5120; y += 30) {
-            for (int x = 0; x < 4096; x += 30) {
-                Gdiplus::Color color(0xFF000000);
-                raster->GetPixel(x, y, &color);
-                canvas.SetColor(LinearColor{float(color.GetR()), float(color.GetG()), float(color.GetB()), 255.0f});
-                const WorldSegment stroke{{float(x), float(y), 100.0f}, {float(x + 30), float(y + 30), 100.0f}, 3.0f};
-                stroke.Draw(canvas);
+        for (int row = 0; row < fendrake::kGridRows; ++row) {
+            for (int column = 0; column < fendrake::kGridColumns; ++column) {
+                const int x = column * fendrake::kGridStep, y = row * fendrake::kGridStep;
+                const std::uint32_t argb = raster.PixelOr(x, y, fendrake::kUnreadPixel);
+                canvas.SetColor(LinearColor{float((argb >> 16) & 0xFFu), float((argb >> 8) & 0xFFu),
+                                            float(argb & 0xFFu), 255.0f});
+                const fendrake::Segment stroke = fendrake::GridStroke(x, y);
+                canvas.DrawLine(project(stroke.start), project(stroke.end), 3.0f);
             }
         }
     }

@@ -76,9 +76,8 @@ TEST_P(LayerFault, LeavesNoMaskAndTheNextLoadWorks) {
 INSTANTIATE_TEST_SUITE_P(Faults, LayerFault, ::testing::ValuesIn(kFaultCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Reached once the mask load writes its raster through LockBits; until then
-// the plug-in never locks a raster and this fault cannot happen to it.
-TEST(LayerFault, DISABLED_LockBitsLeavesAnEmptyMaskOrNone) {
+// The mask load reads the picture and writes the raster through LockBits.
+TEST(LayerFault, LockBitsLeavesAnEmptyMaskOrNone) {
     LoadedPlugin p;
     p.WriteMask(Filled(8, 8, kBlue));
     p.Enable();

@@ -2,6 +2,7 @@
 // and strokes clipped to the volume before they reach the host's projection.
 
 #include "Geometry.h"
+#include "OverlayGrid.h"
 #include "World.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,12 @@ void PrintTo(const Vector& v, std::ostream* os) {
     *os << std::setprecision(9) << "(" << v.x << ", " << v.y << ", " << v.z << ")";
 }
 
+namespace fendrake {
+
+void PrintTo(const Vec3& v, std::ostream* os) {
+    *os << std::setprecision(9) << "(" << v.x << ", " << v.y << ", " << v.z << ")";
+}
+
 void PrintTo(const Quaternion& q, std::ostream* os) {
     *os << std::setprecision(9) << "(x " << q.x << ", y " << q.y << ", z " << q.z << ", w " << q.w << ")";
 }
@@ -31,7 +38,21 @@ void PrintTo(const FrustumPlane& p, std::ostream* os) {
     *os << std::setprecision(9) << "(" << p.x << ", " << p.y << ", " << p.z << "; d " << p.d << ")";
 }
 
+}  // namespace fendrake
+
 namespace {
+
+using fendrake::Clip;
+using fendrake::FrustumPlane;
+using fendrake::Quaternion;
+using fendrake::Segment;
+using fendrake::Vec3;
+using fendrake::ViewFrustum;
+
+// The stand-in host's camera and canvas speak the host's types.
+Vec3 ToCore(Vector v) { return {v.x, v.y, v.z}; }
+Vector ToHost(Vec3 v) { return {v.x, v.y, v.z}; }
+fendrake::Rotation ToCore(Rotator r) { return {r.pitch, r.yaw, r.roll}; }
 
 using testing::AssertionFailure;
 using testing::AssertionResult;
@@ -61,6 +82,7 @@ constexpr float kNearDistance = 50.0f;
 constexpr float kFarDistance = 20000.0f;
 
 const sim::Camera kExampleCamera{Vector{}, Rotator{}, kExampleFov};
+const float kAspect = float(kCanvasWidth) / float(kCanvasHeight);
 
 // The top and bottom faces rise 0.5625 (= 1080/1920) per unit forward, so
 // their normals are (9, 0, -+16) scaled to unit length.
@@ -76,7 +98,7 @@ AssertionResult ComponentsNear(const float (&actual)[N], const float (&expected)
     return AssertionSuccess();
 }
 
-AssertionResult Near(Vector actual, Vector expected, float tolerance) {
+AssertionResult Near(Vec3 actual, Vec3 expected, float tolerance) {
     const float a[] = {actual.x, actual.y, actual.z};
     const float e[] = {expected.x, expected.y, expected.z};
     return ComponentsNear(a, e, tolerance, PrintToString(actual), PrintToString(expected));
@@ -99,18 +121,15 @@ AssertionResult Near(FrustumPlane actual, FrustumPlane expected, float normalTol
     return ComponentsNear(ad, ed, offsetTolerance, actualText, expectedText);
 }
 
-Vector Minus(Vector a, Vector b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vector Plus(Vector a, Vector b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vector Scaled(Vector v, float s) { return {v.x * s, v.y * s, v.z * s}; }
-Vector Times(Vector v, float s) { return {v.x * s, v.y * s, v.z * s}; }
-Vector Unit(Vector v) { return Times(v, 1.0f / std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z)); }
-
-CanvasWrapper WrapperOf(sim::Canvas& canvas) { return CanvasWrapper(reinterpret_cast<std::uintptr_t>(&canvas)); }
+Vec3 Minus(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec3 Plus(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec3 Scaled(Vec3 v, float s) { return {v.x * s, v.y * s, v.z * s}; }
+Vec3 Times(Vec3 v, float s) { return {v.x * s, v.y * s, v.z * s}; }
+Vec3 Unit(Vec3 v) { return Times(v, 1.0f / std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z)); }
 
 // The overlay's volume for a camera, on a full-size canvas.
 ViewFrustum FrustumOf(const sim::Camera& camera) {
-    sim::Canvas canvas(kCanvasWidth, kCanvasHeight);
-    return ViewFrustum(WrapperOf(canvas), Quaternion::FromRotator(camera.rotation), camera.location, camera.fov,
+    return ViewFrustum(kAspect, Quaternion::FromRotator(ToCore(camera.rotation)), ToCore(camera.location), camera.fov,
                        kNearDistance, kFarDistance);
 }
 
@@ -124,14 +143,14 @@ std::string RowName(const testing::TestParamInfo<Row>& info) {
 // --- Rotation -------------------------------------------------------------------
 
 struct Axes {
-    Vector forward, right, up;
+    Vec3 forward, right, up;
 };
 
 // The camera's axes as a volume shows them: forward through the middle of the
 // near face, right along its top edge, up along its left edge.
-Axes AxesShownBy(const ViewFrustum& frustum, Vector location) {
+Axes AxesShownBy(const ViewFrustum& frustum, Vec3 location) {
     const auto& c = frustum.corners;
-    const Vector nearCentre = Times(Plus(Plus(c[4], c[5]), Plus(c[6], c[7])), 0.25f);
+    const Vec3 nearCentre = Times(Plus(Plus(c[4], c[5]), Plus(c[6], c[7])), 0.25f);
     return {Unit(Minus(nearCentre, location)), Unit(Minus(c[5], c[4])), Unit(Minus(c[4], c[7]))};
 }
 
@@ -165,12 +184,12 @@ const RotatorRow kRotatorRows[] = {
 class RotatorTable : public testing::TestWithParam<RotatorRow> {};
 
 TEST_P(RotatorTable, GivesQuaternion) {
-    EXPECT_TRUE(Near(Quaternion::FromRotator(GetParam().rotator), GetParam().rotation, kUnitTolerance));
+    EXPECT_TRUE(Near(Quaternion::FromRotator(ToCore(GetParam().rotator)), GetParam().rotation, kUnitTolerance));
 }
 
 TEST_P(RotatorTable, VolumeOpensAlongCameraAxes) {
-    const Vector location{100, -200, 300};
-    const Axes axes = AxesShownBy(FrustumOf({location, GetParam().rotator, kExampleFov}), location);
+    const Vec3 location{100, -200, 300};
+    const Axes axes = AxesShownBy(FrustumOf({ToHost(location), GetParam().rotator, kExampleFov}), location);
     EXPECT_TRUE(Near(axes.forward, GetParam().axes.forward, kUnitTolerance));
     EXPECT_TRUE(Near(axes.right, GetParam().axes.right, kUnitTolerance));
     EXPECT_TRUE(Near(axes.up, GetParam().axes.up, kUnitTolerance));
@@ -188,9 +207,9 @@ TEST(Rotation, AgreesWithHostCameraForAnyRotator) {
         SCOPED_TRACE(testing::Message() << "rotator " << rotator.pitch << ", " << rotator.yaw << ", " << rotator.roll);
         const sim::CameraFrame host = sim::CameraFrame::FromRotator(rotator);
         auto toVector = [](const double (&v)[3]) {
-            return Vector{static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
+            return Vec3{static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
         };
-        const Axes axes = AxesShownBy(FrustumOf({Vector{}, rotator, kExampleFov}), Vector{});
+        const Axes axes = AxesShownBy(FrustumOf({Vector{}, rotator, kExampleFov}), Vec3{});
         EXPECT_TRUE(Near(axes.forward, toVector(host.forward), kUnitTolerance));
         EXPECT_TRUE(Near(axes.right, toVector(host.right), kUnitTolerance));
         EXPECT_TRUE(Near(axes.up, toVector(host.up), kUnitTolerance));
@@ -202,7 +221,7 @@ TEST(Rotation, AgreesWithHostCameraForAnyRotator) {
 struct CornerRow {
     const char* name;
     int index;
-    Vector corner;
+    Vec3 corner;
 
     friend void PrintTo(const CornerRow& row, std::ostream* os) { *os << row.name; }
 };
@@ -249,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(ExampleFrustum, PlaneTable, testing::ValuesIn(kPlaneRow
 
 struct ContainsRow {
     const char* name;
-    Vector point;
+    Vec3 point;
     bool insideAtRadius0;
     bool insideAtRadius1;
 
@@ -288,10 +307,9 @@ INSTANTIATE_TEST_SUITE_P(ExampleFrustum, ContainsTable, testing::ValuesIn(kConta
 TEST(ViewFrustum, QuaternionLengthDoesNotChangeTheVolume) {
     const Quaternion unit = Quaternion::FromRotator({1000, -7000, 3000});
     const Quaternion longer{3 * unit.x, 3 * unit.y, 3 * unit.z, 3 * unit.w};
-    sim::Canvas canvas(kCanvasWidth, kCanvasHeight);
-    const Vector location{100, 200, 300};
-    const ViewFrustum expected(WrapperOf(canvas), unit, location, kExampleFov, kNearDistance, kFarDistance);
-    const ViewFrustum actual(WrapperOf(canvas), longer, location, kExampleFov, kNearDistance, kFarDistance);
+    const Vec3 location{100, 200, 300};
+    const ViewFrustum expected(kAspect, unit, location, kExampleFov, kNearDistance, kFarDistance);
+    const ViewFrustum actual(kAspect, longer, location, kExampleFov, kNearDistance, kFarDistance);
     for (std::size_t i = 0; i < expected.corners.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "corner " << i);
         EXPECT_TRUE(Near(actual.corners[i], expected.corners[i], kWorldTolerance));
@@ -301,7 +319,7 @@ TEST(ViewFrustum, QuaternionLengthDoesNotChangeTheVolume) {
 // For each face, in plane order, a point outside that face alone.
 const struct {
     const char* face;
-    Vector outside;
+    Vec3 outside;
 } kOutsideOneFace[] = {
     {"top", {100, 0, 80}},  {"bottom", {100, 0, -80}}, {"left", {100, -150, 0}},
     {"right", {100, 150, 0}}, {"near", {40, 0, 0}},      {"far", {30000, 0, 0}},
@@ -319,10 +337,9 @@ TEST(ViewFrustum, PlaneThatIsNotANumberRejectsNothingButOthersStillDo) {
     }
 }
 
-TEST(ViewFrustum, EmptyCanvasGivesVolumeThatRejectsNothing) {
-    sim::Canvas empty(0, 0);
-    const ViewFrustum frustum(WrapperOf(empty), Quaternion::FromRotator({}), {}, kExampleFov, kNearDistance,
-                              kFarDistance);
+// An empty canvas has an aspect ratio of 0/0.
+TEST(ViewFrustum, AspectThatIsNotANumberGivesVolumeThatRejectsNothing) {
+    const ViewFrustum frustum(kNaN, Quaternion::FromRotator({}), {}, kExampleFov, kNearDistance, kFarDistance);
     for (const auto& row : kOutsideOneFace) {
         SCOPED_TRACE(row.face);
         EXPECT_TRUE(frustum.Contains(row.outside, 0.0f));
@@ -332,16 +349,16 @@ TEST(ViewFrustum, EmptyCanvasGivesVolumeThatRejectsNothing) {
 // --- Segment queries ----------------------------------------------------------------
 
 // An overlay-sized stroke, 30 units across in x and y.
-const WorldSegment kStroke{{10, 20, 30}, {40, 50, 30}, 1.0f};
+const Segment kStroke{{10, 20, 30}, {40, 50, 30}};
 const float kStrokeLength = 30 * std::numbers::sqrt2_v<float>;
 
 // Along and perpendicular to the stroke, in its own height.
-const Vector kAlongStroke{kHalfSqrt2, kHalfSqrt2, 0};
-const Vector kAcrossStroke{kHalfSqrt2, -kHalfSqrt2, 0};
+const Vec3 kAlongStroke{kHalfSqrt2, kHalfSqrt2, 0};
+const Vec3 kAcrossStroke{kHalfSqrt2, -kHalfSqrt2, 0};
 
 struct PointRow {
     const char* name;
-    Vector point;
+    Vec3 point;
     bool onSegment;
     float parameter;
 
@@ -377,7 +394,7 @@ TEST_P(PointTable, ParameterOf) {
     EXPECT_NEAR(kStroke.ParameterOf(GetParam().point), GetParam().parameter, kUnitTolerance);
 }
 
-INSTANTIATE_TEST_SUITE_P(WorldSegment, PointTable, testing::ValuesIn(kPointRows), RowName<PointRow>);
+INSTANTIATE_TEST_SUITE_P(Segment, PointTable, testing::ValuesIn(kPointRows), RowName<PointRow>);
 
 const FrustumPlane kNearPlane{1, 0, 0, -kNearDistance};
 const FrustumPlane kTopPlane{9 * kSlopeScale, 0, -16 * kSlopeScale, 0};
@@ -386,15 +403,15 @@ TEST(FrustumPlane, IsParallelToOnlyExactlyAlongTheFace) {
     const struct {
         const char* name;
         FrustumPlane plane;
-        WorldSegment segment;
+        Segment segment;
         bool parallel;
     } rows[] = {
-        {"AlongFace", kNearPlane, {{100, 0, 0}, {100, 30, 30}, 1}, true},
-        {"AcrossFace", kNearPlane, {{0, 0, 0}, {100, 0, 0}, 1}, false},
-        {"Oblique", kNearPlane, {{0, 0, 0}, {30, 30, 0}, 1}, false},
-        {"NearlyAlongFace", kNearPlane, {{100, 0, 0}, {100.001f, 30, 0}, 1}, false},
-        {"PlaneNotANumber", {kNaN, kNaN, kNaN, kNaN}, {{100, 0, 0}, {100, 30, 30}, 1}, false},
-        {"SegmentOfNoLength", kNearPlane, {{100, 0, 0}, {100, 0, 0}, 1}, false},
+        {"AlongFace", kNearPlane, {{100, 0, 0}, {100, 30, 30}}, true},
+        {"AcrossFace", kNearPlane, {{0, 0, 0}, {100, 0, 0}}, false},
+        {"Oblique", kNearPlane, {{0, 0, 0}, {30, 30, 0}}, false},
+        {"NearlyAlongFace", kNearPlane, {{100, 0, 0}, {100.001f, 30, 0}}, false},
+        {"PlaneNotANumber", {kNaN, kNaN, kNaN, kNaN}, {{100, 0, 0}, {100, 30, 30}}, false},
+        {"SegmentOfNoLength", kNearPlane, {{100, 0, 0}, {100, 0, 0}}, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -406,13 +423,13 @@ TEST(FrustumPlane, IntersectFindsWhereTheLineMeetsThePlane) {
     const struct {
         const char* name;
         FrustumPlane plane;
-        WorldSegment segment;
-        Vector crossing;
+        Segment segment;
+        Vec3 crossing;
     } rows[] = {
-        {"SegmentWhollyBeyondPlane", kNearPlane, {{100, 0, 0}, {200, 0, 0}, 1}, {50, 0, 0}},
-        {"SegmentEndingBeforePlane", kNearPlane, {{0, 0, 0}, {30, 30, 0}, 1}, {50, 50, 0}},
-        {"SlopedPlane", kTopPlane, {{40, 0, 28}, {30000, 0, 28}, 1}, {28.0f / 0.5625f, 0, 28}},
-        {"ReversedSegment", kTopPlane, {{30000, 0, 28}, {40, 0, 28}, 1}, {28.0f / 0.5625f, 0, 28}},
+        {"SegmentWhollyBeyondPlane", kNearPlane, {{100, 0, 0}, {200, 0, 0}}, {50, 0, 0}},
+        {"SegmentEndingBeforePlane", kNearPlane, {{0, 0, 0}, {30, 30, 0}}, {50, 50, 0}},
+        {"SlopedPlane", kTopPlane, {{40, 0, 28}, {30000, 0, 28}}, {28.0f / 0.5625f, 0, 28}},
+        {"ReversedSegment", kTopPlane, {{30000, 0, 28}, {40, 0, 28}}, {28.0f / 0.5625f, 0, 28}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -422,118 +439,80 @@ TEST(FrustumPlane, IntersectFindsWhereTheLineMeetsThePlane) {
 
 // --- Clipped strokes in the worked example ------------------------------------------
 
-std::vector<sim::CanvasOp> LinesOf(const sim::Canvas& canvas) {
-    std::vector<sim::CanvasOp> lines;
-    for (const auto& op : canvas.ops)
-        if (op.kind == sim::CanvasOp::Kind::DrawLine) lines.push_back(op);
-    return lines;
-}
-
 struct Ends {
-    Vector start, end;
+    Vec3 start, end;
 };
 
 struct ClipRow {
     const char* name;
-    WorldSegment stroke;
-    std::optional<Ends> drawn;   // none: nothing is drawn
-    std::optional<float> width;  // none: the two-point DrawLine
+    Segment stroke;
+    std::optional<Ends> drawn;  // none: nothing is left
 
     friend void PrintTo(const ClipRow& row, std::ostream* os) { *os << row.name; }
 };
 
 const ClipRow kClipRows[] = {
-    {"BothEndsInsideThick", {{100, 0, 0}, {130, 30, 0}, 3}, Ends{{100, 0, 0}, {130, 30, 0}}, 3.0f},
-    {"BothEndsInsideThin", {{100, 0, 0}, {130, 30, 0}, 1}, Ends{{100, 0, 0}, {130, 30, 0}}, std::nullopt},
-    {"ThicknessNotANumber", {{100, 0, 0}, {130, 30, 0}, kNaN}, Ends{{100, 0, 0}, {130, 30, 0}}, kNaN},
-    {"EndBeyondFar", {{1000, 0, 0}, {30000, 0, 0}, 1}, Ends{{1000, 0, 0}, {20000, 0, 0}}, std::nullopt},
-    {"StartBeforeNear", {{0, 0, 0}, {1000, 0, 0}, 1}, Ends{{50, 0, 0}, {1000, 0, 0}}, std::nullopt},
-    {"ThroughNearAndFar", {{10, 0, 0}, {30000, 0, 0}, 1}, Ends{{50, 0, 0}, {20000, 0, 0}}, std::nullopt},
-    {"ThroughFarAndNear", {{30000, 0, 0}, {10, 0, 0}, 1}, Ends{{20000, 0, 0}, {50, 0, 0}}, std::nullopt},
-    {"WhollyAboveTop", {{100, 0, 500}, {130, 30, 500}, 1}, std::nullopt, std::nullopt},
+    {"BothEndsInside", {{100, 0, 0}, {130, 30, 0}}, Ends{{100, 0, 0}, {130, 30, 0}}},
+    {"EndBeyondFar", {{1000, 0, 0}, {30000, 0, 0}}, Ends{{1000, 0, 0}, {20000, 0, 0}}},
+    {"StartBeforeNear", {{0, 0, 0}, {1000, 0, 0}}, Ends{{50, 0, 0}, {1000, 0, 0}}},
+    {"ThroughNearAndFar", {{10, 0, 0}, {30000, 0, 0}}, Ends{{50, 0, 0}, {20000, 0, 0}}},
+    {"ThroughFarAndNear", {{30000, 0, 0}, {10, 0, 0}}, Ends{{20000, 0, 0}, {50, 0, 0}}},
+    {"WhollyAboveTop", {{100, 0, 500}, {130, 30, 500}}, std::nullopt},
     // The top face's crossing lies within the one-unit reach just before the
     // near face, so top, near and far are found; the first two make the stroke.
     {"GrazingNearTopEdge",
-     {{40, 0, 28}, {30000, 0, 28}, 1},
-     Ends{{28.0f / 0.5625f, 0, 28}, {50, 0, 28}},
-     std::nullopt},
-    {"ThroughNearAndFarOnAxis", {{40, 0, 0}, {30000, 0, 0}, 1}, Ends{{50, 0, 0}, {20000, 0, 0}}, std::nullopt},
-    {"LeavesThroughRight", {{100, 0, 0}, {100, 200, 0}, 1}, Ends{{100, 0, 0}, {100, 100, 0}}, std::nullopt},
-    {"EntersThroughBottom", {{100, 0, -80}, {100, 0, 0}, 2}, Ends{{100, 0, -56.25f}, {100, 0, 0}}, 2.0f},
-    {"ThroughLeftAndRight", {{100, -200, 0}, {100, 200, 0}, 1}, Ends{{100, -100, 0}, {100, 100, 0}}, std::nullopt},
+     {{40, 0, 28}, {30000, 0, 28}},
+     Ends{{28.0f / 0.5625f, 0, 28}, {50, 0, 28}}},
+    {"ThroughNearAndFarOnAxis", {{40, 0, 0}, {30000, 0, 0}}, Ends{{50, 0, 0}, {20000, 0, 0}}},
+    {"LeavesThroughRight", {{100, 0, 0}, {100, 200, 0}}, Ends{{100, 0, 0}, {100, 100, 0}}},
+    {"EntersThroughBottom", {{100, 0, -80}, {100, 0, 0}}, Ends{{100, 0, -56.25f}, {100, 0, 0}}},
+    {"ThroughLeftAndRight", {{100, -200, 0}, {100, 200, 0}}, Ends{{100, -100, 0}, {100, 100, 0}}},
     // Just before the near face, crossing only the top face's plane within
     // reach: a stroke with both ends outside needs two crossings.
-    {"OneCrossingOutside", {{49.5f, 0, 20}, {49.5f, 0, 40}, 1}, std::nullopt, std::nullopt},
+    {"OneCrossingOutside", {{49.5f, 0, 20}, {49.5f, 0, 40}}, std::nullopt},
 };
 
-// A canvas on the worked example's camera. With a negative tolerance every
-// point it projects counts as outside, so `projectedOutside` lists, in order,
-// every world point handed to ProjectF.
 class ClipTable : public testing::TestWithParam<ClipRow> {
 protected:
-    ClipTable() {
-        canvas.SetCamera(kExampleCamera);
-        canvas.outsideTolerance = -1.0;
-        reference.SetCamera(kExampleCamera);
-        reference.record = false;
-    }
+    ClipTable() { canvas.SetCamera(kExampleCamera); }
 
+    // The host's own view of the same camera, to measure how far outside a point lies.
     sim::Canvas canvas{kCanvasWidth, kCanvasHeight};
-    sim::Canvas reference{kCanvasWidth, kCanvasHeight};
 };
 
-TEST_P(ClipTable, DrawsThePartInView) {
+TEST_P(ClipTable, KeepsThePartInView) {
     const ClipRow& row = GetParam();
-    row.stroke.DrawClipped(WrapperOf(canvas), ExampleFrustum());
-    const std::vector<sim::CanvasOp> lines = LinesOf(canvas);
-    const std::vector<Vector>& projected = canvas.projectedOutside;
-    EXPECT_EQ(canvas.colorCount, 0u) << "strokes are drawn in the colour last set";
-
+    const std::optional<Segment> clipped = Clip(row.stroke, ExampleFrustum());
     if (!row.drawn) {
-        EXPECT_TRUE(lines.empty());
-        EXPECT_TRUE(projected.empty());
+        EXPECT_FALSE(clipped.has_value());
         return;
     }
-    ASSERT_EQ(lines.size(), 1u);
-    ASSERT_EQ(projected.size(), 2u);
-    EXPECT_TRUE(Near(projected[0], row.drawn->start, kWorldTolerance));
-    EXPECT_TRUE(Near(projected[1], row.drawn->end, kWorldTolerance));
-    for (const Vector& point : projected) EXPECT_LE(canvas.DistanceOutside(point), kOutsideTolerance);
-
-    const Vector2F from = reference.Project(row.drawn->start), to = reference.Project(row.drawn->end);
-    EXPECT_NEAR(lines[0].from.x, from.x, kPixelTolerance);
-    EXPECT_NEAR(lines[0].from.y, from.y, kPixelTolerance);
-    EXPECT_NEAR(lines[0].to.x, to.x, kPixelTolerance);
-    EXPECT_NEAR(lines[0].to.y, to.y, kPixelTolerance);
-
-    ASSERT_EQ(lines[0].width.has_value(), row.width.has_value());
-    if (!row.width) return;
-    if (std::isnan(*row.width)) {
-        EXPECT_TRUE(std::isnan(*lines[0].width));
-    } else {
-        EXPECT_EQ(*lines[0].width, *row.width);
-    }
+    ASSERT_TRUE(clipped.has_value());
+    EXPECT_TRUE(Near(clipped->start, row.drawn->start, kWorldTolerance));
+    EXPECT_TRUE(Near(clipped->end, row.drawn->end, kWorldTolerance));
+    for (const Vec3& point : {clipped->start, clipped->end})
+        EXPECT_LE(canvas.DistanceOutside(ToHost(point)), kOutsideTolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(ExampleFrustum, ClipTable, testing::ValuesIn(kClipRows), RowName<ClipRow>);
 
-TEST(WorldSegment, VolumeOfEmptyCanvasDrawsStrokesUnclipped) {
-    sim::Canvas empty(0, 0);
-    const ViewFrustum frustum(WrapperOf(empty), Quaternion::FromRotator({}), {}, kExampleFov, kNearDistance,
-                              kFarDistance);
-    sim::Canvas canvas(kCanvasWidth, kCanvasHeight);
-    WorldSegment{{-100, 0, 0}, {30000, 0, 500}, 1}.DrawClipped(WrapperOf(canvas), frustum);
-    EXPECT_EQ(LinesOf(canvas).size(), 1u);
+TEST(Segment, VolumeWithAspectThatIsNotANumberKeepsStrokesWhole) {
+    const ViewFrustum frustum(kNaN, Quaternion::FromRotator({}), {}, kExampleFov, kNearDistance, kFarDistance);
+    const Segment stroke{{-100, 0, 0}, {30000, 0, 500}};
+    const std::optional<Segment> clipped = Clip(stroke, frustum);
+    ASSERT_TRUE(clipped.has_value());
+    EXPECT_TRUE(Near(clipped->start, stroke.start, 0.0f));
+    EXPECT_TRUE(Near(clipped->end, stroke.end, 0.0f));
 }
 
 // --- Clipping under many cameras ---------------------------------------------------
 
 // The overlay's grid: strokes from (x, y, 100) to (x + 30, y + 30, 100) over one
 // quarter of a field of 4096 by 5120 either side of the centre.
-constexpr int kGridStep = 30;
-constexpr int kGridColumns = 137;
-constexpr int kGridRows = 171;
-constexpr float kGridHeight = 100.0f;
+using fendrake::kGridColumns;
+using fendrake::kGridRows;
+using fendrake::kGridStep;
+constexpr float kGridHeight = fendrake::kStrokeHeight;
 constexpr float kFieldHalfWidth = 4096.0f;
 constexpr float kFieldHalfLength = 5120.0f;
 
@@ -551,11 +530,11 @@ std::string Describe(const sim::Camera& camera) {
     return text.str();
 }
 
-bool WhollyOutOfView(const sim::Canvas& canvas, const WorldSegment& stroke) {
+bool WhollyOutOfView(const sim::Canvas& canvas, const Segment& stroke) {
     for (int i = 0; i < kOutsideSamples; ++i) {
         const float t = static_cast<float>(i) / (kOutsideSamples - 1);
-        const Vector point = Plus(stroke.start, Times(Minus(stroke.end, stroke.start), t));
-        if (canvas.DistanceOutside(point) <= kWhollyOutsideMargin) return false;
+        const Vec3 point = Plus(stroke.start, Times(Minus(stroke.end, stroke.start), t));
+        if (canvas.DistanceOutside(ToHost(point)) <= kWhollyOutsideMargin) return false;
     }
     return true;
 }
@@ -579,7 +558,7 @@ std::vector<sim::Camera> CameraPoses() {
     // Straight down onto the middle of the grid, where pitch alone fixes the view.
     std::vector<sim::Camera> poses{{{2000, 2500, 3000}, {-16384, 0, 0}, 90}};
     for (int i = 0; i < kPoseCount; ++i) {
-        Vector location{uniform(-kFieldHalfWidth, kFieldHalfWidth), uniform(-kFieldHalfLength, kFieldHalfLength), 0};
+        Vec3 location{uniform(-kFieldHalfWidth, kFieldHalfWidth), uniform(-kFieldHalfLength, kFieldHalfLength), 0};
         switch (i % 3) {
             case 0:  // on the field, from car height up
                 location.z = uniform(20, 1500);
@@ -597,112 +576,115 @@ std::vector<sim::Camera> CameraPoses() {
         }
         Rotator rotation{units(-16384, 16384), units(-32768, 32767), units(-32768, 32767)};
         if ((i / 3) % 3 != 2) {
-            const Vector target{uniform(-kAimMargin, kGridColumns * kGridStep + kAimMargin),
+            const Vec3 target{uniform(-kAimMargin, kGridColumns * kGridStep + kAimMargin),
                                 uniform(-kAimMargin, kGridRows * kGridStep + kAimMargin), kGridHeight};
-            const Vector towards = Minus(target, location);
+            const Vec3 towards = Minus(target, location);
             rotation.yaw = static_cast<std::int32_t>(std::atan2(towards.y, towards.x) * kUnitsPerRadian);
             rotation.pitch = static_cast<std::int32_t>(
                 std::atan2(towards.z, std::hypot(towards.x, towards.y)) * kUnitsPerRadian);
         }
-        poses.push_back({location, rotation, uniform(60, 120)});
+        poses.push_back({ToHost(location), rotation, uniform(60, 120)});
     }
     return poses;
 }
 
-TEST(WorldSegment, ClippedGridNeverProjectsPointsOutOfViewNorDrawsStrokesOutOfView) {
+// The grid's blocks that the volume cannot show hold no stroke that the clip
+// keeps; what the clip keeps lies in view and is not wholly out of it.
+TEST(Segment, ClippedGridKeepsOnlyWhatIsInViewAndSkipsOnlyBlocksOutOfIt) {
     sim::Canvas canvas(kCanvasWidth, kCanvasHeight);
-    canvas.outsideTolerance = kOutsideTolerance;
+    int skippedBlocks = 0;
     for (const sim::Camera& camera : CameraPoses()) {
         SCOPED_TRACE(Describe(camera));
         canvas.SetCamera(camera);
-        canvas.Clear();
         const ViewFrustum frustum = FrustumOf(camera);
+        const fendrake::GridVisibility visibility(frustum);
         int reported = 0;
         for (int column = 0; column < kGridColumns && reported < 3; ++column) {
             for (int row = 0; row < kGridRows && reported < 3; ++row) {
-                const Vector start{static_cast<float>(column * kGridStep), static_cast<float>(row * kGridStep),
-                                   kGridHeight};
-                const WorldSegment stroke{start, Plus(start, {kGridStep, kGridStep, 0}), 1.0f};
-                const std::size_t linesBefore = canvas.lineCount;
-                const std::size_t outsideBefore = canvas.projectedOutside.size();
-                stroke.DrawClipped(WrapperOf(canvas), frustum);
-                const bool drawn = canvas.lineCount > linesBefore;
-                if (canvas.projectedOutside.size() > outsideBefore) {
-                    ++reported;
-                    ADD_FAILURE() << "stroke " << PrintToString(stroke.start) << " to " << PrintToString(stroke.end)
-                                  << " projected " << PrintToString(canvas.projectedOutside.back()) << ", "
-                                  << canvas.DistanceOutside(canvas.projectedOutside.back())
-                                  << " units outside the view";
+                const Segment stroke = fendrake::GridStroke(column * kGridStep, row * kGridStep);
+                const std::optional<Segment> clipped = Clip(stroke, frustum);
+                if (!visibility.MayShow(column, row)) {
+                    skippedBlocks += column % fendrake::GridVisibility::kBlock == 0 &&
+                                     row % fendrake::GridVisibility::kBlock == 0;
+                    if (clipped) {
+                        ++reported;
+                        ADD_FAILURE() << "stroke " << PrintToString(stroke.start) << " is kept by the clip"
+                                      << " but its block is skipped";
+                    }
                 }
-                if (drawn && WhollyOutOfView(canvas, stroke)) {
+                if (!clipped) continue;
+                for (const Vec3& point : {clipped->start, clipped->end}) {
+                    if (canvas.DistanceOutside(ToHost(point)) > kOutsideTolerance) {
+                        ++reported;
+                        ADD_FAILURE() << "stroke " << PrintToString(stroke.start) << " to " << PrintToString(stroke.end)
+                                      << " keeps " << PrintToString(point) << ", "
+                                      << canvas.DistanceOutside(ToHost(point)) << " units outside the view";
+                    }
+                }
+                if (WhollyOutOfView(canvas, stroke)) {
                     ++reported;
                     ADD_FAILURE() << "stroke " << PrintToString(stroke.start) << " to " << PrintToString(stroke.end)
-                                  << " lies wholly out of view but was drawn";
+                                  << " lies wholly out of view but was kept";
                 }
             }
         }
     }
+    EXPECT_GT(skippedBlocks, 0) << "no camera let the overlay skip a block";
 }
 
 // The clipping, step by step through the public operations, one call each,
 // as slow as it reads: the clipped stroke must come out bit for bit the same
 // however the stroke's shared work is arranged.
-void ReferenceClip(const WorldSegment& stroke, CanvasWrapper canvas, const ViewFrustum& frustum) {
+std::optional<Segment> ReferenceClip(const Segment& stroke, const ViewFrustum& frustum) {
     const bool startIn = frustum.Contains(stroke.start, 0.0f);
     const bool endIn = frustum.Contains(stroke.end, 0.0f);
-    if (startIn && endIn) return stroke.Draw(canvas);
+    if (startIn && endIn) return stroke;
     std::vector<std::size_t> crossed;
     for (std::size_t i = 0; i < 6; ++i) {
         if (frustum.planes[i].IsParallelTo(stroke)) continue;
-        const Vector x = frustum.planes[i].Intersect(stroke);
+        const Vec3 x = frustum.planes[i].Intersect(stroke);
         if (!frustum.Contains(x, 1.0f)) continue;
         if (!stroke.HasPoint(x)) continue;
         crossed.push_back(i);
     }
-    if (crossed.empty()) return;
-    WorldSegment copy = stroke;
-    const Vector a = frustum.planes[crossed[0]].Intersect(stroke);
+    if (crossed.empty()) return std::nullopt;
+    Segment copy = stroke;
+    const Vec3 a = frustum.planes[crossed[0]].Intersect(stroke);
     if (startIn) {
         copy.end = a;
     } else if (endIn) {
         copy.start = a;
     } else {
-        if (crossed.size() < 2) return;
-        const Vector b = frustum.planes[crossed[1]].Intersect(stroke);
-        auto length = [](Vector v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); };
+        if (crossed.size() < 2) return std::nullopt;
+        const Vec3 b = frustum.planes[crossed[1]].Intersect(stroke);
+        auto length = [](Vec3 v) { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); };
         copy.start = length(Minus(stroke.start, b)) <= length(Minus(stroke.start, a)) ? b : a;
         copy.end = length(Minus(stroke.end, b)) <= length(Minus(stroke.end, a)) ? b : a;
     }
-    copy.Draw(canvas);
+    return copy;
 }
 
 bool SameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
 
-TEST(WorldSegment, ClippingMatchesTheStepByStepFormulasBitForBit) {
-    sim::Canvas fast(kCanvasWidth, kCanvasHeight);
-    sim::Canvas reference(kCanvasWidth, kCanvasHeight);
+TEST(Segment, ClippingMatchesTheStepByStepFormulasBitForBit) {
     std::mt19937 random(104729);
     auto uniform = [&random](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
     for (const sim::Camera& camera : CameraPoses()) {
         SCOPED_TRACE(Describe(camera));
-        fast.SetCamera(camera);
-        reference.SetCamera(camera);
-        fast.Clear();
-        reference.Clear();
         const ViewFrustum frustum = FrustumOf(camera);
-        std::vector<WorldSegment> strokes;
+        std::vector<Segment> strokes;
         for (int column = 0; column < kGridColumns; column += 3)
             for (int row = 0; row < kGridRows; row += 3) {
-                const Vector start{float(column * kGridStep), float(row * kGridStep), kGridHeight};
-                strokes.push_back({start, Plus(start, {kGridStep, kGridStep, 0}), 3.0f});
+                const Vec3 start{float(column * kGridStep), float(row * kGridStep), kGridHeight};
+                strokes.push_back({start, Plus(start, {kGridStep, kGridStep, 0})});
             }
         // Strokes of any direction and length around the faces, where the
         // margins and the crossings decide.
         for (int i = 0; i < 2000; ++i) {
-            const Vector corner = frustum.corners[std::size_t(i % 8)];
-            const Vector start = Plus(corner, {uniform(-60, 60), uniform(-60, 60), uniform(-60, 60)});
+            const Vec3 corner = frustum.corners[std::size_t(i % 8)];
+            const Vec3 start = Plus(corner, {uniform(-60, 60), uniform(-60, 60), uniform(-60, 60)});
             const float reach = uniform(0.5f, 200.0f);
-            strokes.push_back({start, Plus(start, {uniform(-reach, reach), uniform(-reach, reach), uniform(-reach, reach)}), 3.0f});
+            strokes.push_back({start, Plus(start, {uniform(-reach, reach), uniform(-reach, reach), uniform(-reach, reach)})});
         }
         // Strokes just beyond one face, running past its edges: their
         // crossings with the neighbouring faces fall within the margin.
@@ -713,23 +695,21 @@ TEST(WorldSegment, ClippingMatchesTheStepByStepFormulasBitForBit) {
             const FrustumPlane& plane = frustum.planes[face];
             auto onFace = [&] {
                 const float a = uniform(-0.3f, 1.3f), b = uniform(-0.3f, 1.3f);
-                const Vector p0 = frustum.corners[c[0]], p1 = frustum.corners[c[1]], p2 = frustum.corners[c[2]];
-                const Vector p = Plus(p1, Plus(Scaled(Minus(p0, p1), a), Scaled(Minus(p2, p1), b)));
+                const Vec3 p0 = frustum.corners[c[0]], p1 = frustum.corners[c[1]], p2 = frustum.corners[c[2]];
+                const Vec3 p = Plus(p1, Plus(Scaled(Minus(p0, p1), a), Scaled(Minus(p2, p1), b)));
                 return Plus(p, Scaled({plane.x, plane.y, plane.z}, -uniform(0.0f, 2.5f)));
             };
-            strokes.push_back({onFace(), onFace(), 3.0f});
+            strokes.push_back({onFace(), onFace()});
         }
-        for (const WorldSegment& stroke : strokes) {
-            stroke.DrawClipped(WrapperOf(fast), frustum);
-            ReferenceClip(stroke, WrapperOf(reference), frustum);
-        }
-        ASSERT_EQ(fast.ops.size(), reference.ops.size());
-        for (std::size_t i = 0; i < fast.ops.size(); ++i) {
-            const sim::CanvasOp& f = fast.ops[i];
-            const sim::CanvasOp& r = reference.ops[i];
-            ASSERT_TRUE(SameBits(f.from.x, r.from.x) && SameBits(f.from.y, r.from.y) && SameBits(f.to.x, r.to.x) &&
-                        SameBits(f.to.y, r.to.y))
-                << "line " << i;
+        for (std::size_t i = 0; i < strokes.size(); ++i) {
+            const std::optional<Segment> fast = Clip(strokes[i], frustum);
+            const std::optional<Segment> reference = ReferenceClip(strokes[i], frustum);
+            ASSERT_EQ(fast.has_value(), reference.has_value()) << "stroke " << i;
+            if (!fast) continue;
+            ASSERT_TRUE(SameBits(fast->start.x, reference->start.x) && SameBits(fast->start.y, reference->start.y) &&
+                        SameBits(fast->start.z, reference->start.z) && SameBits(fast->end.x, reference->end.x) &&
+                        SameBits(fast->end.y, reference->end.y) && SameBits(fast->end.z, reference->end.z))
+                << "stroke " << i;
         }
     }
 }

@@ -17,8 +17,10 @@ namespace {
 constexpr std::uint32_t kBlue = 0xFF0000FF;
 constexpr std::uint32_t kBlack = 0xFF000000;
 
+// The line as the plug-in logs it: forward slashes, the name in UTF-8.
 std::string AttemptLine(const std::filesystem::path& path) {
-    return "Attempting to load image at " + path.generic_string();
+    const std::u8string text = path.generic_u8string();
+    return "Attempting to load image at " + std::string(text.begin(), text.end());
 }
 
 // Whether a blue-team car standing at (x, -y) in its own half is demolished,
@@ -137,13 +139,56 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(UncheckableCase{"SymbolicLinkLoop",
                                     [](const std::filesystem::path& mask) {
                                         std::filesystem::create_symlink(mask.filename(), mask);
-                                    }},
-                    UncheckableCase{"OverlongName",
-                                    [](const std::filesystem::path& mask) {
-                                        // A folder name longer than any file system allows.
-                                        std::filesystem::create_symlink(std::string(300, 'x') + "/m.bmp", mask);
                                     }}),
     [](const testing::TestParamInfo<UncheckableCase>& info) { return std::string(info.param.name); });
+
+// A name that the system reports as invalid or too long counts as not found,
+// as a missing file does.
+TEST(MaskLoading, AnOverlongNameCountsAsMissing) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "symbolic links need rights that a Windows test cannot count on";
+#endif
+    EnforcingBlueMask p;
+    ASSERT_TRUE(BlueAt(p, 10, 10));
+    std::filesystem::remove(p.MaskPath());
+    // A folder name longer than any file system allows.
+    std::filesystem::create_symlink(std::string(300, 'x') + "/m.bmp", p.MaskPath());
+    p.Lines().clear();
+    p.BeginPlay();
+    EXPECT_EQ(p.Lines(), (std::vector<std::string>{"On utopia!", "No map image found!"}));
+    EXPECT_FALSE(BlueAt(p, 10, 10));
+}
+
+// Data folders whose names are not plain ASCII: the name reaches the file
+// system as it is, and the log shows it.
+struct FolderNameCase {
+    const char* name;
+    std::filesystem::path folder;
+};
+
+class DataFolderName : public testing::TestWithParam<FolderNameCase> {};
+
+TEST_P(DataFolderName, DoesNotStopTheMaskFromLoading) {
+    LoadedPlugin p;
+    const std::filesystem::path data = p.data.path() / GetParam().folder;
+    fendrake::test::WriteMask(data, Filled(8, 8, kBlue));
+    p.world.dataFolder = data;
+    p.Enable();
+    EXPECT_TRUE(BlueAt(p, 10, 10));
+    EXPECT_EQ(p.Lines(), (std::vector<std::string>{"On utopia!", AttemptLine(fendrake::test::MaskPathIn(data)),
+                                                   "Probe is not allowed, DEMOING"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, DataFolderName,
+    testing::Values(FolderNameCase{"Accented", std::filesystem::path(u8"Donn\u00e9es de jeu")},
+                    FolderNameCase{"Cyrillic", std::filesystem::path(u8"\u0434\u0430\u043d\u043d\u044b\u0435")}
+#if !defined(_WIN32)
+                    // File names are bytes here, not necessarily text.
+                    , FolderNameCase{"NotUtf8", std::filesystem::path(std::string("data-\xff\xfe"))}
+#endif
+                    ),
+    [](const testing::TestParamInfo<FolderNameCase>& info) { return std::string(info.param.name); });
 
 struct UndecodableCase {
     const char* name;
@@ -209,8 +254,6 @@ class Stretch : public testing::TestWithParam<StretchCase> {};
 
 TEST_P(Stretch, CoversTheTargetPixelsWhoseCentresTheSourcePixelCovers) {
     const StretchCase& c = GetParam();
-    if (fendrake::test::RunningUnderWine() && (4096 % c.width != 0 || 5120 % c.height != 0))
-        GTEST_SKIP() << "Wine's GDI+ samples a fractional stretch at pixel corners";
     LoadedPlugin p;
     BmpPicture picture = Filled(c.width, c.height, kBlack);
     picture.pixels[std::size_t(c.v) * std::size_t(c.width) + std::size_t(c.u)] = kBlue;

@@ -4,6 +4,7 @@
 
 #include "Bmp.h"
 #include "GdiPlus.h"
+#include "MaskRaster.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -75,53 +76,23 @@ TEST_P(Raster, EachPixelTakesThePicturesPixelUnderItsCentre) {
     const fendrake::test::BmpPicture picture = Pattern(c.width, c.height);
     fendrake::test::WriteBmp(path, picture, fendrake::test::BmpOptions{24, false, c.pixelsPerMetre});
 
-    // The plug-in's own sequence.
-    std::unique_ptr<Gdiplus::Bitmap> source(new Gdiplus::Bitmap(path.wstring().c_str()));
-    ASSERT_NE(source, nullptr);
-    ASSERT_EQ(source->GetWidth(), unsigned(c.width));
-    ASSERT_EQ(source->GetHeight(), unsigned(c.height));
-    const float sx = float(kRasterWidth) / float(source->GetWidth());
-    const float sy = float(kRasterHeight) / float(source->GetHeight());
-    std::unique_ptr<Gdiplus::Bitmap> raster(new Gdiplus::Bitmap(kRasterWidth, kRasterHeight, PixelFormat32bppARGB));
-    ASSERT_NE(raster, nullptr);
-    {
-        Gdiplus::Graphics graphics(raster.get());
-        graphics.SetInterpolationMode(Gdiplus::InterpolationModeNearestNeighbor);
-        graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
-        graphics.ScaleTransform(sx, sy, Gdiplus::MatrixOrderPrepend);
-        ASSERT_EQ(graphics.DrawImage(source.get(), 0, 0, c.width, c.height), Gdiplus::Ok);
-    }
+    // The plug-in's own raster, loaded as the mask load does.
+    fendrake::MaskRaster raster;
+    ASSERT_EQ(raster.Load(path), fendrake::MaskRaster::Outcome::Loaded);
+    const float sx = float(kRasterWidth) / float(c.width);
+    const float sy = float(kRasterHeight) / float(c.height);
 
-    // Wine's GDI+ samples a fractional stretch at the target pixel's corner
-    // rather than its centre; there the picture's pixel under the corner is
-    // also taken, which still rules out any blending or shift beyond a pixel.
-    const bool cornerToo = fendrake::test::RunningUnderWine();
-    std::vector<int> sourceColumn(kRasterWidth), cornerColumn(kRasterWidth);
-    for (int x = 0; x < kRasterWidth; ++x) {
-        sourceColumn[std::size_t(x)] = SourceOf(x, sx, c.width);
-        cornerColumn[std::size_t(x)] = std::min(int(std::floor(float(x) / sx)), c.width - 1);
-    }
+    std::vector<int> sourceColumn(kRasterWidth);
+    for (int x = 0; x < kRasterWidth; ++x) sourceColumn[std::size_t(x)] = SourceOf(x, sx, c.width);
     long mismatches = 0;
     for (int y = 0; y < kRasterHeight; ++y) {
         const int v = SourceOf(y, sy, c.height);
-        const int cornerRow = std::min(int(std::floor(float(y) / sy)), c.height - 1);
         for (int x = 0; x < kRasterWidth; ++x) {
-            Gdiplus::Color colour;
-            raster->GetPixel(x, y, &colour);
+            const std::uint32_t pixel = raster.PixelOr(x, y, 0);
             const std::uint32_t wanted = picture.pixels[std::size_t(v) * c.width + sourceColumn[std::size_t(x)]];
-            if (colour.GetValue() == wanted) continue;
-            if (cornerToo) {
-                // Its corner arithmetic may also round a corner that falls on a
-                // pixel border into the pixel before.
-                const int u = sourceColumn[std::size_t(x)], uc = cornerColumn[std::size_t(x)];
-                bool underCorner = false;
-                for (int row = std::max(std::min(v, cornerRow) - 1, 0); row <= std::max(v, cornerRow); ++row)
-                    for (int column = std::max(std::min(u, uc) - 1, 0); column <= std::max(u, uc); ++column)
-                        underCorner |= colour.GetValue() == picture.pixels[std::size_t(row) * c.width + column];
-                if (underCorner) continue;
-            }
+            if (pixel == wanted) continue;
             if (mismatches++ < 5)
-                ADD_FAILURE() << "raster pixel (" << x << ", " << y << ") is " << std::hex << colour.GetValue()
+                ADD_FAILURE() << "raster pixel (" << x << ", " << y << ") is " << std::hex << pixel
                               << ", the picture's pixel under its centre is " << wanted;
         }
     }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace fendrake {
 namespace {
 
 // Half angle in radians per rotator unit. It is half a degree in radians divided
@@ -25,47 +26,153 @@ constexpr float kCrossingMargin = 1.0f;
 // The widened length of u x w above which a point is off the segment's line.
 constexpr double kOffLineSine = 0.001;
 
+// A denominator at least this large keeps every crossing finite for strokes
+// within the range of a float's world.
+constexpr float kSafeDenominator = 1e-20f;
+
+// The rounding of a plane's sum at any point of a box against its value at
+// the box's corners, for boxes within the float world of a field and camera.
+constexpr float kBoxSlack = 1.0f;
+
 constexpr std::size_t kPlaneCount = 6;
 
-Vector Add(Vector a, Vector b) noexcept { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-Vector Subtract(Vector a, Vector b) noexcept { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vector Scale(Vector v, float s) noexcept { return {v.x * s, v.y * s, v.z * s}; }
-float Dot(Vector a, Vector b) noexcept { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Vec3 Add(Vec3 a, Vec3 b) noexcept { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec3 Subtract(Vec3 a, Vec3 b) noexcept { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Vec3 Scale(Vec3 v, float s) noexcept { return {v.x * s, v.y * s, v.z * s}; }
+float Dot(Vec3 a, Vec3 b) noexcept { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-Vector Cross(Vector u, Vector v) noexcept {
+Vec3 Cross(Vec3 u, Vec3 v) noexcept {
     return {u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
 }
 
-float Length(Vector v) noexcept { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
+float Length(Vec3 v) noexcept { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 
 // No guard against length 0: a zero vector becomes not-a-number, which then
 // passes every test it reaches.
-Vector Normalized(Vector v) noexcept {
+Vec3 Normalized(Vec3 v) noexcept {
     const float length = Length(v);
     return {v.x / length, v.y / length, v.z / length};
 }
 
+Vec3 NormalOf(const FrustumPlane& plane) noexcept { return {plane.x, plane.y, plane.z}; }
+
 struct CameraAxes {
-    Vector forward;
-    Vector right;
-    Vector up;
+    Vec3 forward;
+    Vec3 right;
+    Vec3 up;
 };
 
 // The images of the unit axes under q v q*, without dividing by |q|^2; each is
 // then scaled to unit length instead.
 CameraAxes AxesOf(Quaternion q) noexcept {
     const float x = q.x, y = q.y, z = q.z, w = q.w;
-    const Vector forward{w * w + x * x - y * y - z * z, 2.0f * (x * y + z * w), 2.0f * (x * z - y * w)};
-    const Vector right{2.0f * (x * y - z * w), w * w - x * x + y * y - z * z, 2.0f * (y * z + x * w)};
-    const Vector up{2.0f * (x * z + y * w), 2.0f * (y * z - x * w), w * w - x * x - y * y + z * z};
+    const Vec3 forward{w * w + x * x - y * y - z * z, 2.0f * (x * y + z * w), 2.0f * (x * z - y * w)};
+    const Vec3 right{2.0f * (x * y - z * w), w * w - x * x + y * y - z * z, 2.0f * (y * z + x * w)};
+    const Vec3 up{2.0f * (x * z + y * w), 2.0f * (y * z - x * w), w * w - x * x - y * y + z * z};
     return {Normalized(forward), Normalized(right), Normalized(up)};
+}
+
+// What every test of one segment shares, worked out once, so that the clip
+// and the single queries form each result from the very same floats.
+struct SegmentFacts {
+    Vec3 along;      // end - start
+    float length;    // |end - start|
+    Vec3 direction;  // along scaled to unit length
+};
+
+SegmentFacts FactsOf(const Segment& segment) noexcept {
+    SegmentFacts facts;
+    facts.along = Subtract(segment.end, segment.start);
+    facts.length = Length(facts.along);
+    facts.direction = Normalized(facts.along);
+    return facts;
+}
+
+float ParameterAlong(const Segment& segment, const SegmentFacts& facts, Vec3 point) noexcept {
+    return Dot(facts.along, Subtract(point, segment.start)) / (facts.length * facts.length);
+}
+
+bool OnSegment(const Segment& segment, const SegmentFacts& facts, Vec3 point) noexcept {
+    // Not a number when the point is the start itself; the comparisons below
+    // then pass, so the start counts as on the segment. NOTE: the line test
+    // looks from the start, so at coordinates in the thousands a point a tenth
+    // of a unit from the start can fail it by rounding alone.
+    const Vec3 towardsStart = Normalized(Subtract(segment.start, point));
+    const double sine = static_cast<double>(Length(Cross(facts.direction, towardsStart)));
+    if (sine > kOffLineSine) return false;
+    const float t = ParameterAlong(segment, facts, point);
+    if (t < 0.0f) return false;
+    if (t > 1.0f) return false;
+    return true;
+}
+
+bool Parallel(Vec3 sideNormal, const SegmentFacts& facts) noexcept {
+    // A cosine that is not a number compares unequal, so such a plane is tried.
+    return Dot(sideNormal, facts.direction) == 0.0f;
+}
+
+Vec3 Crossing(const FrustumPlane& plane, const Segment& segment, const SegmentFacts& facts) noexcept {
+    const float t = (Dot(NormalOf(plane), segment.start) + plane.d) / Dot(facts.direction, NormalOf(plane));
+    return Subtract(segment.start, Scale(facts.direction, t));
+}
+
+// The sum of a plane's side test for a point: written so that a sum that is
+// not a number does not reject.
+float PlaneSum(const ViewFrustum& frustum, std::size_t i, Vec3 point, float radius) noexcept {
+    const Vec3& n = frustum.sideNormals[i];
+    return n.x * point.x + n.y * point.y + n.z * point.z + frustum.planes[i].d + radius;
+}
+
+// The first plane that rejects the point with radius 0, or kPlaneCount.
+std::size_t FirstRejecting(const ViewFrustum& frustum, Vec3 point) noexcept {
+    for (std::size_t i = 0; i < kPlaneCount; ++i)
+        if (PlaneSum(frustum, i, point, 0.0f) <= 0.0f) return i;
+    return kPlaneCount;
+}
+
+// How far beyond a face both ends of a segment must lie for no crossing of it
+// to count: a crossing that passes the on-segment test lies within 0.0011 of
+// the segment's length of the segment, so it is still more than the crossing
+// margin beyond that face, and the margin test refuses it. With room to spare
+// for the rounding of the sums, the margin and the line test's tolerance.
+float FarBeyond(const SegmentFacts& facts) noexcept { return -(2.0f * kCrossingMargin + 0.002f * facts.length); }
+
+// Whether every crossing of a segment in this direction comes out finite:
+// crossings that could be infinite or not a number are left to the full test.
+bool CrossingsFinite(const ViewFrustum& frustum, const SegmentFacts& facts) noexcept {
+    if (!std::isfinite(facts.length) || !(facts.length > 0.0f)) return false;
+    for (std::size_t i = 0; i < kPlaneCount; ++i) {
+        if (Parallel(frustum.sideNormals[i], facts)) continue;  // never used
+        if (!(std::fabs(Dot(facts.direction, NormalOf(frustum.planes[i]))) >= kSafeDenominator)) return false;
+    }
+    return true;
+}
+
+// Whether no plane can be collected for a segment with both ends outside,
+// decided without working out the crossings: both ends lie far beyond one face.
+bool ProvablyOutOfView(const ViewFrustum& frustum, const Segment& segment, const SegmentFacts& facts) noexcept {
+    if (!CrossingsFinite(frustum, facts)) return false;
+    const float beyond = FarBeyond(facts);
+    for (const std::size_t face : {FirstRejecting(frustum, segment.start), FirstRejecting(frustum, segment.end)}) {
+        if (face == kPlaneCount) return false;
+        if (PlaneSum(frustum, face, segment.start, 0.0f) <= beyond &&
+            PlaneSum(frustum, face, segment.end, 0.0f) <= beyond)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
 
-// --- Quaternion -------------------------------------------------------------------
+// --- Segment -----------------------------------------------------------------------
 
-Quaternion Quaternion::FromRotator(Rotator rotation) noexcept {
+float Segment::ParameterOf(Vec3 point) const noexcept { return ParameterAlong(*this, FactsOf(*this), point); }
+
+bool Segment::HasPoint(Vec3 point) const noexcept { return OnSegment(*this, FactsOf(*this), point); }
+
+// --- Quaternion --------------------------------------------------------------------
+
+Quaternion Quaternion::FromRotator(Rotation rotation) noexcept {
     const float pitch = static_cast<float>(rotation.pitch) * kHalfRadiansPerRotatorUnit;
     const float yaw = static_cast<float>(rotation.yaw) * kHalfRadiansPerRotatorUnit;
     const float roll = static_cast<float>(rotation.roll) * kHalfRadiansPerRotatorUnit;
@@ -80,10 +187,10 @@ Quaternion Quaternion::FromRotator(Rotator rotation) noexcept {
     return result;
 }
 
-// --- FrustumPlane -----------------------------------------------------------------
+// --- FrustumPlane ------------------------------------------------------------------
 
-FrustumPlane FrustumPlane::FromPoints(Vector a, Vector b, Vector c) noexcept {
-    const Vector n = Cross(Subtract(a, b), Subtract(c, b));
+FrustumPlane FrustumPlane::FromPoints(Vec3 a, Vec3 b, Vec3 c) noexcept {
+    const Vec3 n = Cross(Subtract(a, b), Subtract(c, b));
     const float length = Length(n);
     FrustumPlane result;
     result.x = n.x / length;
@@ -93,27 +200,19 @@ FrustumPlane FrustumPlane::FromPoints(Vector a, Vector b, Vector c) noexcept {
     return result;
 }
 
-bool FrustumPlane::IsParallelTo(const WorldSegment& segment) const noexcept {
-    const Vector normal = Normalized({x, y, z});
-    const Vector direction = Normalized(Subtract(segment.end, segment.start));
-    // A cosine that is not a number compares unequal, so such a plane is tried.
-    return Dot(normal, direction) == 0.0f;
+bool FrustumPlane::IsParallelTo(const Segment& segment) const noexcept {
+    return Parallel(Normalized(NormalOf(*this)), FactsOf(segment));
 }
 
-Vector FrustumPlane::Intersect(const WorldSegment& segment) const noexcept {
-    const Vector direction = Normalized(Subtract(segment.end, segment.start));
-    const Vector normal{x, y, z};
-    const float t = (Dot(normal, segment.start) + d) / Dot(direction, normal);
-    return Subtract(segment.start, Scale(direction, t));
+Vec3 FrustumPlane::Intersect(const Segment& segment) const noexcept {
+    return Crossing(*this, segment, FactsOf(segment));
 }
 
-// --- ViewFrustum ------------------------------------------------------------------
+// --- ViewFrustum -------------------------------------------------------------------
 
-ViewFrustum::ViewFrustum(CanvasWrapper canvas, Quaternion rotation, Vector location, float fov,
-                         float nearDistance, float farDistance) {
+ViewFrustum::ViewFrustum(float aspect, Quaternion rotation, Vec3 location, float fov, float nearDistance,
+                         float farDistance) noexcept {
     const CameraAxes axes = AxesOf(rotation);
-    const Vector2 size = canvas.GetSize();
-    const float aspect = static_cast<float>(size.x) / static_cast<float>(size.y);
     // Width of the view per unit of distance: fov spans the picture's width.
     const float spread = 2.0f * std::tan(fov * 0.5f * kRadiansPerDegree);
 
@@ -122,9 +221,9 @@ ViewFrustum::ViewFrustum(CanvasWrapper canvas, Quaternion rotation, Vector locat
     for (const float distance : distances) {
         const float width = spread * distance;
         const float height = width / aspect;
-        const Vector centre = Add(location, Scale(axes.forward, distance));
-        const Vector halfUp = Scale(axes.up, height * 0.5f);
-        const Vector halfRight = Scale(axes.right, width * 0.5f);
+        const Vec3 centre = Add(location, Scale(axes.forward, distance));
+        const Vec3 halfUp = Scale(axes.up, height * 0.5f);
+        const Vec3 halfRight = Scale(axes.right, width * 0.5f);
         corners[next++] = Subtract(Add(centre, halfUp), halfRight);       // top-left
         corners[next++] = Add(Add(centre, halfUp), halfRight);            // top-right
         corners[next++] = Add(Subtract(centre, halfUp), halfRight);       // bottom-right
@@ -143,179 +242,75 @@ ViewFrustum::ViewFrustum(CanvasWrapper canvas, Quaternion rotation, Vector locat
     for (std::size_t i = 0; i < kPlaneCount; ++i) {
         const auto& face = kFaceCorners[i];
         planes[i] = FrustumPlane::FromPoints(corners[face[0]], corners[face[1]], corners[face[2]]);
-        unitNormals[i] = Normalized({planes[i].x, planes[i].y, planes[i].z});
+        sideNormals[i] = Normalized(NormalOf(planes[i]));
     }
 }
 
-bool ViewFrustum::Contains(Vector point, float radius) const noexcept {
-    for (const FrustumPlane& plane : planes) {
-        const float length = std::sqrt(plane.x * plane.x + plane.y * plane.y + plane.z * plane.z);
-        const float sum = (plane.x / length) * point.x + (plane.y / length) * point.y +
-                          (plane.z / length) * point.z + plane.d + radius;
-        // Written so that a sum that is not a number does not reject: a
-        // degenerate plane cannot tell the sides apart, so it must not hide
+bool ViewFrustum::Contains(Vec3 point, float radius) const noexcept {
+    for (std::size_t i = 0; i < kPlaneCount; ++i)
+        // A degenerate plane cannot tell the sides apart, so it must not hide
         // anything, and the remaining planes still decide.
-        if (sum <= 0.0f) return false;
-    }
+        if (PlaneSum(*this, i, point, radius) <= 0.0f) return false;
     return true;
 }
 
-// --- WorldSegment -----------------------------------------------------------------
+// --- Clipping ----------------------------------------------------------------------
 
-void WorldSegment::Draw(CanvasWrapper canvas) const {
-    const Vector2F projectedStart = canvas.ProjectF(start);
-    const Vector2F projectedEnd = canvas.ProjectF(end);
-    // The two-point call is the host's thin line; any other width, including
-    // one that is not a number, goes to the host as given.
-    if (thickness == 1.0f)
-        canvas.DrawLine(projectedStart, projectedEnd);
-    else
-        canvas.DrawLine(projectedStart, projectedEnd, thickness);
-}
+std::optional<Segment> Clip(const Segment& segment, const ViewFrustum& frustum) noexcept {
+    const bool startIn = frustum.Contains(segment.start, 0.0f);
+    const bool endIn = frustum.Contains(segment.end, 0.0f);
+    if (startIn && endIn) return segment;
 
-float WorldSegment::ParameterOf(Vector point) const noexcept {
-    const Vector along = Subtract(end, start);
-    const float length = Length(along);
-    return Dot(along, Subtract(point, start)) / (length * length);
-}
+    const SegmentFacts facts = FactsOf(segment);
+    if (!startIn && !endIn && ProvablyOutOfView(frustum, segment, facts)) return std::nullopt;
 
-bool WorldSegment::HasPoint(Vector point) const noexcept {
-    const Vector direction = Normalized(Subtract(end, start));
-    // Not a number when the point is the start itself; the comparisons below
-    // then pass, so the start counts as on the segment. NOTE: the line test
-    // looks from the start, so at coordinates in the thousands a point a tenth
-    // of a unit from the start can fail it by rounding alone.
-    const Vector towardsStart = Normalized(Subtract(start, point));
-    const double sine = static_cast<double>(Length(Cross(direction, towardsStart)));
-    if (sine > kOffLineSine) return false;
-    const float t = ParameterOf(point);
-    if (t < 0.0f) return false;
-    if (t > 1.0f) return false;
-    return true;
-}
-
-namespace {
-
-// What every plane test of one stroke shares, worked out once per stroke with
-// the very operations the single tests use, so that each result is the same
-// float as theirs.
-struct StrokeFacts {
-    Vector along;      // end - start
-    float length;      // |end - start|
-    Vector direction;  // along scaled to unit length
-};
-
-// The sum of a plane's test for a point: (x/len)·p + d + radius, as Contains
-// forms it, with the normal's unit form taken from the volume.
-float PlaneSum(Vector unitNormal, const FrustumPlane& plane, Vector point, float radius) noexcept {
-    return unitNormal.x * point.x + unitNormal.y * point.y + unitNormal.z * point.z + plane.d + radius;
-}
-
-bool InVolume(const ViewFrustum& frustum, Vector point, float radius) noexcept {
-    for (std::size_t i = 0; i < kPlaneCount; ++i)
-        if (PlaneSum(frustum.unitNormals[i], frustum.planes[i], point, radius) <= 0.0f) return false;
-    return true;
-}
-
-// The first plane that rejects the point with radius 0, or kPlaneCount.
-std::size_t FirstRejecting(const ViewFrustum& frustum, Vector point) noexcept {
-    for (std::size_t i = 0; i < kPlaneCount; ++i)
-        if (PlaneSum(frustum.unitNormals[i], frustum.planes[i], point, 0.0f) <= 0.0f) return i;
-    return kPlaneCount;
-}
-
-bool OnSegment(const WorldSegment& segment, const StrokeFacts& facts, Vector point) noexcept {
-    const Vector towardsStart = Normalized(Subtract(segment.start, point));
-    const double sine = static_cast<double>(Length(Cross(facts.direction, towardsStart)));
-    if (sine > kOffLineSine) return false;
-    const float t = Dot(facts.along, Subtract(point, segment.start)) / (facts.length * facts.length);
-    if (t < 0.0f) return false;
-    if (t > 1.0f) return false;
-    return true;
-}
-
-Vector Crossing(const FrustumPlane& plane, const WorldSegment& segment, const StrokeFacts& facts) noexcept {
-    const Vector normal{plane.x, plane.y, plane.z};
-    const float t = (Dot(normal, segment.start) + plane.d) / Dot(facts.direction, normal);
-    return Subtract(segment.start, Scale(facts.direction, t));
-}
-
-// A denominator at least this large keeps every crossing finite for strokes
-// within the range of a float's world.
-constexpr float kSafeDenominator = 1e-20f;
-
-// Whether no plane can be collected for a stroke with both ends outside,
-// decided without working out the crossings. It holds when both ends lie well
-// beyond one face: a crossing that passes the on-segment test lies within
-// 0.0011 of the stroke's length of the stroke, so it is still more than the
-// crossing margin beyond that face, and the margin test refuses it. Crossings
-// that could come out infinite or not a number are left to the full test.
-bool ProvablyOutOfView(const ViewFrustum& frustum, const WorldSegment& segment, const StrokeFacts& facts) noexcept {
-    if (!std::isfinite(facts.length) || !(facts.length > 0.0f)) return false;
-    // Rounding of the sums, the margin and the line test's tolerance, with room to spare.
-    const float beyond = -(2.0f * kCrossingMargin + 0.002f * facts.length);
-    bool farBeyondOneFace = false;
-    for (const std::size_t face : {FirstRejecting(frustum, segment.start), FirstRejecting(frustum, segment.end)}) {
-        if (face == kPlaneCount) return false;
-        const Vector& n = frustum.unitNormals[face];
-        const FrustumPlane& plane = frustum.planes[face];
-        if (PlaneSum(n, plane, segment.start, 0.0f) <= beyond && PlaneSum(n, plane, segment.end, 0.0f) <= beyond) {
-            farBeyondOneFace = true;
-            break;
-        }
-    }
-    if (!farBeyondOneFace) return false;
-    for (std::size_t i = 0; i < kPlaneCount; ++i) {
-        const FrustumPlane& plane = frustum.planes[i];
-        if (Dot(frustum.unitNormals[i], facts.direction) == 0.0f) continue;  // parallel: never used
-        if (!(std::fabs(Dot(facts.direction, Vector{plane.x, plane.y, plane.z})) >= kSafeDenominator)) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-void WorldSegment::DrawClipped(CanvasWrapper canvas, const ViewFrustum& frustum) const {
-    const bool startIn = InVolume(frustum, start, 0.0f);
-    const bool endIn = InVolume(frustum, end, 0.0f);
-    if (startIn && endIn) {
-        Draw(canvas);
-        return;
-    }
-
-    StrokeFacts facts;
-    facts.along = Subtract(end, start);
-    facts.length = Length(facts.along);
-    facts.direction = Normalized(facts.along);
-    if (!startIn && !endIn && ProvablyOutOfView(frustum, *this, facts)) return;
-
-    // Indices of the faces the stroke crosses, in plane order.
+    // Indices of the faces the segment crosses, in plane order.
     std::array<std::size_t, kPlaneCount> crossed{};
     std::size_t crossedCount = 0;
     for (std::size_t i = 0; i < kPlaneCount; ++i) {
-        const FrustumPlane& plane = frustum.planes[i];
-        if (Dot(frustum.unitNormals[i], facts.direction) == 0.0f) continue;  // parallel to the stroke
-        const Vector crossing = Crossing(plane, *this, facts);
-        if (!InVolume(frustum, crossing, kCrossingMargin)) continue;
-        if (!OnSegment(*this, facts, crossing)) continue;
+        if (Parallel(frustum.sideNormals[i], facts)) continue;
+        const Vec3 crossing = Crossing(frustum.planes[i], segment, facts);
+        if (!frustum.Contains(crossing, kCrossingMargin)) continue;
+        if (!OnSegment(segment, facts, crossing)) continue;
         crossed[crossedCount++] = i;
     }
-    if (crossedCount == 0) return;
+    if (crossedCount == 0) return std::nullopt;
 
-    WorldSegment clipped = *this;
-    const Vector first = Crossing(frustum.planes[crossed[0]], *this, facts);
+    Segment clipped = segment;
+    const Vec3 first = Crossing(frustum.planes[crossed[0]], segment, facts);
     if (startIn) {
         clipped.end = first;
     } else if (endIn) {
         clipped.start = first;
     } else {
-        // Both ends outside: a stroke that enters must also leave.
-        if (crossedCount < 2) return;
-        const Vector second = Crossing(frustum.planes[crossed[1]], *this, facts);
-        // Each end moves to the nearer crossing, measured from this stroke's
+        // Both ends outside: a segment that enters must also leave.
+        if (crossedCount < 2) return std::nullopt;
+        const Vec3 second = Crossing(frustum.planes[crossed[1]], segment, facts);
+        // Each end moves to the nearer crossing, measured from this segment's
         // own ends; ties and distances that are not numbers pick the second.
+        const Vec3 start = segment.start, end = segment.end;
         clipped.start = Length(Subtract(start, first)) < Length(Subtract(start, second)) ? first : second;
         clipped.end = Length(Subtract(end, first)) < Length(Subtract(end, second)) ? first : second;
     }
-    clipped.Draw(canvas);
+    return clipped;
 }
+
+bool ClipsAwayBox(const ViewFrustum& frustum, Vec3 low, Vec3 high, const Segment& sample) noexcept {
+    const SegmentFacts facts = FactsOf(sample);
+    if (!CrossingsFinite(frustum, facts)) return false;
+    // Every end in the box then lies far beyond the face, as ProvablyOutOfView
+    // asks; should it look at another face first, the full test still refuses
+    // every crossing for the same reason.
+    const float beyond = FarBeyond(facts) - kBoxSlack;
+    for (std::size_t i = 0; i < kPlaneCount; ++i) {
+        bool allBeyond = true;
+        for (int corner = 0; corner < 8 && allBeyond; ++corner) {
+            const Vec3 p{corner & 1 ? high.x : low.x, corner & 2 ? high.y : low.y, corner & 4 ? high.z : low.z};
+            allBeyond = PlaneSum(frustum, i, p, 0.0f) <= beyond;
+        }
+        if (allBeyond) return true;
+    }
+    return false;
+}
+
+}  // namespace fendrake

@@ -10,17 +10,25 @@
 //   order written (the library is built without fused multiply-add).
 // - A value that is not a number never rejects: a test whose comparison
 //   involves one lets the point or stroke through.
-//
-// Only the ViewFrustum constructor (for the canvas size) and the two drawing
-// operations touch the host's canvas; they are not noexcept because the host's
-// canvas operations are not.
+// Nothing here fails or touches anything but its arguments.
 
-#include "Values.h"
-#include "Wrappers.h"
+#include "WorldValues.h"
 
 #include <array>
+#include <optional>
 
-struct WorldSegment;
+namespace fendrake {
+
+// A straight stroke in the world.
+struct Segment {
+    Vec3 start;
+    Vec3 end;
+
+    // Whether a point of the segment's line lies between the ends (inclusive).
+    bool HasPoint(Vec3 point) const noexcept;
+    // Where the point's projection on the line falls: 0 at start, 1 at end.
+    float ParameterOf(Vec3 point) const noexcept;
+};
 
 // A rotation as a quaternion (x, y, z, w). Never normalised after it is made.
 struct Quaternion {
@@ -29,8 +37,8 @@ struct Quaternion {
     float z = 0.0f;
     float w = 0.0f;
 
-    // The rotation of a camera with this rotator (pitch up, yaw right, roll).
-    static Quaternion FromRotator(Rotator rotation) noexcept;
+    // The rotation of a camera with this rotator.
+    static Quaternion FromRotator(Rotation rotation) noexcept;
 };
 
 // A plane as unit normal (x, y, z) and offset d, in world units.
@@ -42,45 +50,42 @@ struct FrustumPlane {
 
     // The plane through a, b and c with normal (a - b) x (c - b), scaled to
     // unit length. Collinear points give not-a-number.
-    static FrustumPlane FromPoints(Vector a, Vector b, Vector c) noexcept;
+    static FrustumPlane FromPoints(Vec3 a, Vec3 b, Vec3 c) noexcept;
     // True only when the segment's direction is exactly perpendicular to the normal.
-    bool IsParallelTo(const WorldSegment& segment) const noexcept;
+    bool IsParallelTo(const Segment& segment) const noexcept;
     // Where the segment's infinite line meets the plane.
-    Vector Intersect(const WorldSegment& segment) const noexcept;
+    Vec3 Intersect(const Segment& segment) const noexcept;
 };
 
 // A camera's view volume: a truncated pyramid between a near and a far distance.
 struct ViewFrustum {
     // Far top-left, top-right, bottom-right, bottom-left; then the same at near.
-    std::array<Vector, 8> corners;
+    std::array<Vec3, 8> corners;
     // Top, bottom, left, right, near, far; each normal points inwards.
     std::array<FrustumPlane, 6> planes;
-    // The planes' normals scaled to unit length, worked out once for all the
-    // strokes of a frame. The volume is never changed after it is built.
-    std::array<Vector, 6> unitNormals;
+    // NOTE: each plane's normal scaled to unit length once more. The side
+    // tests use these, the crossings the normals as built; the two differ in
+    // the last place, and which strokes at the border are drawn depends on it.
+    std::array<Vec3, 6> sideNormals;
 
-    // fov: horizontal opening in degrees; the canvas only gives the aspect ratio.
-    ViewFrustum(CanvasWrapper canvas, Quaternion rotation, Vector location, float fov,
-                float nearDistance, float farDistance);
+    ViewFrustum() noexcept = default;
+    // aspect: width over height of the picture; fov: horizontal opening in degrees.
+    ViewFrustum(float aspect, Quaternion rotation, Vec3 location, float fov, float nearDistance,
+                float farDistance) noexcept;
 
     // Whether the point lies inside, with every face moved `radius` outwards;
     // a point exactly on a face (radius 0) is outside.
-    bool Contains(Vector point, float radius) const noexcept;
+    bool Contains(Vec3 point, float radius) const noexcept;
 };
 
-// A straight stroke in the world, drawn on the canvas as a line `thickness` wide.
-struct WorldSegment {
-    Vector start;
-    Vector end;
-    float thickness = 1.0f;  // 1: the host's thin line
+// The part of the segment inside the volume (its ends within one unit of the
+// faces), or none when no such part is found. A segment wholly inside comes
+// back unchanged.
+std::optional<Segment> Clip(const Segment& segment, const ViewFrustum& frustum) noexcept;
 
-    // Projects both ends and draws the line between them in the current colour.
-    void Draw(CanvasWrapper canvas) const;
-    // Draws only the part inside the volume (its ends within one unit of the
-    // faces), or nothing when no such part is found.
-    void DrawClipped(CanvasWrapper canvas, const ViewFrustum& frustum) const;
-    // Whether a point of the segment's line lies between the ends (inclusive).
-    bool HasPoint(Vector point) const noexcept;
-    // Where the point's projection on the line falls: 0 at start, 1 at end.
-    float ParameterOf(Vector point) const noexcept;
-};
+// Whether Clip finds nothing for every segment whose ends both lie in the box
+// [low, high] and whose direction and length are those of `sample`: the box
+// lies well beyond one face. False when that cannot be shown cheaply.
+bool ClipsAwayBox(const ViewFrustum& frustum, Vec3 low, Vec3 high, const Segment& sample) noexcept;
+
+}  // namespace fendrake

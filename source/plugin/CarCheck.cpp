@@ -1,19 +1,12 @@
-// The per-tick test of every car against the working mask.
+#include "CarCheck.h"
 
-#include "Fendrake.h"
-#include "Mask.h"
+#include "Log.h"
+#include "MaskRules.h"
 
-namespace {
+namespace fendrake {
 
-// A car is tested only while it is this low: in the air it is not on a zone.
-constexpr float kGroundLimit = 40.0f;
-// The colour taken when the pixel cannot be read: marks nothing.
-constexpr Gdiplus::ARGB kUnreadColor = 0xFF000000;
-
-}  // namespace
-
-void Fendrake::CheckCars(ServerWrapper server) {
-    if (mapImage == nullptr) return;
+void CheckCars(ServerWrapper server, const MaskRaster& mask, const Settings& settings) {
+    if (mask.Empty()) return;
     ArrayWrapper<CarWrapper> cars = server.GetCars();
     if (cars.IsNull()) return;
 
@@ -22,22 +15,19 @@ void Fendrake::CheckCars(ServerWrapper server) {
         CarWrapper car = cars.Get(i);
         if (!car) continue;
         const std::uint8_t team = car.GetTeamNum2();
-        if (!(team == 0 ? hurtBlue : hurtOrange)) continue;
+        if (!(team == 0 ? settings.hurtBlue : settings.hurtOrange)) continue;
         PriWrapper player = car.GetPRI();
         if (!player) continue;
         const Vector location = car.GetLocation();
         if (!(location.z < kGroundLimit)) continue;
 
-        Gdiplus::Color color(kUnreadColor);
-        if (const auto pixel = fendrake::PixelOf(location))
-            mapImage->GetPixel(pixel->column, pixel->row, &color);
-
-        const Gdiplus::ARGB argb = color.GetValue();
-        const std::uint32_t tested =
-            fendrake::IsHomeHalf(team, location.y) ? fendrake::BlueOf(argb) : fendrake::RedOf(argb);
-        if (tested != fendrake::kMarked) continue;
+        std::uint32_t argb = kUnreadPixel;
+        if (const auto pixel = PixelOf(location.x, location.y)) argb = mask.PixelOr(pixel->column, pixel->row, argb);
+        if (!Forbids(argb, team, location.y)) continue;
 
         Log("{} is not allowed, DEMOING", player.GetPlayerName().ToString());
         car.Demolish2(car);
     }
 }
+
+}  // namespace fendrake

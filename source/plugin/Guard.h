@@ -3,25 +3,29 @@
 // entry points would end the game, so each entry point reports it on the
 // console instead and returns with the state it had reached.
 
-#include "Wrappers.h"
+#include "Log.h"
 
 #include <exception>
-#include <memory>
-#include <string>
 
 namespace fendrake {
 
-void ReportError(const std::shared_ptr<CVarManagerWrapper>& console, const char* where,
-                 const char* what) noexcept;
+// One console line, "Fendrake: error in <where>: <what>"; silent when even
+// that fails, since there is nothing left to report with.
+inline void ReportError(const char* where, const char* what) noexcept {
+    try {
+        if (globalConsole) Log("Fendrake: error in {}: {}", where, what);
+    } catch (...) {
+    }
+}
 
 template <typename F>
-void Guard(const std::shared_ptr<CVarManagerWrapper>& console, const char* where, F&& action) noexcept {
+void Guard(const char* where, F&& action) noexcept {
     try {
         action();
     } catch (const std::exception& e) {
-        ReportError(console, where, e.what());
+        ReportError(where, e.what());
     } catch (...) {
-        ReportError(console, where, "unknown error");
+        ReportError(where, "unknown error");
     }
 }
 

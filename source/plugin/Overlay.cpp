@@ -1,54 +1,61 @@
-// The debug overlay: the working mask drawn over one quarter of the field as a
-// grid of short diagonal strokes, one per sampled pixel, in the pixel's colour.
+#include "Overlay.h"
 
-#include "Fendrake.h"
 #include "Geometry.h"
-#include "Mask.h"
+#include "HostValues.h"
+#include "Log.h"
+#include "OverlayGrid.h"
 
+namespace fendrake {
 namespace {
 
 constexpr float kNearDistance = 50.0f;
 constexpr float kFarDistance = 20000.0f;
-// One sample every 30 pixels, i.e. every 30 world units: 137 columns by 171 rows.
-constexpr int kGridStep = 30;
-constexpr float kStrokeHeight = 100.0f;
 constexpr float kStrokeThickness = 3.0f;
-constexpr Gdiplus::ARGB kUnreadColor = 0xFF000000;
 constexpr float kOpaque = 255.0f;
+
+void DrawSegment(CanvasWrapper& canvas, const Segment& segment) {
+    const Vector2F start = canvas.ProjectF(Vector{segment.start.x, segment.start.y, segment.start.z});
+    const Vector2F end = canvas.ProjectF(Vector{segment.end.x, segment.end.y, segment.end.z});
+    canvas.DrawLine(start, end, kStrokeThickness);
+}
 
 }  // namespace
 
-void Fendrake::DrawOverlay(CanvasWrapper canvas) {
-    if (!enabled || !drawDebug) return;
+void DrawOverlay(GameWrapper& game, CanvasWrapper canvas, const MaskRaster& mask, const Settings& settings) {
+    if (!settings.enabled || !settings.drawDebug) return;
 
-    CameraWrapper camera = game->GetCamera();
+    CameraWrapper camera = game.GetCamera();
     if (camera.IsNull()) {
         Log("Null camera");
         return;
     }
-    if (mapImage == nullptr) {
+    if (mask.Empty()) {
         Log("Null mapImage(render)");
         return;
     }
     Log("Rendering!");
 
     const float fov = camera.GetFOV();
-    const Vector location = camera.GetLocation();
-    const Quaternion rotation = Quaternion::FromRotator(camera.GetRotation());
-    const ViewFrustum frustum(canvas, rotation, location, fov, kNearDistance, kFarDistance);
+    const Vec3 location = ToCore(camera.GetLocation());
+    const Quaternion rotation = Quaternion::FromRotator(ToCore(camera.GetRotation()));
+    const Vector2 size = canvas.GetSize();
+    const float aspect = static_cast<float>(size.x) / static_cast<float>(size.y);
+    const ViewFrustum frustum(aspect, rotation, location, fov, kNearDistance, kFarDistance);
+    const GridVisibility visibility(frustum);
 
-    for (int y = 0; y < fendrake::kMaskHeight; y += kGridStep) {
-        for (int x = 0; x < fendrake::kMaskWidth; x += kGridStep) {
-            Gdiplus::Color color(kUnreadColor);
-            mapImage->GetPixel(x, y, &color);
+    for (int row = 0; row < kGridRows; ++row) {
+        for (int column = 0; column < kGridColumns; ++column) {
+            const int x = column * kGridStep;
+            const int y = row * kGridStep;
+            const std::uint32_t argb = mask.PixelOr(x, y, kUnreadPixel);
             // The pixel's own alpha is ignored: a mark must show even where the
             // picture is transparent.
-            canvas.SetColor(LinearColor{float(color.GetR()), float(color.GetG()), float(color.GetB()), kOpaque});
-
-            const WorldSegment stroke{{float(x), float(y), kStrokeHeight},
-                                      {float(x + kGridStep), float(y + kGridStep), kStrokeHeight},
-                                      kStrokeThickness};
-            stroke.DrawClipped(canvas, frustum);
+            canvas.SetColor(LinearColor{float((argb >> 16) & 0xFFu), float((argb >> 8) & 0xFFu), float(argb & 0xFFu),
+                                        kOpaque});
+            if (!visibility.MayShow(column, row)) continue;
+            if (const auto clipped = Clip(GridStroke(x, y), frustum)) DrawSegment(canvas, *clipped);
         }
     }
 }
+
+}  // namespace fendrake

@@ -14,14 +14,14 @@ void Fendrake::SetUiContext(std::uintptr_t context) {
 std::string Fendrake::GetPanelName() { return "Fendrake"; }
 
 void Fendrake::DrawSettingsPanel() {
-    fendrake::Guard(console, "settings panel", [this] {
-        ImGui::Checkbox("Enabled", &enabled);
+    fendrake::Guard("settings panel", [this] {
+        ImGui::Checkbox("Enabled", &settings.enabled);
         // Read after the box above, so a click that ticks it shows these at once.
-        if (enabled) {
-            ImGui::Checkbox("Hurt Blue", &hurtBlue);
-            ImGui::Checkbox("Hurt Orange", &hurtOrange);
+        if (settings.enabled) {
+            ImGui::Checkbox("Hurt Blue", &settings.hurtBlue);
+            ImGui::Checkbox("Hurt Orange", &settings.hurtOrange);
         }
         ImGui::Separator();
-        ImGui::Checkbox("Draw Debug Rendering", &drawDebug);
+        ImGui::Checkbox("Draw Debug Rendering", &settings.drawDebug);
     });
 }

@@ -2,11 +2,16 @@
 
 #include "Fendrake.h"
 
+#include "CarCheck.h"
 #include "GameEvents.h"
 #include "Guard.h"
+#include "Log.h"
+#include "MaskLoading.h"
+#include "Overlay.h"
 #include "PluginExport.h"
 
 #include <cstdint>
+#include <memory>
 #include <new>
 
 // Declared in this order so that unloading the library releases the console
@@ -40,62 +45,60 @@ void deleteMe() noexcept { pluginHandle.reset(); }
 // --- load and unload ---------------------------------------------------------------------
 
 void Fendrake::onLoad() {
-    fendrake::Guard(console, "load", [this] {
-        globalConsole = console;
-
+    globalConsole = console;
+    fendrake::Guard("load", [this] {
         Gdiplus::GdiplusStartupInput input;  // version 1, nothing suppressed
         Gdiplus::GdiplusStartup(&gdiplusToken, &input, nullptr);
 
         game->HookEventPost(Tarvex::Events::kVehicleInput, [this](std::string eventName) {
-            fendrake::Guard(console, "vehicle-input hook", [&] { OnVehicleInputTick(std::move(eventName)); });
+            fendrake::Guard("vehicle-input hook", [&] { OnVehicleInputTick(std::move(eventName)); });
         });
         game->HookEventPost(Tarvex::Events::kTeamBeginPlay, [this](std::string eventName) {
-            fendrake::Guard(console, "team begin-play hook", [&] { OnTeamBeginPlay(std::move(eventName)); });
+            fendrake::Guard("team begin-play hook", [&] { OnTeamBeginPlay(std::move(eventName)); });
         });
         game->RegisterDrawable([this](CanvasWrapper canvas) {
-            fendrake::Guard(console, "drawable", [&] { DrawOverlay(canvas); });
+            fendrake::Guard("drawable", [&] { fendrake::DrawOverlay(*game, canvas, mapImage, settings); });
         });
     });
 }
 
 void Fendrake::onUnload() {
-    fendrake::Guard(console, "unload", [this] {
-        ReleaseMask();
+    fendrake::Guard("unload", [this] {
+        mapImage.Release();
         Gdiplus::GdiplusShutdown(gdiplusToken);
     });
-}
-
-void Fendrake::ReleaseMask() noexcept {
-    delete mapImage;
-    mapImage = nullptr;
 }
 
 // --- hooks ---------------------------------------------------------------------------------
 
 void Fendrake::OnVehicleInputTick(std::string /*eventName*/) {
-    if (!enabled) {
-        maskLoaded = false;
+    if (!settings.enabled) {
+        settings.maskLoaded = false;
         return;
     }
     ServerWrapper server = GetLocalServer();
     if (!server) return;
-    if (!maskLoaded) {
+    if (!settings.maskLoaded) {
         // Set before the load so that a failed load is not retried every tick.
-        maskLoaded = true;
-        LoadMask();
+        settings.maskLoaded = true;
+        fendrake::LoadMask(*game, mapImage);
     }
-    CheckCars(server);
+    fendrake::CheckCars(server, mapImage, settings);
 }
 
-void Fendrake::OnTeamBeginPlay(std::string /*eventName*/) { LoadMask(); }
+void Fendrake::OnTeamBeginPlay(std::string /*eventName*/) {
+    // Without a local server the mask stays as it is.
+    if (GetLocalServer().IsNull()) return;
+    fendrake::LoadMask(*game, mapImage);
+}
 
 ServerWrapper Fendrake::GetLocalServer() {
     if (game->IsInOnlineGame()) return ServerWrapper(0);
     if (game->IsInGame()) {
         ServerWrapper server = game->GetGameEventAsServer();
-        if (server.IsNull()) console->log("null server");
+        if (server.IsNull()) Log("null server");
         return server;
     }
-    console->log("no server");
+    Log("no server");
     return ServerWrapper(0);
 }

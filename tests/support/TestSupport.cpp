@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "MaskRules.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -22,15 +24,6 @@ namespace fendrake::test {
 std::filesystem::path PluginPath() {
     if (const char* path = std::getenv("FENDRAKE_PLUGIN"); path != nullptr && *path != '\0') return path;
     return FENDRAKE_PLUGIN_PATH;
-}
-
-bool RunningUnderWine() {
-#if defined(_WIN32)
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-#else
-    return false;
-#endif
 }
 
 std::filesystem::path LibraryBesidePlugin(const std::string& name) {
@@ -62,7 +55,7 @@ TempDir::~TempDir() {
 }
 
 std::filesystem::path MaskPathIn(const std::filesystem::path& dataFolder) {
-    return dataFolder / "assets" / "Fendrake" / "UtopiaStadium_P.bmp";
+    return fendrake::MaskPathIn(dataFolder);
 }
 
 void WriteMask(const std::filesystem::path& dataFolder, const BmpPicture& picture, const BmpOptions& options) {

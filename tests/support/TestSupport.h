@@ -19,10 +19,6 @@ std::filesystem::path PluginPath();
 // A library of the build beside the plug-in, by its base name ("pluginsdk").
 std::filesystem::path LibraryBesidePlugin(const std::string& name);
 
-// Whether the tests run as Windows programs under Wine, whose GDI+ places the
-// half-pixel offset at pixel corners when it stretches by a fraction.
-bool RunningUnderWine();
-
 // A folder of its own under the system's temporary folder, removed afterwards.
 class TempDir {
 public:

@@ -1,0 +1,39 @@
+#pragma once
+// The stretch of a picture's pixels onto the working raster: nearest pixel,
+// each axis on its own. Raster pixel (X, Y) takes picture pixel
+// (floor((X + 0.5) / sx), floor((Y + 0.5) / sy)), clamped to the picture, with
+// sx = raster width / picture width and sy likewise, all in single precision;
+// a raster pixel whose centre lies past (picture extent) * s is not covered
+// and becomes 0. Pixels are copied as they are, alpha included. Every raster
+// pixel is written, so the raster may start with any content.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace fendrake {
+
+// Rows of 32-bit pixels, `stride` bytes apart, row 0 at the top.
+struct PixelRows {
+    const std::uint32_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    std::ptrdiff_t stride = 0;
+};
+
+struct MutablePixelRows {
+    std::uint32_t* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    std::ptrdiff_t stride = 0;
+};
+
+// How many raster pixels one picture pixel spans along an axis.
+inline float StretchFactor(int rasterExtent, int pictureExtent) noexcept {
+    return float(rasterExtent) / float(pictureExtent);
+}
+
+// Stretches the picture onto the raster. False when the picture is empty or
+// the column table cannot be allocated: the raster is then all 0.
+bool Stretch(const PixelRows& picture, const MutablePixelRows& raster) noexcept;
+
+}  // namespace fendrake
