@@ -327,6 +327,17 @@ TEST_P(Hostile, IsRefused) {
 INSTANTIATE_TEST_SUITE_P(Files, Hostile, ::testing::ValuesIn(kHostileCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The fuzzing seeds are valid pictures, one per form of each format.
+TEST(Seeds, EachDecodes) {
+    const fs::path folder = fs::path(FENDRAKE_SOURCE_DIR) / "fuzz" / "corpus" / "seeds";
+    int seeds = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        ++seeds;
+        EXPECT_EQ(DecodeFile(entry.path()).status, Gdiplus::Ok) << entry.path().filename();
+    }
+    EXPECT_GE(seeds, 4);
+}
+
 // ---------------------------------------------------------------------------
 // The memory cap, on its own: a valid, complete picture whose memory passes
 // kMaxPixelBytes is refused, and one just within it is not.

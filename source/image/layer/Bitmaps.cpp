@@ -3,11 +3,28 @@
 #include "Decode.h"
 #include "Faults.h"
 #include "FileBytes.h"
+#include "ImageMemory.h"
 #include "Native.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+
+namespace fendrake::image {
+
+Gdiplus::Status CreateBitmapFromMemory(const unsigned char* data, std::size_t size, Gdiplus::GpBitmap** bitmap) noexcept {
+    if ((!data && size) || !bitmap) return Gdiplus::InvalidParameter;
+    Gdiplus::GpImage* image = AllocObject<Gdiplus::GpImage>();
+    if (!image) return Gdiplus::OutOfMemory;
+    if (const Gdiplus::Status status = Decode(data, size, *image); status != Gdiplus::Ok) {
+        FreeObject(image);
+        return status;
+    }
+    *bitmap = image;
+    return Gdiplus::Ok;
+}
+
+}  // namespace fendrake::image
 
 namespace Gdiplus {
 
@@ -28,14 +45,7 @@ Status GdipCreateBitmapFromFile(const WCHAR* filename, GpBitmap** bitmap) noexce
     if (!filename || !bitmap) return InvalidParameter;
     fendrake::image::FileBytes file;
     if (const Status status = file.Read(filename); status != Ok) return status;
-    GpImage* image = AllocObject<GpImage>();
-    if (!image) return OutOfMemory;
-    if (const Status status = fendrake::image::Decode(file.data(), file.size(), *image); status != Ok) {
-        FreeObject(image);
-        return status;
-    }
-    *bitmap = image;
-    return Ok;
+    return fendrake::image::CreateBitmapFromMemory(file.data(), file.size(), bitmap);
 }
 
 Status GdipCreateBitmapFromScan0(INT width, INT height, INT stride, PixelFormat format, BYTE* scan0,

@@ -1,0 +1,27 @@
+// Any bytes as a picture file: decoded or refused, within the memory cap,
+// without a sanitizer report.
+
+#include "GdiPlusLayer.h"
+#include "ImageMemory.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Gdiplus::GpBitmap* bitmap = nullptr;
+    if (fendrake::image::CreateBitmapFromMemory(data, size, &bitmap) != Gdiplus::Ok) return 0;
+    Gdiplus::UINT width = 0, height = 0;
+    Gdiplus::GdipGetImageWidth(bitmap, &width);
+    Gdiplus::GdipGetImageHeight(bitmap, &height);
+    if (width == 0 || height == 0 || width > Gdiplus::kMaxSide || height > Gdiplus::kMaxSide) __builtin_trap();
+    // Every pixel is read, so that memory the decoder left unwritten shows.
+    Gdiplus::ARGB sum = 0;
+    for (Gdiplus::UINT y = 0; y < height; ++y)
+        for (Gdiplus::UINT x = 0; x < width; ++x) {
+            Gdiplus::ARGB value = 0;
+            Gdiplus::GdipBitmapGetPixel(bitmap, int(x), int(y), &value);
+            sum += value;
+        }
+    Gdiplus::GdipDisposeImage(bitmap);
+    return sum == 0x12345678 ? 0 : 0;
+}
