@@ -302,6 +302,8 @@ struct HostileCase {
     const char* name;
     const char* file;
     Status status;
+    Gdiplus::UINT width = 0;  // when decoded
+    Gdiplus::UINT height = 0;
 };
 
 const HostileCase kHostileCases[] = {
@@ -313,15 +315,25 @@ const HostileCase kHostileCases[] = {
     {"Psd", "psd-alpha-unpremultiply-overflow.psd", Gdiplus::UnknownImageFormat},
     // Valid, but 8192 x 8192 at 16 bits a channel takes more than the cap.
     {"Png16Bit8192", "png-16bit-8192x8192.png", Gdiplus::OutOfMemory},
+    // A valid run-length picture whose data skips nearly every pixel: 210 MB of 0.
+    {"BmpRle4MostlySkipped", "bmp-rle4-mostly-skipped-10245x5127.bmp", Gdiplus::Ok, 10245, 5127},
 };
 
 class Hostile : public ::testing::TestWithParam<HostileCase> {};
 
-TEST_P(Hostile, IsRefused) {
+TEST_P(Hostile, IsRefusedOrDecoded) {
     const HostileCase& c = GetParam();
     const fs::path path = fs::path(FENDRAKE_SOURCE_DIR) / "fuzz" / "corpus" / "regression" / c.file;
     ASSERT_TRUE(fs::is_regular_file(path)) << path;
-    EXPECT_EQ(DecodeFile(path).status, c.status);
+    Gdiplus::GpBitmap* bitmap = nullptr;
+    ASSERT_EQ(Gdiplus::GdipCreateBitmapFromFile(path.wstring().c_str(), &bitmap), c.status);
+    if (c.status != Gdiplus::Ok) return;
+    Gdiplus::UINT width = 0, height = 0;
+    Gdiplus::GdipGetImageWidth(bitmap, &width);
+    Gdiplus::GdipGetImageHeight(bitmap, &height);
+    EXPECT_EQ(width, c.width);
+    EXPECT_EQ(height, c.height);
+    Gdiplus::GdipDisposeImage(bitmap);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Hostile, ::testing::ValuesIn(kHostileCases),
