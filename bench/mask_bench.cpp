@@ -13,7 +13,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <unistd.h>
+#include <random>
+#include <string>
 
 namespace {
 
@@ -25,7 +26,7 @@ struct Fixture {
     sim::PluginHost host{world};
 
     explicit Fixture(int width, int height) {
-        data = std::filesystem::temp_directory_path() / ("fendrake-bench-" + std::to_string(getpid()));
+        data = std::filesystem::temp_directory_path() / ("fendrake-bench-" + std::to_string(std::random_device{}()));
         const auto mask = fendrake::MaskPathIn(data);
         std::filesystem::create_directories(mask.parent_path());
         fendrake::test::BmpPicture picture{width, height, std::vector<std::uint32_t>(std::size_t(width) * height)};
@@ -62,6 +63,11 @@ void BM_LoadMask1024x1280(benchmark::State& state) {
     Fixture f(1024, 1280);
     for (auto _ : state) f.world.FireEvent(Tarvex::Events::kTeamBeginPlay);
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kRasterBytes));
+    // Only a load that found and decoded the picture is the one measured.
+    const auto& lines = f.world.console.lines;
+    if (lines.size() != 2 * std::size_t(state.iterations()) ||
+        lines.back().rfind("Attempting to load image at ", 0) != 0 || !f.world.callbackErrors.empty())
+        state.SkipWithError("the mask did not load");
 }
 BENCHMARK(BM_LoadMask1024x1280)->Unit(benchmark::kMillisecond)->UseRealTime();
 

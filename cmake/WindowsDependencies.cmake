@@ -1,7 +1,7 @@
 # Dependencies of the Windows cross build, all from Debian: header-only
 # libraries are taken from the build machine's headers (copied on their own so
-# that no Linux system header is seen), Dear ImGui and GoogleTest are built from
-# Debian's sources.
+# that no Linux system header is seen), Dear ImGui, GoogleTest and Google
+# Benchmark are built from Debian's sources.
 
 set(FENDRAKE_IMGUI_SOURCE_DIR ${PROJECT_SOURCE_DIR}/.deps/imgui CACHE PATH "Debian's Dear ImGui 1.86 source")
 set(FENDRAKE_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "Debian's GoogleTest source")
@@ -46,3 +46,18 @@ add_library(PkgConfig::stb ALIAS stb_none)
 set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(${FENDRAKE_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+if(FENDRAKE_BUILD_BENCH)
+  set(FENDRAKE_BENCHMARK_SOURCE_DIR ${PROJECT_SOURCE_DIR}/.deps/benchmark CACHE PATH "Debian's Google Benchmark source")
+  if(NOT EXISTS ${FENDRAKE_BENCHMARK_SOURCE_DIR}/include/benchmark/benchmark.h)
+    message(FATAL_ERROR "Google Benchmark's source is missing; run scripts/install-windows-deps.sh")
+  endif()
+  set(BENCHMARK_ENABLE_TESTING OFF CACHE BOOL "" FORCE)
+  set(BENCHMARK_ENABLE_GTEST_TESTS OFF CACHE BOOL "" FORCE)
+  set(BENCHMARK_ENABLE_INSTALL OFF CACHE BOOL "" FORCE)
+  set(BENCHMARK_INSTALL_DOCS OFF CACHE BOOL "" FORCE)
+  set(BENCHMARK_ENABLE_WERROR OFF CACHE BOOL "" FORCE)
+  # Debian's source does not read its version from git; its build passes it, as here.
+  set(GIT_VERSION 1.7.1)
+  add_subdirectory(${FENDRAKE_BENCHMARK_SOURCE_DIR} ${CMAKE_BINARY_DIR}/benchmark EXCLUDE_FROM_ALL)
+endif()

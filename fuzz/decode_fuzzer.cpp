@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     Gdiplus::ARGB sum = 0;
     for (Gdiplus::UINT y = 0; y < height; ++y) {
-        const auto* row = reinterpret_cast<const Gdiplus::ARGB*>(static_cast<const char*>(locked.Scan0) + y * locked.Stride);
+        const auto* row =
+            reinterpret_cast<const Gdiplus::ARGB*>(static_cast<const char*>(locked.Scan0) + y * locked.Stride);
         for (Gdiplus::UINT x = 0; x < width; ++x) sum += row[x];
     }
     Gdiplus::GdipBitmapUnlockBits(bitmap, &locked);

@@ -18,7 +18,9 @@ int main(int argc, char** argv) {
     test::BmpPicture picture{5, 3, {}};
     for (int i = 0; i < 15; ++i)
         picture.pixels.push_back(i % 3 == 0 ? 0xFF0000FFu : i % 3 == 1 ? 0xFFFF0000u : 0x80102030u);
-    const auto write = [&](const std::string& name, const test::Bytes& bytes) { test::WriteBytes(folder / name, bytes); };
+    const auto write = [&](const std::string& name, const test::Bytes& bytes) {
+        test::WriteBytes(folder / name, bytes);
+    };
     write("bmp24.bmp", test::EncodeBmp(picture));
     write("bmp32-top-down.bmp", test::EncodeBmp(picture, {.bitsPerPixel = 32, .topDown = true}));
     write("bmp-rle8.bmp", test::EncodeRleBmp(5, 3, 8, {0xFF000000, 0xFFFF0000, 0xFF0000FF},

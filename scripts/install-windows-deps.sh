@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the Windows cross build and its tests under Wine need, only what
 # is missing: the mingw-w64 posix-threads compilers, Wine, and the sources of
-# Dear ImGui 1.86 and GoogleTest from Debian (Dear ImGui via `apt-get source`,
-# which needs a deb-src entry for Debian's archive).
+# Dear ImGui 1.86, Google Benchmark and GoogleTest from Debian (Dear ImGui and
+# Google Benchmark via `apt-get source`, which needs a deb-src entry for
+# Debian's archive).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -55,5 +56,20 @@ if [[ ! -f .deps/imgui/imgui.cpp ]]; then
   fi
   rm -rf .deps/imgui
   mv "$src" .deps/imgui
+  rm -rf "$work"
+fi
+
+# Google Benchmark's source, unpacked once into .deps/ like Dear ImGui's: the
+# version of the Linux build's libbenchmark-dev.
+if [[ ! -f .deps/benchmark/include/benchmark/benchmark.h ]]; then
+  work=$(mktemp -d)
+  (cd "$work" && apt-get source -qq benchmark=1.7.1-1 >/dev/null 2>&1 || (cd "$work" && apt-get source -qq benchmark))
+  src=$(find "$work" -maxdepth 1 -type d -name 'benchmark-*' | head -n1)
+  if [[ -z $src || ! -f $src/include/benchmark/benchmark.h ]]; then
+    echo "could not unpack Google Benchmark's source with apt-get source" >&2
+    exit 1
+  fi
+  rm -rf .deps/benchmark
+  mv "$src" .deps/benchmark
   rm -rf "$work"
 fi

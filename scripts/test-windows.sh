@@ -5,7 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-windows-deps.sh
 cmake --preset windows
-cmake --build --preset windows
+cmake --build --preset windows -j2
+# The player's ZIP, which a test unpacks and loads.
+cmake --build --preset windows -j2 --target package
 
 export WINEPREFIX="$PWD/build/windows/wineprefix"
 export WINEDEBUG=-all
@@ -19,3 +21,7 @@ trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 # The first start of a new prefix sets it up, which takes a while; do it once.
 wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 ctest --preset windows -j "$(nproc)"
+
+# The mask load beside its floor, under Wine: figures to read, not a pass mark.
+echo "mask_bench.exe under Wine:"
+scripts/wine-run.sh build/windows/bin/mask_bench.exe --benchmark_min_time=0.2

@@ -1,8 +1,9 @@
 // One process loads and unloads the plug-in library a thousand times, each
 // time through a whole life (open, getPlugin, onLoad, mask loads, ticks and a
 // frame, onUnload, deleteMe, close). LeakSanitizer checks the heap at exit;
-// the raster's own mappings, which it cannot see, and the resident size are
-// checked here: the last cycle ends where the first one did.
+// the raster's own mappings, which it cannot see, and the resident size (the
+// live heap under AddressSanitizer) are checked here: the last cycle ends
+// where the first one did.
 
 #include "LayerFaults.h"
 #include "TestSupport.h"
@@ -14,37 +15,38 @@
 #include <sstream>
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__)
-// AddressSanitizer holds freed memory back for a while (256 MiB by default)
-// to catch late uses; so little here that the resident size shows what the
-// cycles themselves keep.
-extern "C" const char* __asan_default_options() { return "quarantine_size_mb=4"; }
-#endif
-
 namespace {
 
 using fendrake::test::Filled;
 
 constexpr int kCycles = 1000;
-// What the resident size may grow by over the cycles. Under AddressSanitizer
-// its own bookkeeping of each library load grows by about 150 KiB a cycle
-// (measured: 21 MiB after the first cycle, 166 MiB after the last), which
-// a raster kept by every cycle, 80 MiB each, passes within four cycles; the
-// mapping count catches even one.
+
 #if defined(__SANITIZE_ADDRESS__)
-constexpr std::uint64_t kResidentSlackBytes = std::uint64_t{kCycles} * (256 << 10);
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+// Under AddressSanitizer the resident size grows by its own bookkeeping of
+// each library load (about 250 KiB a cycle, against 20 KiB in all without
+// it), so there the live heap stands for it. It grows by about 130 bytes a
+// cycle, all of it still reachable; a raster or a picture kept would be far
+// more.
+constexpr bool kResidentComparable = false;
+std::uint64_t HeapBytes() { return __sanitizer_get_current_allocated_bytes(); }
 #else
-constexpr std::uint64_t kResidentSlackBytes = std::uint64_t{1} << 20;  // measured: 20 KiB
+constexpr bool kResidentComparable = true;
+std::uint64_t HeapBytes() { return 0; }
 #endif
+constexpr std::uint64_t kHeapSlackBytes = std::uint64_t{kCycles} * 1024;
+constexpr std::uint64_t kResidentSlackBytes = std::uint64_t{1} << 20;  // measured: 20 KiB
 
 struct Memory {
-    int rasterMappings = 0;        // the layer's raster mappings (LayerFaults.h)
+    int rasterMappings = 0;         // the layer's raster mappings (LayerFaults.h)
     std::uint64_t rasterBytes = 0;  // their size
     std::uint64_t residentBytes = 0;
+    std::uint64_t heapBytes = 0;
 };
 
 Memory ReadMemory() {
     Memory memory;
+    memory.heapBytes = HeapBytes();
     std::ifstream smaps("/proc/self/smaps");
     std::string line;
     std::uint64_t size = 0;
@@ -104,9 +106,12 @@ TEST(Cycles, ThousandLoadsEndWhereTheFirstEnded) {
     EXPECT_EQ(loaded.rasterMappings, 1);
     EXPECT_EQ(last.rasterMappings, first.rasterMappings);
     EXPECT_EQ(last.rasterBytes, first.rasterBytes);
-    EXPECT_LE(last.residentBytes, first.residentBytes + kResidentSlackBytes)
-        << "resident after the first cycle " << (first.residentBytes >> 20) << " MiB, after the last "
-        << (last.residentBytes >> 20) << " MiB";
+    EXPECT_LE(last.heapBytes, first.heapBytes + kHeapSlackBytes);
+    if (kResidentComparable) {
+        EXPECT_LE(last.residentBytes, first.residentBytes + kResidentSlackBytes)
+            << "resident after the first cycle " << (first.residentBytes >> 10) << " KiB, after the last "
+            << (last.residentBytes >> 10) << " KiB";
+    }
 }
 
 }  // namespace

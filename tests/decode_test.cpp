@@ -28,12 +28,8 @@ using Gdiplus::ARGB;
 using Gdiplus::Status;
 
 template <class Case>
-requires requires(const Case& c) {
-    std::string(c.name);
-}
-void PrintTo(const Case& c, std::ostream* out) {
-    *out << c.name;
-}
+requires requires(const Case& c) { std::string(c.name); }
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 // What the layer made of a file: its status, and the picture when there is one.
 struct Decoded {
@@ -128,16 +124,14 @@ const FormatCase kFormatCases[] = {
     {"PngGray8", [](const BmpPicture& p) { return fendrake::test::EncodePng(p, {.kind = Kind::Gray}); }, Gray},
     {"PngGray16",
      [](const BmpPicture& p) { return fendrake::test::EncodePng(p, {.kind = Kind::Gray, .bitDepth = 16}); }, Gray},
-    {"PngPalette", [](const BmpPicture& p) { return fendrake::test::EncodePng(p, {.kind = Kind::Palette}); },
-     Opaque},
+    {"PngPalette", [](const BmpPicture& p) { return fendrake::test::EncodePng(p, {.kind = Kind::Palette}); }, Opaque},
     {"PngInterlaced", [](const BmpPicture& p) { return fendrake::test::EncodePng(p, {.interlaced = true}); }, Same},
     {"Gif", [](const BmpPicture& p) { return fendrake::test::EncodeGif(p); }, Opaque},
-    {"GifInterlaced", [](const BmpPicture& p) { return fendrake::test::EncodeGif(p, {.interlaced = true}); },
-     Opaque},
+    {"GifInterlaced", [](const BmpPicture& p) { return fendrake::test::EncodeGif(p, {.interlaced = true}); }, Opaque},
     {"Jpeg", [](const BmpPicture& p) { return fendrake::test::EncodeJpeg(p, {.quality = 100}); }, Opaque, 48},
     {"JpegProgressive",
-     [](const BmpPicture& p) { return fendrake::test::EncodeJpeg(p, {.quality = 100, .progressive = true}); },
-     Opaque, 48},
+     [](const BmpPicture& p) { return fendrake::test::EncodeJpeg(p, {.quality = 100, .progressive = true}); }, Opaque,
+     48},
     {"JpegGray", [](const BmpPicture& p) { return fendrake::test::EncodeJpeg(p, {.quality = 100, .grayscale = true}); },
      Gray, 8},
 };
@@ -258,7 +252,11 @@ const std::vector<std::uint32_t> kRlePalette = {0xFF000000, kRed, kBlue, kWhite}
 
 const RleCase kRleCases[] = {
     // Bottom row first: a run of 3 red then a literal white, blue, red (padded to even).
-    {"Rle8RunsAndLiterals", 4, 2, 8, {0, 3, 3, 2, 1, 0, 0, 0, 4, 1, 0, 1},
+    {"Rle8RunsAndLiterals",
+     4,
+     2,
+     8,
+     {0, 3, 3, 2, 1, 0, 0, 0, 4, 1, 0, 1},
      {kRed, kRed, kRed, kRed, kWhite, kBlue, kRed, 0}},
     // A jump of one right and one up skips pixels, which stay 0; the end code leaves the rest at 0.
     {"Rle8JumpAndEarlyEnd", 3, 3, 8, {1, 2, 0, 2, 1, 1, 1, 3, 0, 1}, {0, 0, 0, 0, 0, kWhite, kBlue, 0, 0}},

@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iomanip>
 #include <limits>
 #include <numbers>
@@ -589,27 +590,36 @@ std::vector<sim::Camera> CameraPoses() {
 }
 
 // The grid's blocks that the volume cannot show hold no stroke that the clip
-// keeps; what the clip keeps lies in view and is not wholly out of it.
-TEST(Segment, ClippedGridKeepsOnlyWhatIsInViewAndSkipsOnlyBlocksOutOfIt) {
+// keeps, those it shows whole only strokes that the clip keeps unchanged; and
+// what the clip keeps lies in view and is not wholly out of it.
+TEST(Segment, ClippedGridKeepsOnlyWhatIsInViewAndTheCoverAgrees) {
     sim::Canvas canvas(kCanvasWidth, kCanvasHeight);
-    int skippedBlocks = 0;
+    int hidden = 0, whole = 0;
     for (const sim::Camera& camera : CameraPoses()) {
         SCOPED_TRACE(Describe(camera));
         canvas.SetCamera(camera);
         const ViewFrustum frustum = FrustumOf(camera);
-        const fendrake::GridVisibility visibility(frustum);
+        const fendrake::GridCover cover(frustum);
         int reported = 0;
         for (int column = 0; column < kGridColumns && reported < 3; ++column) {
             for (int row = 0; row < kGridRows && reported < 3; ++row) {
                 const Segment stroke = fendrake::GridStroke(column * kGridStep, row * kGridStep);
                 const std::optional<Segment> clipped = Clip(stroke, frustum);
-                if (!visibility.MayShow(column, row)) {
-                    skippedBlocks += column % fendrake::GridVisibility::kBlock == 0 &&
-                                     row % fendrake::GridVisibility::kBlock == 0;
+                const fendrake::GridCover::View view = cover.ViewOf(column, row);
+                if (view == fendrake::GridCover::View::Hidden) {
+                    ++hidden;
                     if (clipped) {
                         ++reported;
                         ADD_FAILURE() << "stroke " << PrintToString(stroke.start) << " is kept by the clip"
-                                      << " but its block is skipped";
+                                      << " but its block is hidden";
+                    }
+                }
+                if (view == fendrake::GridCover::View::Whole) {
+                    ++whole;
+                    if (!clipped || std::memcmp(&*clipped, &stroke, sizeof stroke) != 0) {
+                        ++reported;
+                        ADD_FAILURE() << "stroke " << PrintToString(stroke.start) << " is changed by the clip"
+                                      << " but its block is shown whole";
                     }
                 }
                 if (!clipped) continue;
@@ -629,7 +639,8 @@ TEST(Segment, ClippedGridKeepsOnlyWhatIsInViewAndSkipsOnlyBlocksOutOfIt) {
             }
         }
     }
-    EXPECT_GT(skippedBlocks, 0) << "no camera let the overlay skip a block";
+    EXPECT_GT(hidden, 0) << "no camera hid a block";
+    EXPECT_GT(whole, 0) << "no camera showed a block whole";
 }
 
 // The clipping, step by step through the public operations, one call each,

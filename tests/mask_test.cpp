@@ -7,6 +7,15 @@
 
 #include <fstream>
 #include <string>
+#include <system_error>
+#if defined(_WIN32)
+#  ifndef NOMINMAX
+#    define NOMINMAX
+#  endif
+#  include <windows.h>
+#  include <aclapi.h>
+#  include <sddl.h>
+#endif
 
 using fendrake::test::BmpPicture;
 using fendrake::test::Filled;
@@ -31,6 +40,22 @@ bool BlueAt(LoadedPlugin& p, float x, float y) {
     const bool demolished = car.demolitions > 0;
     p.world.TakeOffField(car);
     return demolished;
+}
+
+// What the system answers when asked about a path, for the message of a
+// failed expectation: the standard library's error and, on Windows, the
+// platform's own code.
+std::string StatusOf(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto type = std::filesystem::status(path, error).type();
+    std::string text = "status: type " + std::to_string(int(type)) + ", " + error.category().name() + " error " +
+                       std::to_string(error.value()) + " (" + error.message() + ")";
+#if defined(_WIN32)
+    SetLastError(0);
+    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES)
+        text += "; GetFileAttributesW: error " + std::to_string(GetLastError());
+#endif
+    return text;
 }
 
 // Enabled in a local match, with an all-blue mask in the data folder; the
@@ -106,9 +131,47 @@ TEST(MaskLoading, AFileWhereAFolderShouldBeCountsAsMissing) {
     EXPECT_EQ(p.Lines(), (std::vector<std::string>{"On utopia!", "No map image found!"}));
 }
 
+// Data folders that cannot hold the mask: the system's answer to the status
+// query means "not there", in Windows' own words where it has them.
+struct MissingFolderCase {
+    const char* name;
+    std::filesystem::path (*folder)(const std::filesystem::path& temporary);
+};
+
+class MissingFolder : public testing::TestWithParam<MissingFolderCase> {};
+
+TEST_P(MissingFolder, ClearsTheMaskAsNoMapImage) {
+    EnforcingBlueMask p;
+    ASSERT_TRUE(BlueAt(p, 10, 10));
+    p.world.dataFolder = GetParam().folder(p.data.path());
+    const std::filesystem::path mask = fendrake::test::MaskPathIn(p.world.dataFolder);
+    p.Lines().clear();
+    p.BeginPlay();
+    EXPECT_EQ(p.Lines(), (std::vector<std::string>{"On utopia!", "No map image found!"})) << StatusOf(mask);
+    EXPECT_TRUE(p.world.callbackErrors.empty());
+    EXPECT_FALSE(BlueAt(p, 10, 10)) << "the mask is cleared";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, MissingFolder,
+    testing::Values(
+        // Characters that Windows refuses in a name; elsewhere merely names that are not there.
+        MissingFolderCase{"NameWithLessThan", [](const std::filesystem::path& t) { return t / "data<folder"; }},
+        MissingFolderCase{"NameWithBar", [](const std::filesystem::path& t) { return t / "data|folder"; }},
+        // A network share on a host that does not exist.
+        MissingFolderCase{"NetworkPathThatDoesNotExist",
+                          [](const std::filesystem::path&) {
+                              return std::filesystem::path(L"\\\\nohost-fendrake\\share");
+                          }}),
+    [](const testing::TestParamInfo<MissingFolderCase>& info) { return std::string(info.param.name); });
+
 struct UncheckableCase {
     const char* name;
-    void (*prepare)(const std::filesystem::path& maskPath);
+    // Makes the status query of the mask path fail; false when this system
+    // cannot be made to fail it so.
+    bool (*prepare)(const std::filesystem::path& maskPath);
+    // Gives the folder back to its owner, so that it can be removed.
+    void (*restore)(const std::filesystem::path& maskPath);
 };
 
 class UncheckablePath : public testing::TestWithParam<UncheckableCase> {};
@@ -116,17 +179,23 @@ class UncheckablePath : public testing::TestWithParam<UncheckableCase> {};
 // A status query that fails other than with "not found" is reported, and the
 // mask in force stays, rather than an error ending the game.
 TEST_P(UncheckablePath, IsReportedAndKeepsTheMask) {
-#if defined(_WIN32)
-    GTEST_SKIP() << "symbolic links need rights that a Windows test cannot count on";
-#endif
     EnforcingBlueMask p;
     ASSERT_TRUE(BlueAt(p, 10, 10));
 
     std::filesystem::remove(p.MaskPath());
-    GetParam().prepare(p.MaskPath());
+    const bool prepared = GetParam().prepare(p.MaskPath());
+    struct Restore {
+        const UncheckableCase& c;
+        std::filesystem::path mask;
+        ~Restore() {
+            if (c.restore != nullptr) c.restore(mask);
+        }
+    } restore{GetParam(), p.MaskPath()};
+    if (!prepared) GTEST_SKIP() << "this system lets the test read the folder all the same";
+
     p.Lines().clear();
     p.BeginPlay();
-    ASSERT_EQ(p.Lines().size(), 2u);
+    ASSERT_EQ(p.Lines().size(), 2u) << StatusOf(p.MaskPath());
     EXPECT_EQ(p.Lines()[0], "On utopia!");
     const std::string prefix = "Could not check map image at ";
     EXPECT_EQ(p.Lines()[1].rfind(prefix, 0), 0u) << p.Lines()[1];
@@ -134,13 +203,57 @@ TEST_P(UncheckablePath, IsReportedAndKeepsTheMask) {
     EXPECT_TRUE(BlueAt(p, 10, 10)) << "the mask in force stays";
 }
 
+#if defined(_WIN32)
+// Windows' form: a folder on the way whose access list refuses everyone, with
+// an empty mask inside that would clear the blue one if it were read.
+bool DenyEveryone(const std::filesystem::path& mask) {
+    fendrake::test::WriteBmp(mask, Filled(8, 8, kBlack));
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(D;OICI;GA;;;WD)", SDDL_REVISION_1, &descriptor,
+                                                              nullptr))
+        throw std::system_error(int(GetLastError()), std::system_category(), "access list");
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL deny = nullptr;
+    GetSecurityDescriptorDacl(descriptor, &present, &deny, &defaulted);
+    std::wstring folder = mask.parent_path().wstring();
+    const DWORD status = SetNamedSecurityInfoW(folder.data(), SE_FILE_OBJECT,
+                                               DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                               nullptr, nullptr, deny, nullptr);
+    LocalFree(descriptor);
+    if (status != ERROR_SUCCESS) throw std::system_error(int(status), std::system_category(), "deny the folder");
+    // Wine keeps access lists without enforcing them, and a process with an
+    // administrator's backup rights reads through them.
+    return !std::ifstream(mask).is_open();
+}
+
+void AllowAgain(const std::filesystem::path& mask) {
+    std::wstring folder = mask.parent_path().wstring();
+    // An unprotected, empty list takes the parent's again.
+    ACL empty{};
+    InitializeAcl(&empty, sizeof empty, ACL_REVISION);
+    SetNamedSecurityInfoW(folder.data(), SE_FILE_OBJECT,
+                          DACL_SECURITY_INFORMATION | UNPROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, &empty,
+                          nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, UncheckablePath,
+                         testing::Values(UncheckableCase{"FolderThatCannotBeRead", DenyEveryone, AllowAgain}),
+                         [](const testing::TestParamInfo<UncheckableCase>& info) {
+                             return std::string(info.param.name);
+                         });
+#else
+// Symbolic links need rights that a Windows test cannot count on; these are
+// their POSIX forms.
 INSTANTIATE_TEST_SUITE_P(
     Paths, UncheckablePath,
     testing::Values(UncheckableCase{"SymbolicLinkLoop",
                                     [](const std::filesystem::path& mask) {
                                         std::filesystem::create_symlink(mask.filename(), mask);
-                                    }}),
+                                        return true;
+                                    },
+                                    nullptr}),
     [](const testing::TestParamInfo<UncheckableCase>& info) { return std::string(info.param.name); });
+#endif
 
 // A name that the system reports as invalid or too long counts as not found,
 // as a missing file does.
@@ -179,16 +292,17 @@ TEST_P(DataFolderName, DoesNotStopTheMaskFromLoading) {
                                                    "Probe is not allowed, DEMOING"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, DataFolderName,
-    testing::Values(FolderNameCase{"Accented", std::filesystem::path(u8"Donn\u00e9es de jeu")},
-                    FolderNameCase{"Cyrillic", std::filesystem::path(u8"\u0434\u0430\u043d\u043d\u044b\u0435")}
+const FolderNameCase kFolderNames[] = {
+    {"Accented", std::filesystem::path(u8"Donn\u00e9es de jeu")},
+    {"Cyrillic", std::filesystem::path(u8"\u0434\u0430\u043d\u043d\u044b\u0435")},
 #if !defined(_WIN32)
-                    // File names are bytes here, not necessarily text.
-                    , FolderNameCase{"NotUtf8", std::filesystem::path(std::string("data-\xff\xfe"))}
+    // File names are bytes here, not necessarily text.
+    {"NotUtf8", std::filesystem::path(std::string("data-\xff\xfe"))},
 #endif
-                    ),
-    [](const testing::TestParamInfo<FolderNameCase>& info) { return std::string(info.param.name); });
+};
+
+INSTANTIATE_TEST_SUITE_P(Paths, DataFolderName, testing::ValuesIn(kFolderNames),
+                         [](const testing::TestParamInfo<FolderNameCase>& info) { return std::string(info.param.name); });
 
 struct UndecodableCase {
     const char* name;

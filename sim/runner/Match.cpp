@@ -59,6 +59,7 @@ std::vector<CarMark> MarkCars(const World& world, const Scenario& s) {
     const CameraFrame axes = CameraFrame::FromRotator(world.camera->rotation);
     const Vector eye = world.camera->location;
     for (const Car* car : world.field) {
+        if (car->handedOutNull) continue;
         const double ahead = (double(car->location.x) - eye.x) * axes.forward[0] +
                              (double(car->location.y) - eye.y) * axes.forward[1] +
                              (double(car->location.z) - eye.z) * axes.forward[2];
@@ -67,6 +68,35 @@ std::vector<CarMark> MarkCars(const World& world, const Scenario& s) {
     }
     return marks;
 }
+
+// The frames of a scenario in the order they fall due, as (tick, time); frames
+// of one tick keep the scenario's order.
+std::vector<std::pair<long long, double>> FramesDue(const Scenario& s) {
+    std::vector<std::pair<long long, double>> due;
+    for (double time : s.frames) due.emplace_back(RoundTicks(time * s.ticksPerSecond), time);
+    std::stable_sort(due.begin(), due.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return due;
+}
+
+// Hands each error the world caught to the report and the observer, once,
+// after the step of the match that caused it.
+class ErrorFeed {
+public:
+    ErrorFeed(const World& world, MatchReport& report, const MatchObserver& observer)
+        : world_(world), report_(report), observer_(observer) {}
+    void Pass() {
+        for (; passed_ < world_.callbackErrors.size(); ++passed_) {
+            report_.callbackErrors.push_back(world_.callbackErrors[passed_]);
+            if (observer_.onCallbackError) observer_.onCallbackError(world_.callbackErrors[passed_]);
+        }
+    }
+
+private:
+    const World& world_;
+    MatchReport& report_;
+    const MatchObserver& observer_;
+    std::size_t passed_ = 0;
+};
 
 }  // namespace
 
@@ -77,33 +107,16 @@ MatchReport RunMatch(const Scenario& s, const std::filesystem::path& plugin, con
     world.match = s.match;
     world.dataFolder = s.dataFolder;
     world.camera = s.camera;
-
-    double now = 0.0;
-    long long tick = 0;
-    world.console.echo = [&](const std::string& line) {
-        if (observer.onLine) observer.onLine(now, line);
-    };
-    std::size_t errorsReported = 0;
-    auto reportErrors = [&] {
-        for (; errorsReported < world.callbackErrors.size(); ++errorsReported) {
-            report.callbackErrors.push_back({now, world.callbackErrors[errorsReported]});
-            if (observer.onCallbackError) observer.onCallbackError(now, world.callbackErrors[errorsReported]);
-        }
-    };
-
-    std::map<const Car*, std::size_t> indexOf;
-    for (std::size_t i = 0; i < s.cars.size(); ++i) {
-        const CarSpec& setup = s.cars[i];
-        indexOf[&world.AddCar(setup.team, PathPosition(setup.path, 0.0), setup.player)] = i;
-    }
-    const long long respawnTicks = RoundTicks(s.respawnSeconds * s.ticksPerSecond);
-    // -1: on the field, or never demolished.
-    std::vector<long long> returnTick(s.cars.size(), -1);
-    world.onDemolished = [&](Car& car) { returnTick[indexOf.at(&car)] = tick + respawnTicks; };
+    world.ticksPerSecond = s.ticksPerSecond;
+    world.respawnTicks = RoundTicks(s.respawnSeconds * s.ticksPerSecond);
+    for (const CarSpec& car : s.cars) world.AddCar(car.team, car.path, car.player);
+    if (observer.onLine)
+        world.console.echo = [&world, &observer](const std::string& line) { observer.onLine(world.now, line); };
+    ErrorFeed errors(world, report, observer);
 
     PluginHost host(world);
     host.Load(plugin);
-    reportErrors();
+    errors.Pass();
 
     // Destroyed before the host unloads the library that the panel lives in.
     std::unique_ptr<SettingsWindow> window;
@@ -115,68 +128,62 @@ MatchReport RunMatch(const Scenario& s, const std::filesystem::path& plugin, con
     } else if (!s.settings.empty()) {
         throw ScenarioError(s.name + ": settings: the plug-in has no settings window to click in");
     }
-    reportErrors();
+    errors.Pass();
 
     for (int team = 0; team < 2; ++team) {
         world.FireEvent(Tarvex::Events::kTeamBeginPlay);
-        reportErrors();
+        errors.Pass();
     }
 
-    // Frames in the order they fall due; frames of one tick keep the scenario's order.
-    std::vector<std::pair<long long, double>> due;
-    for (double time : s.frames) due.emplace_back(RoundTicks(time * s.ticksPerSecond), time);
-    std::stable_sort(due.begin(), due.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const auto due = FramesDue(s);
     auto nextFrame = due.begin();
-
     Canvas canvas(s.canvasWidth, s.canvasHeight);
     if (s.camera) canvas.SetCamera(*s.camera);
 
-    const long long ticks = s.TickCount();
-    for (tick = 0; tick < ticks; ++tick) {
-        now = double(tick) / s.ticksPerSecond;
-        for (std::size_t i = 0; i < returnTick.size(); ++i) {
-            if (returnTick[i] >= 0 && returnTick[i] <= tick) {
-                world.PutOnField(*world.cars[i]);
-                returnTick[i] = -1;
-            }
-        }
-        for (Car* car : world.field) car->location = PathPosition(s.cars[indexOf.at(car)].path, now);
-
+    // After the last tick the world stands at the match's end.
+    for (const long long ticks = s.TickCount(); world.tick < ticks; world.Step()) {
         // The game runs the vehicle input once per car; a car demolished on the
         // way still had its turn counted.
         const std::size_t turns = world.field.size();
         for (std::size_t i = 0; i < turns; ++i) {
             world.FireEvent(Tarvex::Events::kVehicleInput);
-            reportErrors();
+            errors.Pass();
         }
-
-        for (; nextFrame != due.end() && nextFrame->first == tick; ++nextFrame) {
+        for (; nextFrame != due.end() && nextFrame->first == world.tick; ++nextFrame) {
             canvas.Clear();
+            const std::size_t linesBefore = world.console.lines.size();
             world.DrawFrame(canvas);
             DrawnFrame frame;
             frame.index = int(report.frames.size());
-            frame.tick = tick;
-            frame.time = now;
+            frame.tick = world.tick;
+            frame.time = world.now;
             frame.width = s.canvasWidth;
             frame.height = s.canvasHeight;
             frame.ops = &canvas.ops;
             frame.cars = MarkCars(world, s);
             frame.strokes = canvas.lineCount;
             frame.colors = canvas.colorCount;
-            report.frames.push_back({frame.index, frame.time, frame.strokes, frame.colors});
+            report.frames.push_back({frame.index, frame.tick, frame.time, frame.strokes, frame.colors,
+                                     {world.console.lines.begin() + std::ptrdiff_t(linesBefore), world.console.lines.end()}});
             if (observer.onFrame) observer.onFrame(frame);
-            reportErrors();
+            errors.Pass();
         }
     }
 
-    now = double(ticks) / s.ticksPerSecond;
     window.reset();
     host.Unload();
-    reportErrors();
+    errors.Pass();
 
-    for (const auto& car : world.cars)
-        report.cars.push_back({car->label, car->team, car->player.has_value(), car->demolitions});
-    report.console = world.console.lines;
+    std::map<const Car*, std::size_t> indexOf;
+    for (const auto& car : world.cars) {
+        indexOf[car.get()] = report.cars.size();
+        report.cars.push_back({car->label, car->team,
+                               car->player ? std::optional<std::string>(car->player->name) : std::nullopt,
+                               car->demolitions});
+    }
+    for (const World::Demolition& d : world.demolitions) report.demolitions.push_back({indexOf.at(d.car), d.tick, d.time});
+    for (std::size_t i = 0; i < world.console.lines.size(); ++i)
+        report.console.push_back({world.console.times[i], world.console.lines[i]});
     return report;
 }
 

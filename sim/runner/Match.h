@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,34 +42,43 @@ struct MatchObserver {
     std::function<void(const std::string& panel)> onSettings;
     std::function<void(const DrawnFrame& frame)> onFrame;
     // An error that left a plug-in callback and was caught by the host.
-    std::function<void(double time, const CallbackError& error)> onCallbackError;
+    std::function<void(const CallbackError& error)> onCallbackError;
 };
 
 struct CarResult {
     std::string label;
     std::uint8_t team = 0;
-    bool hasPlayer = false;
+    std::optional<std::string> player;   // no value: no player record
     int demolitions = 0;
+};
+
+struct DemolitionResult {
+    std::size_t car = 0;               // index in the scenario's cars
+    long long tick = 0;
+    double time = 0.0;
 };
 
 struct FrameSummary {
     int index = 0;
+    long long tick = 0;
     double time = 0.0;
     std::size_t strokes = 0;
     std::size_t colors = 0;
+    std::vector<std::string> console;  // the lines written while the frame was drawn
 };
 
-struct TimedCallbackError {
+struct ConsoleLine {
     double time = 0.0;
-    CallbackError error;
+    std::string text;
 };
 
 struct MatchReport {
     std::string settingsPanel;         // empty when the plug-in has no settings window
-    std::vector<std::string> console;  // every line as written
+    std::vector<ConsoleLine> console;  // every line as written, with its time
     std::vector<CarResult> cars;       // in the scenario's order
+    std::vector<DemolitionResult> demolitions;   // in the order they happened
     std::vector<FrameSummary> frames;
-    std::vector<TimedCallbackError> callbackErrors;
+    std::vector<CallbackError> callbackErrors;   // each with its time
 };
 
 // Loads the library (PluginLoadError when it cannot), clicks the settings,

@@ -1,14 +1,24 @@
 #include "Scenario.h"
 
+#include "Utf8.h"
+
 #include "BuiltinScenario.inc"
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <initializer_list>
 #include <limits>
 #include <sstream>
+
+#if !defined(_WIN32)
+#  include <fcntl.h>
+#  include <sys/stat.h>
+#  include <unistd.h>
+#endif
 
 namespace sim {
 
@@ -16,10 +26,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-// Beyond this a run would take hours; such a number is a typing mistake.
-constexpr long long kMaxTicks = 10'000'000;
-// Cairo's surfaces stop at 32767 pixels a side.
-constexpr int kMaxCanvasSide = 16384;
+using Limits = ScenarioLimits;
 
 // Reads fields of one JSON object, naming each in its errors by its full path.
 class Reader {
@@ -202,9 +209,9 @@ Scenario Parse(const Json& root, const std::string& file, const std::filesystem:
         r.Fail("match", "\"" + match + "\" is not one of \"local\", \"online\", \"none\"");
 
     std::error_code error;
-    const std::filesystem::path data = r.String("dataFolder", ".");
+    const std::filesystem::path data = PathFromUtf8(r.String("dataFolder", "."));
     std::filesystem::path folderPath = std::filesystem::absolute(folder / data, error).lexically_normal();
-    if (error) r.Fail("dataFolder", "cannot make an absolute path of \"" + data.string() + "\": " + error.message());
+    if (error) r.Fail("dataFolder", "cannot make an absolute path of \"" + Utf8Of(data) + "\": " + error.message());
     // "a/b/.." normalises to "a/"; the same folder without its closing separator reads better in reports.
     if (!folderPath.has_filename() && folderPath.has_relative_path()) folderPath = folderPath.parent_path();
     s.dataFolder = folderPath;
@@ -214,14 +221,21 @@ Scenario Parse(const Json& root, const std::string& file, const std::filesystem:
         if (tps < 1 || tps > 100'000) r.Fail("ticksPerSecond", "must be a whole number from 1 to 100000");
         s.ticksPerSecond = int(tps);
     }
+    // A match of at most an hour's ticks at the game's rate: the stand-in plays
+    // every tick, and each tick runs the check once for every car.
+    auto ticksOf = [&](const char* field, double seconds) {
+        if (seconds < 0) r.Fail(field, "must not be negative");
+        if (seconds * s.ticksPerSecond > double(Limits::kTicks)) {
+            std::ostringstream text;
+            text << seconds << " s at " << s.ticksPerSecond << " ticks a second is more than the limit of "
+                 << Limits::kTicks << " ticks (an hour at 120 a second)";
+            r.Fail(field, text.str());
+        }
+    };
     s.seconds = r.Number("seconds", s.seconds);
-    if (s.seconds < 0) r.Fail("seconds", "must not be negative");
-    if (s.seconds * s.ticksPerSecond > double(kMaxTicks))
-        r.Fail("seconds", "seconds times ticksPerSecond is more than " + std::to_string(kMaxTicks) + " ticks");
+    ticksOf("seconds", s.seconds);
     s.respawnSeconds = r.Number("respawnSeconds", s.respawnSeconds);
-    if (s.respawnSeconds < 0) r.Fail("respawnSeconds", "must not be negative");
-    if (s.respawnSeconds * s.ticksPerSecond > double(kMaxTicks))
-        r.Fail("respawnSeconds", "respawnSeconds times ticksPerSecond is more than " + std::to_string(kMaxTicks) + " ticks");
+    ticksOf("respawnSeconds", s.respawnSeconds);
 
     if (r.Has("settings")) {
         const Json& settings = r.At("settings");
@@ -236,6 +250,9 @@ Scenario Parse(const Json& root, const std::string& file, const std::filesystem:
     if (r.Has("cars")) {
         const Json& cars = r.At("cars");
         if (!cars.is_array()) r.Fail("cars", "expected an array of cars, found " + Reader::Kind(cars));
+        if (cars.size() > Limits::kCars)
+            r.Fail("cars", std::to_string(cars.size()) + " cars are more than the limit of " +
+                               std::to_string(Limits::kCars));
         for (std::size_t i = 0; i < cars.size(); ++i) s.cars.push_back(ReadCar(r, cars[i], i));
     }
 
@@ -253,8 +270,13 @@ Scenario Parse(const Json& root, const std::string& file, const std::filesystem:
         Numbers(r, canvas, "canvas", 2);
         const long long w = r.WholeOf(canvas[0], "canvas[0]");
         const long long h = r.WholeOf(canvas[1], "canvas[1]");
-        if (w < 1 || w > kMaxCanvasSide || h < 1 || h > kMaxCanvasSide)
-            r.Fail("canvas", "width and height must be whole numbers from 1 to " + std::to_string(kMaxCanvasSide));
+        // At most an 8K screen: the picture of a frame takes 4 bytes a pixel.
+        if (w < 1 || w > Limits::kCanvasWidth)
+            r.Fail("canvas[0]", "the width " + std::to_string(w) + " is outside the limit of 1 to " +
+                                    std::to_string(Limits::kCanvasWidth) + " pixels (an 8K screen)");
+        if (h < 1 || h > Limits::kCanvasHeight)
+            r.Fail("canvas[1]", "the height " + std::to_string(h) + " is outside the limit of 1 to " +
+                                    std::to_string(Limits::kCanvasHeight) + " pixels (an 8K screen)");
         s.canvasWidth = int(w);
         s.canvasHeight = int(h);
     }
@@ -262,10 +284,15 @@ Scenario Parse(const Json& root, const std::string& file, const std::filesystem:
     if (r.Has("frames")) {
         const Json& frames = r.At("frames");
         if (!frames.is_array()) r.Fail("frames", "expected an array of times in seconds, found " + Reader::Kind(frames));
+        if (frames.size() > Limits::kFrames)
+            r.Fail("frames", std::to_string(frames.size()) + " frames are more than the limit of " +
+                                 std::to_string(Limits::kFrames) + " (ten seconds at 60 frames a second)");
         for (std::size_t i = 0; i < frames.size(); ++i) {
             const std::string where = "frames[" + std::to_string(i) + "]";
             const double time = r.NumberOf(frames[i], where);
-            const long long tick = RoundTicks(time * s.ticksPerSecond);
+            // Far outside the match, a tick number would not fit the rounding.
+            const bool far = !(std::fabs(time * s.ticksPerSecond) <= double(Limits::kTicks));
+            const long long tick = far ? -1 : RoundTicks(time * s.ticksPerSecond);
             if (tick < 0 || tick >= s.TickCount()) {
                 std::ostringstream text;
                 text << time << " s falls on no tick of the match (ticks run from 0 to "
@@ -279,7 +306,153 @@ Scenario Parse(const Json& root, const std::string& file, const std::filesystem:
     return s;
 }
 
+// Builds the document as the library's parser does, keeping the path of the
+// value being read, so that a number too large for a double names its field.
+class PathKeepingParser {
+public:
+    explicit PathKeepingParser(Json& root) : dom_(root, false) {}
+
+    bool null() { return Value() && dom_.null(); }
+    bool boolean(bool v) { return Value() && dom_.boolean(v); }
+    bool number_integer(Json::number_integer_t v) { return Value() && dom_.number_integer(v); }
+    bool number_unsigned(Json::number_unsigned_t v) { return Value() && dom_.number_unsigned(v); }
+    bool number_float(Json::number_float_t v, const Json::string_t& s) { return Value() && dom_.number_float(v, s); }
+    bool string(Json::string_t& v) { return Value() && dom_.string(v); }
+    bool binary(Json::binary_t& v) { return Value() && dom_.binary(v); }
+    bool start_object(std::size_t n) {
+        Value();
+        if (!Deeper()) return false;
+        levels_.push_back({false, {}, -1});
+        return dom_.start_object(n);
+    }
+    bool key(Json::string_t& k) {
+        levels_.back().key = k;
+        return dom_.key(k);
+    }
+    bool end_object() {
+        levels_.pop_back();
+        return dom_.end_object();
+    }
+    bool start_array(std::size_t n) {
+        Value();
+        if (!Deeper()) return false;
+        levels_.push_back({true, {}, -1});
+        return dom_.start_array(n);
+    }
+    bool end_array() {
+        levels_.pop_back();
+        return dom_.end_array();
+    }
+    bool parse_error(std::size_t, const std::string& lastToken, const nlohmann::detail::exception& e) {
+        error = e.what();
+        // 406: a number the lexer read but a double cannot hold. It stands where the next value would.
+        if (e.id == 406) {
+            overflow = true;
+            token = lastToken;
+            Value();
+            failedAt = Path();
+        }
+        return false;
+    }
+
+    std::string error;
+    bool tooDeep = false;
+    bool overflow = false;
+    std::string token;
+    std::string failedAt;
+
+private:
+    struct Level {
+        bool array;
+        std::string key;
+        long long index;
+    };
+    bool Value() {
+        if (!levels_.empty() && levels_.back().array) ++levels_.back().index;
+        return true;
+    }
+    bool Deeper() {
+        if (levels_.size() < ScenarioLimits::kDepth) return true;
+        tooDeep = true;
+        failedAt = Path();
+        return false;
+    }
+    // Written as the scenario's messages write a field: cars[0].path[1].at[2].
+    std::string Path() const {
+        std::string path;
+        for (const Level& level : levels_) {
+            if (level.array)
+                path += "[" + std::to_string(level.index) + "]";
+            else
+                path += (path.empty() ? "" : ".") + level.key;
+        }
+        return path;
+    }
+
+    nlohmann::detail::json_sax_dom_parser<Json> dom_;
+    std::vector<Level> levels_;
+};
+
 }  // namespace
+
+std::string ReadScenarioFile(const std::filesystem::path& file) {
+    const std::string refused = "cannot read scenario file " + Utf8Of(file) + ": ";
+    auto tooLarge = [&](std::uintmax_t bytes, bool atLeast) {
+        return ScenarioError(refused + (atLeast ? "it holds more than " : "it is ") + std::to_string(bytes) +
+                             " bytes, more than the limit of 4 MiB (" + std::to_string(ScenarioLimits::kFileBytes) +
+                             " bytes)");
+    };
+    std::string text;
+#if defined(_WIN32)
+    std::error_code error;
+    const auto status = std::filesystem::status(file, error);
+    if (status.type() == std::filesystem::file_type::directory) throw ScenarioError(refused + "it is a folder");
+    if (status.type() != std::filesystem::file_type::regular && status.type() != std::filesystem::file_type::not_found &&
+        !error)
+        throw ScenarioError(refused + "it is not a regular file");
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw ScenarioError(refused + "no such file or no permission");
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        text.append(buffer, std::size_t(in.gcount()));
+        if (text.size() > ScenarioLimits::kFileBytes) throw tooLarge(ScenarioLimits::kFileBytes, true);
+    }
+    if (in.bad()) throw ScenarioError("cannot read scenario file " + Utf8Of(file));
+#else
+    // Opened without waiting, so that a FIFO or a device is refused, not read.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) throw ScenarioError(refused + "no such file or no permission");
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) throw ScenarioError(refused + std::strerror(errno));
+    if (S_ISDIR(info.st_mode)) throw ScenarioError(refused + "it is a folder");
+    if (!S_ISREG(info.st_mode)) {
+        const char* kind = S_ISFIFO(info.st_mode)  ? "a FIFO"
+                           : S_ISCHR(info.st_mode) ? "a character device"
+                           : S_ISBLK(info.st_mode) ? "a block device"
+                           : S_ISSOCK(info.st_mode) ? "a socket"
+                                                    : "something else";
+        throw ScenarioError(refused + "it is not a regular file but " + kind);
+    }
+    if (std::uintmax_t(info.st_size) > ScenarioLimits::kFileBytes) throw tooLarge(std::uintmax_t(info.st_size), false);
+    // The file may grow while it is read: read no more than the limit allows.
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw ScenarioError("cannot read scenario file " + Utf8Of(file));
+        }
+        if (n == 0) break;
+        text.append(buffer, std::size_t(n));
+        if (text.size() > ScenarioLimits::kFileBytes) throw tooLarge(ScenarioLimits::kFileBytes, true);
+    }
+#endif
+    return text;
+}
 
 long long RoundTicks(double ticks) { return std::llround(ticks); }
 
@@ -296,11 +469,17 @@ const char* MatchName(Match match) {
 
 Scenario ParseScenario(const std::string& text, const std::string& name, const std::filesystem::path& folder) {
     Json root;
-    try {
-        root = Json::parse(text);
-    } catch (const Json::parse_error& e) {
+    PathKeepingParser parser(root);
+    if (!Json::sax_parse(text, &parser)) {
+        if (parser.tooDeep)
+            throw ScenarioError(name + ": " + parser.failedAt + ": nested more than the limit of " +
+                                std::to_string(ScenarioLimits::kDepth) + " levels deep");
+        if (parser.overflow) {
+            const std::string where = parser.failedAt.empty() ? "the top level" : parser.failedAt;
+            throw ScenarioError(name + ": " + where + ": " + parser.token + " is out of the range of a double (magnitudes up to about 1.8e308)");
+        }
         // Drop the library's "[json.exception.parse_error.101] " tag; keep where and why.
-        std::string what = e.what();
+        std::string what = parser.error;
         if (const auto close = what.find("] "); what.rfind("[json.", 0) == 0 && close != std::string::npos)
             what = what.substr(close + 2);
         throw ScenarioError(name + ": not valid JSON: " + what);
@@ -309,41 +488,17 @@ Scenario ParseScenario(const std::string& text, const std::string& name, const s
 }
 
 Scenario LoadScenario(const std::filesystem::path& file) {
+    const std::string text = ReadScenarioFile(file);
     std::error_code error;
-    if (std::filesystem::is_directory(file, error))
-        throw ScenarioError("cannot read scenario file " + file.string() + ": it is a folder");
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw ScenarioError("cannot read scenario file " + file.string() + ": no such file or no permission");
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw ScenarioError("cannot read scenario file " + file.string());
     std::filesystem::path folder = std::filesystem::absolute(file, error).parent_path();
-    if (error) throw ScenarioError("cannot resolve scenario file " + file.string() + ": " + error.message());
-    return ParseScenario(text.str(), file.string(), folder);
+    if (error) throw ScenarioError("cannot resolve scenario file " + Utf8Of(file) + ": " + error.message());
+    return ParseScenario(text, Utf8Of(file), folder);
 }
 
 Scenario BuiltinScenario() {
     Scenario s = ParseScenario(kBuiltinScenarioText, "built-in scenario", kBuiltinScenarioFolder);
     s.name = "built-in";
     return s;
-}
-
-Vector PathPosition(const std::vector<PathPoint>& path, double time) {
-    if (path.empty()) return {};
-    if (time <= path.front().time) return path.front().at;
-    for (std::size_t i = 0; i + 1 < path.size(); ++i) {
-        const PathPoint& a = path[i];
-        const PathPoint& b = path[i + 1];
-        if (time < b.time) {
-            const double s = (time - a.time) / (b.time - a.time);
-            auto lerp = [s](float from, float to) {
-                const double x = double(from) + (double(to) - double(from)) * s;
-                return static_cast<float>(x);
-            };
-            return {lerp(a.at.x, b.at.x), lerp(a.at.y, b.at.y), lerp(a.at.z, b.at.z)};
-        }
-    }
-    return path.back().at;
 }
 
 }  // namespace sim

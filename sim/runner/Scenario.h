@@ -4,6 +4,7 @@
 
 #include "World.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -20,9 +21,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-struct PathPoint {
-    double time = 0.0;   // seconds from the start
-    Vector at;
+// What a scenario may ask of the stand-in: what a match and a screen can
+// have, and no more than it can play in reasonable time and memory.
+struct ScenarioLimits {
+    static constexpr std::uintmax_t kFileBytes = 4u << 20;   // 4 MiB of JSON
+    static constexpr std::size_t kDepth = 16;                  // arrays and objects in each other (a scenario needs 6)
+    static constexpr std::size_t kCars = 64;
+    static constexpr std::size_t kFrames = 600;                // ten seconds at 60 frames a second
+    static constexpr int kCanvasWidth = 7680;                  // an 8K screen
+    static constexpr int kCanvasHeight = 4320;
+    static constexpr long long kTicks = 432'000;               // an hour at 120 ticks a second
 };
 
 struct CarSpec {
@@ -51,6 +59,9 @@ struct Scenario {
     long long TickCount() const;
 };
 
+// The text of a scenario file: a regular file of at most ScenarioLimits::kFileBytes,
+// opened without waiting (a FIFO or a device is refused, never read).
+std::string ReadScenarioFile(const std::filesystem::path& file);
 // Reads a scenario file; fields it leaves out take their defaults, and a
 // relative data folder is taken from the file's own folder.
 Scenario LoadScenario(const std::filesystem::path& file);
@@ -59,10 +70,6 @@ Scenario ParseScenario(const std::string& text, const std::string& name, const s
 // The scenario run when none is given: scenarios/builtin.json as it was when
 // this host was built, its data folder the repository's root (the sample mask).
 Scenario BuiltinScenario();
-
-// Where a car stands at `time`: its first point until that point's time, then
-// along the path by linear interpolation, then at its last point.
-Vector PathPosition(const std::vector<PathPoint>& path, double time);
 
 // Rounds half away from zero, the rounding used for every tick number.
 long long RoundTicks(double ticks);

@@ -10,7 +10,9 @@
 #include "Match.h"
 #include "Picture.h"
 #include "PluginHost.h"
+#include "Report.h"
 #include "Scenario.h"
+#include "Utf8.h"
 
 #include <CLI/CLI.hpp>
 
@@ -22,6 +24,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -37,6 +40,64 @@ std::string Seconds(double time) {
 
 std::string Count(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// Text from outside (the plug-in, the scenario, the command line) as shown on
+// standard output and in messages: control characters escaped ("\n", "\t",
+// "\x1b", "\u009b" for the C1 controls), bytes that are not UTF-8 as "\xNN",
+// so that no text can start a line of its own or steer the terminal. The
+// --console file and the report keep the exact text.
+std::string Shown(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    auto hex = [&](const char* prefix, unsigned value, int digits) {
+        char code[16];
+        std::snprintf(code, sizeof code, "%s%0*x", prefix, digits, value);
+        out += code;
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x20 || byte == 0x7F) {
+            switch (byte) {
+                case '\n': out += "\\n"; break;
+                case '\r': out += "\\r"; break;
+                case '\t': out += "\\t"; break;
+                default: hex("\\x", byte, 2);
+            }
+            ++i;
+            continue;
+        }
+        if (byte < 0x80) {
+            out += char(byte);
+            ++i;
+            continue;
+        }
+        // A UTF-8 sequence: its length from the lead byte, then its continuation bytes.
+        const std::size_t length = byte >= 0xC2 && byte <= 0xDF ? 2 : byte >= 0xE0 && byte <= 0xEF ? 3
+                                   : byte >= 0xF0 && byte <= 0xF4                                  ? 4
+                                                                                                   : 0;
+        bool valid = length != 0 && i + length <= text.size();
+        unsigned code = length == 2 ? byte & 0x1Fu : length == 3 ? byte & 0x0Fu : byte & 0x07u;
+        for (std::size_t k = 1; valid && k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            valid = (next & 0xC0) == 0x80;
+            code = (code << 6) | (next & 0x3Fu);
+        }
+        // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
+        valid = valid && !(length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) &&
+                !(length == 4 && (code < 0x10000 || code > 0x10FFFF));
+        if (!valid) {
+            hex("\\x", byte, 2);
+            ++i;
+        } else if (code >= 0x80 && code <= 0x9F) {
+            hex("\\u", code, 4);
+            i += length;
+        } else {
+            out.append(text.substr(i, length));
+            i += length;
+        }
+    }
+    return out;
 }
 
 std::string Stamp(double time) {
@@ -92,47 +153,49 @@ void AppendDraws(std::string& out, const sim::DrawnFrame& frame) {
 
 struct Options {
     std::string scenario;
-    std::string plugin = sim::DefaultPluginPath().string();
+    std::string plugin = sim::Utf8Of(sim::DefaultPluginPath());
     std::string console;
     std::string draws;
     std::string png;
+    std::string report;
 };
 
 std::ofstream OpenOutput(const std::string& file, const char* option) {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    std::ofstream out(sim::PathFromUtf8(file), std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error(std::string(option) + ": cannot write " + file);
     return out;
 }
 
 int Run(const Options& options) {
     const sim::Scenario scenario =
-        options.scenario.empty() ? sim::BuiltinScenario() : sim::LoadScenario(options.scenario);
+        options.scenario.empty() ? sim::BuiltinScenario() : sim::LoadScenario(sim::PathFromUtf8(options.scenario));
 
     // Outputs are opened before the match, so that a wrong path costs no run.
-    std::optional<std::ofstream> consoleFile, drawsFile;
+    std::optional<std::ofstream> consoleFile, drawsFile, reportFile;
     if (!options.console.empty()) consoleFile = OpenOutput(options.console, "--console");
     if (!options.draws.empty()) drawsFile = OpenOutput(options.draws, "--draws");
+    if (!options.report.empty()) reportFile = OpenOutput(options.report, "--report");
     if (!options.png.empty()) {
-        const std::filesystem::path folder = std::filesystem::path(options.png).parent_path();
+        const std::filesystem::path folder = sim::PathFromUtf8(options.png).parent_path();
         std::error_code error;
         if (!folder.empty() && !std::filesystem::is_directory(folder, error))
-            throw std::runtime_error("--png: no folder " + folder.string() + " to write pictures in");
+            throw std::runtime_error("--png: no folder " + sim::Utf8Of(folder) + " to write pictures in");
     }
     std::vector<std::string> written;
 
-    std::cout << "scenario: " << scenario.name << " (map " << scenario.map << ", " << sim::MatchName(scenario.match)
+    std::cout << "scenario: " << Shown(scenario.name) << " (map " << Shown(scenario.map) << ", " << sim::MatchName(scenario.match)
               << " match, " << scenario.seconds << " s at " << scenario.ticksPerSecond << " ticks a second, "
               << Count(scenario.cars.size(), "car", "cars") << ", " << Count(scenario.frames.size(), "frame", "frames")
               << ")\n"
-              << "data folder: " << scenario.dataFolder.string() << "\n"
-              << "plug-in: " << options.plugin << "\n";
+              << "data folder: " << Shown(sim::Utf8Of(scenario.dataFolder)) << "\n"
+              << "plug-in: " << Shown(options.plugin) << "\n";
 
     sim::MatchObserver observer;
-    observer.onLine = [](double time, const std::string& line) { std::cout << Stamp(time) << line << '\n'; };
-    observer.onSettings = [](const std::string& panel) { std::cout << "settings: " << panel << '\n'; };
-    observer.onCallbackError = [](double time, const sim::CallbackError& error) {
-        std::cout << "error caught by the host at " << Seconds(time) << " in " << error.where << ": " << error.what
-                  << '\n';
+    observer.onLine = [](double time, const std::string& line) { std::cout << Stamp(time) << Shown(line) << '\n'; };
+    observer.onSettings = [](const std::string& panel) { std::cout << "settings: " << Shown(panel) << '\n'; };
+    observer.onCallbackError = [](const sim::CallbackError& error) {
+        std::cout << "error caught by the host at " << Seconds(error.time) << " in " << Shown(error.where) << ": "
+                  << Shown(error.what) << '\n';
     };
     std::string draws;
     observer.onFrame = [&](const sim::DrawnFrame& frame) {
@@ -145,15 +208,15 @@ int Run(const Options& options) {
         }
         if (!options.png.empty()) {
             const std::string file = options.png + "-" + std::to_string(frame.index) + ".png";
-            sim::WriteFramePicture(frame, file);
+            sim::WriteFramePicture(frame, sim::PathFromUtf8(file));
             written.push_back(file);
         }
     };
 
-    const sim::MatchReport report = sim::RunMatch(scenario, options.plugin, observer);
+    const sim::MatchReport report = sim::RunMatch(scenario, sim::PathFromUtf8(options.plugin), observer);
 
     if (consoleFile) {
-        for (const std::string& line : report.console) *consoleFile << line << '\n';
+        for (const sim::ConsoleLine& line : report.console) *consoleFile << line.text << '\n';
         consoleFile->close();
         if (!*consoleFile) throw std::runtime_error("--console: cannot write " + options.console);
         written.insert(written.begin(), options.console);
@@ -162,6 +225,12 @@ int Run(const Options& options) {
         drawsFile->close();
         if (!*drawsFile) throw std::runtime_error("--draws: cannot write " + options.draws);
         written.insert(written.begin() + (consoleFile ? 1 : 0), options.draws);
+    }
+    if (reportFile) {
+        written.push_back(options.report);
+        *reportFile << sim::ReportJson(scenario, report, written);
+        reportFile->close();
+        if (!*reportFile) throw std::runtime_error("--report: cannot write " + options.report);
     }
 
     std::cout << "summary:\n";
@@ -173,7 +242,7 @@ int Run(const Options& options) {
     }
     std::cout << "  demolitions: " << total << '\n';
     for (const sim::CarResult& car : report.cars)
-        std::cout << "    " << car.label << " (team " << int(car.team) << "): " << car.demolitions << '\n';
+        std::cout << "    " << Shown(car.label) << " (team " << int(car.team) << "): " << car.demolitions << '\n';
     std::cout << "  demolitions by team:";
     if (byTeam.empty()) std::cout << " none";
     for (const auto& [team, count] : byTeam) std::cout << "\n    team " << team << ": " << count;
@@ -182,10 +251,10 @@ int Run(const Options& options) {
         std::cout << "    frame " << frame.index << " at " << Seconds(frame.time) << ": " << frame.strokes
                   << " strokes, " << frame.colors << " colours\n";
     std::cout << "  files written: " << written.size() << '\n';
-    for (const std::string& file : written) std::cout << "    " << file << '\n';
+    for (const std::string& file : written) std::cout << "    " << Shown(file) << '\n';
     std::cout << "  errors caught by the host: " << report.callbackErrors.size() << '\n';
-    for (const sim::TimedCallbackError& e : report.callbackErrors)
-        std::cout << "    at " << Seconds(e.time) << " in " << e.error.where << ": " << e.error.what << '\n';
+    for (const sim::CallbackError& e : report.callbackErrors)
+        std::cout << "    at " << Seconds(e.time) << " in " << Shown(e.where) << ": " << Shown(e.what) << '\n';
     std::cout.flush();
 
     if (!report.callbackErrors.empty()) {
@@ -215,12 +284,19 @@ int main(int argc, char** argv) {
         ->type_name("FILE");
     run->add_option("--png", options.png, "Write each drawn frame as the picture PREFIX-N.png")
         ->type_name("PREFIX");
+    run->add_option("--report", options.report,
+                    "Write the summary (demolitions, cars, frames, files written, errors caught) to FILE as JSON")
+        ->type_name("FILE.json");
     run->footer(
         "Exit status: 0 done; 1 bad input, a plug-in that cannot be loaded or a file that cannot be written;\n"
         "2 the match ran, but errors left the plug-in's callbacks and the host caught them.");
 
     try {
-        app.parse(argc, argv);
+        // Each argument as UTF-8, whatever the platform's narrow encoding.
+        std::vector<std::string> arguments = sim::Utf8Arguments(argc, argv);
+        std::vector<char*> pointers;
+        for (std::string& argument : arguments) pointers.push_back(argument.data());
+        app.parse(int(pointers.size()), pointers.data());
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? 0 : kExitError;   // --help is not an error
     }
@@ -229,7 +305,7 @@ int main(int argc, char** argv) {
         return Run(options);
     } catch (const std::exception& e) {
         std::cout.flush();
-        std::cerr << "tarvex-sim: error: " << e.what() << '\n';
+        std::cerr << "tarvex-sim: error: " << Shown(e.what()) << '\n';
     }
     return kExitError;
 }

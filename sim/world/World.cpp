@@ -9,6 +9,7 @@
 namespace sim {
 
 void Console::Write(std::string line) {
+    times.push_back(clock != nullptr ? *clock : 0.0);
     lines.push_back(std::move(line));
     if (echo) echo(lines.back());
 }
@@ -112,7 +113,7 @@ void Canvas::DrawLine(Vector2F from, Vector2F to, std::optional<float> width) {
     ops.push_back(op);
 }
 
-World::World() = default;
+World::World() { console.clock = &now; }
 
 Car& World::AddCar(std::uint8_t team, Vector location, std::optional<std::string> player) {
     auto car = std::make_unique<Car>();
@@ -124,6 +125,41 @@ Car& World::AddCar(std::uint8_t team, Vector location, std::optional<std::string
     cars.push_back(std::move(car));
     field.push_back(cars.back().get());
     return *cars.back();
+}
+
+Car& World::AddCar(std::uint8_t team, std::vector<PathPoint> path, std::optional<std::string> player) {
+    Car& car = AddCar(team, PathPosition(path, 0.0), std::move(player));
+    car.path = std::move(path);
+    return car;
+}
+
+Car& World::AddNullCar() {
+    Car& car = AddCar(0, Vector{}, std::nullopt);
+    car.label = "(null car)";
+    car.handedOutNull = true;
+    return car;
+}
+
+void World::Step() {
+    ++tick;
+    now = double(tick) / ticksPerSecond;
+    for (auto& car : cars) {
+        if (car->returnTick && *car->returnTick <= tick) {
+            PutOnField(*car);
+            car->returnTick.reset();
+        }
+    }
+    for (Car* car : field)
+        if (!car->path.empty()) car->location = PathPosition(car->path, now);
+}
+
+void World::Demolish(Car& car) {
+    if (!OnField(car)) return;  // a car off the field cannot be demolished again
+    ++car.demolitions;
+    TakeOffField(car);
+    car.returnTick = tick + respawnTicks;
+    demolitions.push_back({&car, tick, now});
+    if (onDemolished) onDemolished(car);
 }
 
 bool World::OnField(const Car& car) const {
@@ -143,9 +179,21 @@ void World::TakeOffField(Car& car) {
     field.erase(std::remove(field.begin(), field.end(), &car), field.end());
 }
 
-void World::MaybeFail(const char* operation) const {
-    if (!failingOperation.empty() && failingOperation == operation)
-        throw std::runtime_error(std::string("simulated failure in ") + operation);
+void World::FailCall(std::string operation, int nth, int count) {
+    planned_ = {std::move(operation), nth > 1 ? nth - 1 : 0, count > 0 ? count : -1};
+}
+
+void World::MaybeFail(const char* operation) {
+    const auto fail = [&] { throw std::runtime_error(std::string("simulated failure in ") + operation); };
+    if (!failingOperation.empty() && failingOperation == operation) fail();
+    if (planned_.remaining == 0 || planned_.operation != operation) return;
+    if (planned_.skip > 0) {
+        --planned_.skip;
+        return;
+    }
+    if (planned_.remaining > 0) --planned_.remaining;
+    ++failuresThrown;
+    fail();
 }
 
 int World::FireEvent(const std::string& eventName) {
@@ -158,9 +206,9 @@ int World::FireEvent(const std::string& eventName) {
         try {
             callback(eventName);
         } catch (const std::exception& e) {
-            callbackErrors.push_back({eventName, e.what()});
+            callbackErrors.push_back({eventName, e.what(), now});
         } catch (...) {
-            callbackErrors.push_back({eventName, "unknown error"});
+            callbackErrors.push_back({eventName, "unknown error", now});
         }
         ++ran;
     }
@@ -168,19 +216,38 @@ int World::FireEvent(const std::string& eventName) {
 }
 
 int World::DrawFrame(Canvas& canvas) {
+    canvas.world = this;
     int ran = 0;
     auto callbacks = drawables;
     for (auto& callback : callbacks) {
         try {
             callback(CanvasWrapper(reinterpret_cast<std::uintptr_t>(&canvas)));
         } catch (const std::exception& e) {
-            callbackErrors.push_back({"drawable", e.what()});
+            callbackErrors.push_back({"drawable", e.what(), now});
         } catch (...) {
-            callbackErrors.push_back({"drawable", "unknown error"});
+            callbackErrors.push_back({"drawable", "unknown error", now});
         }
         ++ran;
     }
     return ran;
+}
+
+Vector PathPosition(const std::vector<PathPoint>& path, double time) {
+    if (path.empty()) return {};
+    if (time <= path.front().time) return path.front().at;
+    for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+        const PathPoint& a = path[i];
+        const PathPoint& b = path[i + 1];
+        if (time < b.time) {
+            const double s = (time - a.time) / (b.time - a.time);
+            auto lerp = [s](float from, float to) {
+                const double x = double(from) + (double(to) - double(from)) * s;
+                return static_cast<float>(x);
+            };
+            return {lerp(a.at.x, b.at.x), lerp(a.at.y, b.at.y), lerp(a.at.z, b.at.z)};
+        }
+    }
+    return path.back().at;
 }
 
 std::shared_ptr<GameWrapper> World::MakeGameWrapper() {

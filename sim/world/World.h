@@ -34,13 +34,26 @@ struct TARVEX_SDK_API Player {
     std::string name;
 };
 
+// A point of a car's path: where it is at a time of the match.
+struct PathPoint {
+    double time = 0.0;   // seconds from the start
+    Vector at;
+};
+
+// Where a car stands at `time`: its first point until that point's time, then
+// along the path by linear interpolation, then at its last point.
+TARVEX_SDK_API Vector PathPosition(const std::vector<PathPoint>& path, double time);
+
 struct TARVEX_SDK_API Car {
     World* world = nullptr;
     std::string label;                 // for reports; the player's name or "(no player)"
     std::uint8_t team = 0;
     Vector location;
     std::optional<Player> player;      // no value: no player record
+    std::vector<PathPoint> path;       // empty: the car stays where it is put
     int demolitions = 0;
+    std::optional<long long> returnTick;   // off the field until this tick; no value: on it, or never demolished
+    bool handedOutNull = false;        // the car list hands out a null car in its place
     ReadCounts reads;
 };
 
@@ -48,10 +61,13 @@ struct TARVEX_SDK_API Camera {
     Vector location;
     Rotator rotation;
     float fov = 90.0f;
+    World* world = nullptr;            // set when handed out: its operations can be made to fail
 };
 
 struct TARVEX_SDK_API Console {
     std::vector<std::string> lines;
+    std::vector<double> times;         // the time of each line, from `clock`
+    const double* clock = nullptr;     // the world's time; none: every line at 0
     // Called with each line as it is written, after it is recorded.
     std::function<void(const std::string&)> echo;
     void Write(std::string line);
@@ -94,6 +110,7 @@ public:
     double DistanceOutside(Vector location) const;
 
     bool record = true;                // off: a canvas that only projects
+    World* world = nullptr;            // set while a frame is drawn: its operations can be made to fail
     double nearDistance = 50.0;
     double farDistance = 20000.0;
     double outsideTolerance = 1.01;
@@ -116,6 +133,7 @@ enum class Match { None, Local, Online };
 struct CallbackError {
     std::string where;
     std::string what;
+    double time = 0.0;                 // the world's time when it was caught
 };
 
 class TARVEX_SDK_API World {
@@ -133,21 +151,56 @@ public:
     std::optional<Camera> camera;
 
     Car& AddCar(std::uint8_t team, Vector location, std::optional<std::string> player);
+    // A car that follows `path` (not empty), standing at its start.
+    Car& AddCar(std::uint8_t team, std::vector<PathPoint> path, std::optional<std::string> player);
+    // An entry of the car list that the list hands out as a null car, as the
+    // game's list can hold one; it keeps its place among the cars on the field.
+    Car& AddNullCar();
     std::vector<std::unique_ptr<Car>> cars;   // every car of the match
     std::vector<Car*> field;                  // the car list: cars on the field, in order
     void PutOnField(Car& car);                // keeps the order of `cars`
     void TakeOffField(Car& car);
     bool OnField(const Car& car) const;
 
+    // --- time -------------------------------------------------------------------
+    // The match runs in ticks; tick n begins at n / ticksPerSecond seconds.
+    // Before the first Step the world stands in tick 0 at time 0.
+    int ticksPerSecond = 120;
+    long long respawnTicks = 0;        // how long a demolished car stays off the field
+    long long tick = 0;                // the tick being played
+    double now = 0.0;                  // seconds from the start: tick / ticksPerSecond
+    // Moves on to the next tick: advances the time, puts back every car whose
+    // return tick has come, and moves the cars on the field along their paths.
+    void Step();
+
+    // Takes a car on the field off it, counts the demolition and notes its
+    // return tick; a car already off the field is left alone.
+    void Demolish(Car& car);
+    struct Demolition {
+        const Car* car;
+        long long tick;
+        double time;
+    };
+    std::vector<Demolition> demolitions;      // every demolition, in order
     // Called after a car was demolished and taken off the field.
     std::function<void(Car&)> onDemolished;
     // Called before the car at `index` is handed out by the car list.
     std::function<void(int index)> beforeGetCar;
 
-    // A host operation named here throws std::runtime_error, to show that the
-    // plug-in keeps errors from its hooks away from the host.
+    // A host operation named here throws std::runtime_error on every call, to
+    // show that the plug-in keeps errors from its hooks away from the host.
     std::string failingOperation;
-    void MaybeFail(const char* operation) const;
+    // From now on, the `nth` call of `operation` throws std::runtime_error, and
+    // so do the `count` - 1 calls after it (count 0: every call from the nth on).
+    // A new plan replaces the old one.
+    void FailCall(std::string operation, int nth = 1, int count = 1);
+    int failuresThrown = 0;                   // by FailCall's plan
+    // Throws when `operation` is to fail. The host operations on cars, the car
+    // list, the game and the console's registrations call it (and are counted in
+    // `calls`); the camera's ("Camera.GetLocation", "Camera.GetRotation",
+    // "Camera.GetFOV") and the canvas's ("Canvas.GetSize", "Canvas.ProjectF",
+    // "Canvas.SetColor", "Canvas.DrawLine") call it too but are not counted.
+    void MaybeFail(const char* operation);
 
     // --- what the plug-in registered ------------------------------------------
     std::map<std::string, std::vector<std::function<void(std::string)>>> hooks;
@@ -171,6 +224,14 @@ public:
     struct CarList { World* world; };
     GameEvent gameEvent{this};
     CarList carList{this};
+
+private:
+    struct PlannedFailure {
+        std::string operation;
+        int skip = 0;        // calls to let through first
+        int remaining = 0;   // calls to fail then; negative: every one
+    };
+    PlannedFailure planned_;
 };
 
 }  // namespace sim

@@ -52,10 +52,7 @@ void CarWrapper::Demolish2(RBActorWrapper demolisher) {
     Count(world, "Demolish2");
     if (demolisher.memory_address != memory_address)
         throw std::logic_error("Demolish2: the demolisher is not the car itself");
-    if (!world.OnField(car)) return;  // a car off the field cannot be demolished again
-    ++car.demolitions;
-    world.TakeOffField(car);
-    if (world.onDemolished) world.onDemolished(car);
+    world.Demolish(car);
 }
 
 UnrealStringWrapper PlayerReplicationInfoWrapper::GetPlayerName() const {
@@ -90,23 +87,37 @@ CarWrapper ArrayWrapper<CarWrapper>::Get(int index) const {
     // Reading past the end is a fault of the caller, as it would be in the game.
     if (index < 0 || static_cast<std::size_t>(index) >= world.field.size())
         throw std::out_of_range("car list index " + std::to_string(index) + " out of range");
-    return CarWrapper(reinterpret_cast<std::uintptr_t>(world.field[static_cast<std::size_t>(index)]));
+    sim::Car* car = world.field[static_cast<std::size_t>(index)];
+    return CarWrapper(car->handedOutNull ? 0 : reinterpret_cast<std::uintptr_t>(car));
 }
 
 // --- camera and canvas ------------------------------------------------------------
 
-Vector CameraWrapper::GetLocation() const { return As<sim::Camera>(memory_address).location; }
-Rotator CameraWrapper::GetRotation() const { return As<sim::Camera>(memory_address).rotation; }
-float CameraWrapper::GetFOV() const { return As<sim::Camera>(memory_address).fov; }
+namespace {
+// The camera and the canvas are not counted (a frame makes tens of thousands
+// of canvas calls), but each of their operations can be made to fail.
+template <typename T>
+T& Failable(std::uintptr_t address, const char* operation) {
+    T& object = As<T>(address);
+    if (object.world != nullptr) object.world->MaybeFail(operation);
+    return object;
+}
+}  // namespace
 
-Vector2 CanvasWrapper::GetSize() const { return As<sim::Canvas>(memory_address).Size(); }
-Vector2F CanvasWrapper::ProjectF(Vector location) const { return As<sim::Canvas>(memory_address).Project(location); }
-void CanvasWrapper::SetColor(LinearColor color) { As<sim::Canvas>(memory_address).SetColor(color); }
+Vector CameraWrapper::GetLocation() const { return Failable<sim::Camera>(memory_address, "Camera.GetLocation").location; }
+Rotator CameraWrapper::GetRotation() const { return Failable<sim::Camera>(memory_address, "Camera.GetRotation").rotation; }
+float CameraWrapper::GetFOV() const { return Failable<sim::Camera>(memory_address, "Camera.GetFOV").fov; }
+
+Vector2 CanvasWrapper::GetSize() const { return Failable<sim::Canvas>(memory_address, "Canvas.GetSize").Size(); }
+Vector2F CanvasWrapper::ProjectF(Vector location) const {
+    return Failable<sim::Canvas>(memory_address, "Canvas.ProjectF").Project(location);
+}
+void CanvasWrapper::SetColor(LinearColor color) { Failable<sim::Canvas>(memory_address, "Canvas.SetColor").SetColor(color); }
 void CanvasWrapper::DrawLine(Vector2F start, Vector2F end) {
-    As<sim::Canvas>(memory_address).DrawLine(start, end, std::nullopt);
+    Failable<sim::Canvas>(memory_address, "Canvas.DrawLine").DrawLine(start, end, std::nullopt);
 }
 void CanvasWrapper::DrawLine(Vector2F start, Vector2F end, float width) {
-    As<sim::Canvas>(memory_address).DrawLine(start, end, width);
+    Failable<sim::Canvas>(memory_address, "Canvas.DrawLine").DrawLine(start, end, width);
 }
 
 // --- host services -----------------------------------------------------------------
@@ -163,5 +174,6 @@ std::filesystem::path GameWrapper::GetDataFolder() {
 CameraWrapper GameWrapper::GetCamera() {
     sim::World& world = WorldOf(memory_address);
     Count(world, "GetCamera");
+    if (world.camera) world.camera->world = &world;
     return CameraWrapper(world.camera ? reinterpret_cast<std::uintptr_t>(&*world.camera) : 0);
 }

@@ -295,22 +295,42 @@ std::optional<Segment> Clip(const Segment& segment, const ViewFrustum& frustum) 
     return clipped;
 }
 
-bool ClipsAwayBox(const ViewFrustum& frustum, Vec3 low, Vec3 high, const Segment& sample) noexcept {
+namespace {
+
+// The corners of a box; a box flat in z has only four.
+template <typename F>
+bool AllCorners(Vec3 low, Vec3 high, F&& test) noexcept {
+    const int corners = low.z == high.z ? 4 : 8;
+    for (int corner = 0; corner < corners; ++corner)
+        if (!test(Vec3{corner & 1 ? high.x : low.x, corner & 2 ? high.y : low.y, corner & 4 ? high.z : low.z}))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+BoxJudge::BoxJudge(const ViewFrustum& frustum, const Segment& sample) noexcept : frustum_(&frustum) {
     const SegmentFacts facts = FactsOf(sample);
-    if (!CrossingsFinite(frustum, facts)) return false;
+    crossingsFinite_ = CrossingsFinite(frustum, facts);
     // Every end in the box then lies far beyond the face, as ProvablyOutOfView
     // asks; should it look at another face first, the full test still refuses
     // every crossing for the same reason.
-    const float beyond = FarBeyond(facts) - kBoxSlack;
-    for (std::size_t i = 0; i < kPlaneCount; ++i) {
-        bool allBeyond = true;
-        for (int corner = 0; corner < 8 && allBeyond; ++corner) {
-            const Vec3 p{corner & 1 ? high.x : low.x, corner & 2 ? high.y : low.y, corner & 4 ? high.z : low.z};
-            allBeyond = PlaneSum(frustum, i, p, 0.0f) <= beyond;
-        }
-        if (allBeyond) return true;
-    }
+    beyond_ = FarBeyond(facts) - kBoxSlack;
+}
+
+bool BoxJudge::ClipsAway(Vec3 low, Vec3 high) const noexcept {
+    if (!crossingsFinite_) return false;
+    for (std::size_t i = 0; i < kPlaneCount; ++i)
+        if (AllCorners(low, high, [&](Vec3 p) { return PlaneSum(*frustum_, i, p, 0.0f) <= beyond_; })) return true;
     return false;
+}
+
+bool BoxJudge::Contains(Vec3 low, Vec3 high) const noexcept {
+    // Every corner well inside every face puts every point of the box inside
+    // it, rounding and all; a sum that is not a number leaves it to the clip.
+    for (std::size_t i = 0; i < kPlaneCount; ++i)
+        if (!AllCorners(low, high, [&](Vec3 p) { return PlaneSum(*frustum_, i, p, 0.0f) > kBoxSlack; })) return false;
+    return true;
 }
 
 }  // namespace fendrake

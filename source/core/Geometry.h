@@ -83,9 +83,25 @@ struct ViewFrustum {
 // back unchanged.
 std::optional<Segment> Clip(const Segment& segment, const ViewFrustum& frustum) noexcept;
 
-// Whether Clip finds nothing for every segment whose ends both lie in the box
-// [low, high] and whose direction and length are those of `sample`: the box
-// lies well beyond one face. False when that cannot be shown cheaply.
-bool ClipsAwayBox(const ViewFrustum& frustum, Vec3 low, Vec3 high, const Segment& sample) noexcept;
+// Box tests for segments that all share one direction and length (those of
+// `sample`), with the work the tests share done once. A box [low, high] holds
+// the segments' ends.
+class BoxJudge {
+public:
+    BoxJudge(const ViewFrustum& frustum, const Segment& sample) noexcept;
+
+    // Whether Clip finds nothing for every such segment with both ends in the
+    // box: the box lies well beyond one face. False when that cannot be shown
+    // cheaply.
+    bool ClipsAway(Vec3 low, Vec3 high) const noexcept;
+    // Whether every point of the box lies inside the volume, so that Clip
+    // keeps every segment in it whole. False when that cannot be shown cheaply.
+    bool Contains(Vec3 low, Vec3 high) const noexcept;
+
+private:
+    const ViewFrustum* frustum_;
+    bool crossingsFinite_;  // no crossing of such a segment can be infinite
+    float beyond_;          // how far beyond a face both ends must lie
+};
 
 }  // namespace fendrake

@@ -21,24 +21,35 @@ inline Segment GridStroke(int x, int y) noexcept {
     return {{float(x), float(y), kStrokeHeight}, {float(x + kGridStep), float(y + kGridStep), kStrokeHeight}};
 }
 
-// Which blocks of the grid a view volume may show. A block that it cannot
-// show holds only strokes that clip to nothing, so they need no clipping.
-class GridVisibility {
+// How a view volume shows each block of the grid: not at all, whole, or in
+// part. Only strokes of blocks shown in part need clipping; the others come
+// out of Clip either as nothing or whole, and the cover says which. Blocks of
+// 8 by 8 grid points are judged first; those shown in part are judged again
+// in cells of 2 by 2, so that only strokes near the view's border are clipped.
+class GridCover {
 public:
+    enum class View : unsigned char { Hidden, Whole, Partial };
+
     static constexpr int kBlock = 8;  // grid points a block spans across and down
-    static constexpr int kBlockColumns = (kGridColumns + kBlock - 1) / kBlock;
-    static constexpr int kBlockRows = (kGridRows + kBlock - 1) / kBlock;
+    static constexpr int kCell = 2;   // grid points a cell spans across and down
+    static constexpr int kCellColumns = (kGridColumns + kCell - 1) / kCell;
+    static constexpr int kCellRows = (kGridRows + kCell - 1) / kCell;
 
-    explicit GridVisibility(const ViewFrustum& frustum) noexcept;
+    explicit GridCover(const ViewFrustum& frustum) noexcept;
 
-    // Whether the stroke of grid point (column, row) may show; false only
-    // where Clip is sure to find nothing of it.
-    bool MayShow(int column, int row) const noexcept {
-        return shown_[std::size_t(row / kBlock) * kBlockColumns + std::size_t(column / kBlock)];
+    // How the volume shows the stroke of grid point (column, row): Hidden only
+    // where Clip is sure to find nothing of it, Whole only where Clip is sure
+    // to keep it unchanged.
+    View ViewOf(int column, int row) const noexcept {
+        return views_[std::size_t(row / kCell) * kCellColumns + std::size_t(column / kCell)];
     }
 
 private:
-    std::array<bool, std::size_t(kBlockColumns) * kBlockRows> shown_{};
+    // Judges the grid points [firstColumn, lastColumn] x [firstRow, lastRow] together.
+    static View Judge(const BoxJudge& judge, int firstColumn, int firstRow, int lastColumn, int lastRow) noexcept;
+    void Fill(int firstColumn, int firstRow, int lastColumn, int lastRow, View view) noexcept;
+
+    std::array<View, std::size_t(kCellColumns) * kCellRows> views_{};
 };
 
 }  // namespace fendrake

@@ -11,6 +11,7 @@ namespace fendrake::image {
 
 // As GdipCreateBitmapFromFile, for the bytes of a file: Ok with a new picture
 // in *bitmap (released by GdipDisposeImage), or why there is none.
-Gdiplus::Status CreateBitmapFromMemory(const unsigned char* data, std::size_t size, Gdiplus::GpBitmap** bitmap) noexcept;
+Gdiplus::Status CreateBitmapFromMemory(const unsigned char* data, std::size_t size,
+                                       Gdiplus::GpBitmap** bitmap) noexcept;
 
 }  // namespace fendrake::image

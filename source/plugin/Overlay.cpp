@@ -5,6 +5,10 @@
 #include "Log.h"
 #include "OverlayGrid.h"
 
+#include <array>
+#include <optional>
+#include <utility>
+
 namespace fendrake {
 namespace {
 
@@ -13,11 +17,36 @@ constexpr float kFarDistance = 20000.0f;
 constexpr float kStrokeThickness = 3.0f;
 constexpr float kOpaque = 255.0f;
 
+Vector ToHost(Vec3 v) noexcept { return {v.x, v.y, v.z}; }
+
 void DrawSegment(CanvasWrapper& canvas, const Segment& segment) {
-    const Vector2F start = canvas.ProjectF(Vector{segment.start.x, segment.start.y, segment.start.z});
-    const Vector2F end = canvas.ProjectF(Vector{segment.end.x, segment.end.y, segment.end.z});
-    canvas.DrawLine(start, end, kStrokeThickness);
+    canvas.DrawLine(canvas.ProjectF(ToHost(segment.start)), canvas.ProjectF(ToHost(segment.end)), kStrokeThickness);
 }
+
+// The screen points of one row of grid points, for the row of strokes that
+// starts there: a stroke drawn whole ends on the grid point where the stroke
+// of the next row and column starts, and a point projects the same way all
+// frame long, so each such point is projected once.
+class ProjectedRow {
+public:
+    // Moves on to the next row: the ends just recorded become its starts.
+    void Advance() noexcept {
+        std::swap(starts_, ends_);
+        ends_.fill(std::nullopt);
+    }
+    // Draws the stroke of grid point `column` whole, through the point cache.
+    void DrawWhole(CanvasWrapper& canvas, int column, const Segment& stroke) {
+        std::optional<Vector2F>& start = starts_[std::size_t(column)];
+        if (!start) start = canvas.ProjectF(ToHost(stroke.start));
+        const Vector2F end = canvas.ProjectF(ToHost(stroke.end));
+        ends_[std::size_t(column) + 1] = end;
+        canvas.DrawLine(*start, end, kStrokeThickness);
+    }
+
+private:
+    std::array<std::optional<Vector2F>, kGridColumns + 1> starts_{};
+    std::array<std::optional<Vector2F>, kGridColumns + 1> ends_{};
+};
 
 }  // namespace
 
@@ -41,19 +70,25 @@ void DrawOverlay(GameWrapper& game, CanvasWrapper canvas, const MaskRaster& mask
     const Vector2 size = canvas.GetSize();
     const float aspect = static_cast<float>(size.x) / static_cast<float>(size.y);
     const ViewFrustum frustum(aspect, rotation, location, fov, kNearDistance, kFarDistance);
-    const GridVisibility visibility(frustum);
+    const GridCover cover(frustum);
 
-    for (int row = 0; row < kGridRows; ++row) {
+    ProjectedRow projected;
+    for (int row = 0; row < kGridRows; ++row, projected.Advance()) {
         for (int column = 0; column < kGridColumns; ++column) {
             const int x = column * kGridStep;
             const int y = row * kGridStep;
-            const std::uint32_t argb = mask.PixelOr(x, y, kUnreadPixel);
+            const std::uint32_t argb = mask.GridSample(column, row);
             // The pixel's own alpha is ignored: a mark must show even where the
             // picture is transparent.
             canvas.SetColor(LinearColor{float((argb >> 16) & 0xFFu), float((argb >> 8) & 0xFFu), float(argb & 0xFFu),
                                         kOpaque});
-            if (!visibility.MayShow(column, row)) continue;
-            if (const auto clipped = Clip(GridStroke(x, y), frustum)) DrawSegment(canvas, *clipped);
+            switch (cover.ViewOf(column, row)) {
+            case GridCover::View::Hidden: break;
+            case GridCover::View::Whole: projected.DrawWhole(canvas, column, GridStroke(x, y)); break;
+            case GridCover::View::Partial:
+                if (const auto clipped = Clip(GridStroke(x, y), frustum)) DrawSegment(canvas, *clipped);
+                break;
+            }
         }
     }
 }

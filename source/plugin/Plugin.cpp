@@ -14,6 +14,13 @@
 #include <memory>
 #include <new>
 
+// The object's layout after its two bases stays as the host has known it: the
+// raster handle, the five one-byte switches, the GDI+ token.
+static_assert(sizeof(fendrake::MaskRaster) == sizeof(void*));
+static_assert(sizeof(fendrake::Settings) == 5);
+static_assert(sizeof(Fendrake) == sizeof(Tarvex::Plugin::TarvexPlugin) + sizeof(void*) /* settings window */ +
+                                      sizeof(void*) + sizeof(void*) /* five flags, padded */ + sizeof(std::uintptr_t));
+
 // Declared in this order so that unloading the library releases the console
 // first, then the plug-in object.
 static std::shared_ptr<Fendrake> pluginHandle;

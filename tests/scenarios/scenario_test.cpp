@@ -9,10 +9,14 @@
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -84,6 +88,7 @@ struct Result {
     int exitCode = -1;
     std::string out;
     std::string err;
+    Json report;   // what --report wrote; null when it wrote nothing
 };
 
 std::string ReadFile(const std::filesystem::path& path) {
@@ -100,8 +105,13 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
+// Runs `tarvex-sim run` with the arguments, and --report into the folder.
 Result RunSim(const TempDir& dir, std::vector<std::string> args, bool withPlugin = true) {
+    const auto reportFile = dir.path() / "report.json";
+    std::filesystem::remove(reportFile);
     args.insert(args.begin(), {TARVEX_SIM_PATH, "run"});
+    args.push_back("--report");
+    args.push_back(reportFile.string());
     if (withPlugin) {
         args.push_back("--plugin");
         args.push_back(fendrake::test::PluginPath().string());
@@ -123,11 +133,23 @@ Result RunSim(const TempDir& dir, std::vector<std::string> args, bool withPlugin
         ADD_FAILURE() << "cannot start " << argv[0];
         return result;
     }
+    // A run that hangs (a FIFO read, say) is ended, and fails the test.
     int status = 0;
-    waitpid(pid, &status, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "tarvex-sim did not finish within 120 s";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     result.out = ReadFile(out);
     result.err = ReadFile(err);
+    const std::string report = ReadFile(reportFile);
+    if (!report.empty()) result.report = Json::parse(report);
     return result;
 }
 
@@ -149,16 +171,6 @@ public:
     TempDir dir;
 };
 
-// Stamped console lines of standard output that end in `suffix`.
-std::vector<std::string> StampedLinesEndingIn(const std::string& out, const std::string& suffix) {
-    std::vector<std::string> found;
-    for (const std::string& line : SplitLines(out))
-        if (!line.empty() && line[0] == '[' && line.size() >= suffix.size() &&
-            line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0)
-            found.push_back(line);
-    return found;
-}
-
 // The console lines of standard output, stamps taken off.
 std::vector<std::string> UnstampedConsole(const std::string& out) {
     std::vector<std::string> lines;
@@ -167,25 +179,66 @@ std::vector<std::string> UnstampedConsole(const std::string& out) {
     return lines;
 }
 
-// Demolitions per car label, from the summary.
-std::map<std::string, int> DemolitionsByCar(const std::string& out) {
-    std::map<std::string, int> counts;
-    bool inList = false;
-    for (const std::string& line : SplitLines(out)) {
-        if (line.rfind("  demolitions: ", 0) == 0) {
-            inList = true;
-            continue;
-        }
-        if (!inList) continue;
-        if (line.rfind("    ", 0) != 0) break;
-        const auto colon = line.rfind("): ");
-        const auto open = line.rfind(" (team ");
-        counts[line.substr(4, open - 4)] = std::stoi(line.substr(colon + 3));
+struct TimedLine {
+    double time;
+    std::string text;
+    bool operator==(const TimedLine&) const = default;
+};
+
+void PrintTo(const TimedLine& l, std::ostream* os) { *os << l.time << " s: " << l.text; }
+
+// The report's console lines that end in `suffix`, with their times.
+std::vector<TimedLine> ConsoleEndingIn(const Json& report, const std::string& suffix) {
+    std::vector<TimedLine> found;
+    for (const Json& line : report.at("console")) {
+        const std::string text = line.at("text").get<std::string>();
+        if (text.ends_with(suffix)) found.push_back({line.at("time").get<double>(), text});
     }
+    return found;
+}
+
+// The report's console lines, without their times.
+std::vector<std::string> ConsoleTexts(const Json& report) {
+    std::vector<std::string> lines;
+    for (const Json& line : report.at("console")) lines.push_back(line.at("text").get<std::string>());
+    return lines;
+}
+
+// Demolitions per car label, from the report's cars.
+std::map<std::string, int> DemolitionsByCar(const Json& report) {
+    std::map<std::string, int> counts;
+    for (const Json& car : report.at("cars")) counts[car.at("label").get<std::string>()] = car.at("demolitions").get<int>();
     return counts;
 }
 
-std::string Describe(const Result& r) { return "exit " + std::to_string(r.exitCode) + "\nstdout:\n" + r.out + "\nstderr:\n" + r.err; }
+struct Demolition {
+    std::optional<std::string> player;
+    int team;
+    long long tick;
+    double time;
+    bool operator==(const Demolition&) const = default;
+};
+
+void PrintTo(const Demolition& d, std::ostream* os) {
+    *os << (d.player ? *d.player : "(no player)") << " of team " << d.team << " in tick " << d.tick << " at "
+        << d.time << " s";
+}
+
+// The report's demolitions, in order.
+std::vector<Demolition> Demolitions(const Json& report) {
+    std::vector<Demolition> found;
+    for (const Json& d : report.at("demolitions")) {
+        const Json& player = d.at("player");
+        found.push_back({player.is_null() ? std::nullopt : std::optional<std::string>(player.get<std::string>()),
+                         d.at("team").get<int>(), d.at("tick").get<long long>(), d.at("time").get<double>()});
+    }
+    return found;
+}
+
+std::string Describe(const Result& r) {
+    return "exit " + std::to_string(r.exitCode) + "\nstdout:\n" + r.out + "\nstderr:\n" + r.err + "\nreport:\n" +
+           r.report.dump(2);
+}
 
 }  // namespace
 
@@ -210,13 +263,17 @@ TEST(TarvexSim, DemolishesExactlyWhereTheMaskSays) {
     const Result r = run.Run({"--console", run.at("console.txt").string()});
     ASSERT_EQ(r.exitCode, 0) << Describe(r);
 
-    EXPECT_EQ(StampedLinesEndingIn(r.out, "DEMOING"),
-              (std::vector<std::string>{"[  0.00s] BlueHome is not allowed, DEMOING",
-                                        "[  0.00s] RedAway is not allowed, DEMOING",
-                                        "[  0.00s] RedMirrored is not allowed, DEMOING",
-                                        "[  1.10s] Mover is not allowed, DEMOING"}))
-        << r.out;
-    EXPECT_EQ(DemolitionsByCar(r.out), (std::map<std::string, int>{{"BlueHome", 1},
+    EXPECT_EQ(ConsoleEndingIn(r.report, "DEMOING"),
+              (std::vector<TimedLine>{{0.0, "BlueHome is not allowed, DEMOING"},
+                                      {0.0, "RedAway is not allowed, DEMOING"},
+                                      {0.0, "RedMirrored is not allowed, DEMOING"},
+                                      {1.1, "Mover is not allowed, DEMOING"}}))
+        << Describe(r);
+    EXPECT_EQ(Demolitions(r.report), (std::vector<Demolition>{{"BlueHome", 0, 0, 0.0},
+                                                             {"RedAway", 1, 0, 0.0},
+                                                             {"RedMirrored", 255, 0, 0.0},
+                                                             {"Mover", 0, 11, 1.1}}));
+    EXPECT_EQ(DemolitionsByCar(r.report), (std::map<std::string, int>{{"BlueHome", 1},
                                                                   {"BlueAway", 0},
                                                                   {"RedAway", 1},
                                                                   {"RedMirrored", 1},
@@ -224,16 +281,17 @@ TEST(TarvexSim, DemolishesExactlyWhereTheMaskSays) {
                                                                   {"(no player)", 0},
                                                                   {"Airborne", 0},
                                                                   {"Mover", 1}}));
-    EXPECT_NE(r.out.find("    team 0: 2\n    team 1: 1\n    team 255: 1\n"), std::string::npos) << r.out;
-    // The console file holds the very lines that standard output stamped.
+    EXPECT_EQ(r.report.at("demolitionsByTeam"), Json({{"0", 2}, {"1", 1}, {"255", 1}}));
+    // The console file holds the very lines that standard output stamped, and the report lists.
     EXPECT_EQ(SplitLines(ReadFile(run.at("console.txt"))), UnstampedConsole(r.out));
+    EXPECT_EQ(SplitLines(ReadFile(run.at("console.txt"))), ConsoleTexts(r.report));
 }
 
 struct RespawnCase {
     const char* name;
     int ticksPerSecond;
     double respawnSeconds;
-    std::vector<std::string> stamps;
+    std::vector<long long> ticks;   // of the demolitions
 };
 
 void PrintTo(const RespawnCase& c, std::ostream* os) { *os << c.name; }
@@ -249,18 +307,24 @@ TEST_P(TarvexSimRespawn, ACarComesBackOnItsPathAfterTheRespawnTime) {
     ScenarioRun run(s);
     const Result r = run.Run();
     ASSERT_EQ(r.exitCode, 0) << Describe(r);
-    std::vector<std::string> expected;
-    for (const std::string& stamp : c.stamps) expected.push_back("[" + stamp + "s] Stay is not allowed, DEMOING");
-    EXPECT_EQ(StampedLinesEndingIn(r.out, "DEMOING"), expected) << r.out;
+    std::vector<Demolition> demolitions;
+    std::vector<TimedLine> lines;
+    for (long long tick : c.ticks) {
+        const double time = double(tick) / c.ticksPerSecond;
+        demolitions.push_back({"Stay", 0, tick, time});
+        lines.push_back({time, "Stay is not allowed, DEMOING"});
+    }
+    EXPECT_EQ(Demolitions(r.report), demolitions) << Describe(r);
+    EXPECT_EQ(ConsoleEndingIn(r.report, "DEMOING"), lines) << Describe(r);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TarvexSimRespawn,
-    testing::Values(RespawnCase{"WholeSeconds", 10, 1.0, {"  0.00", "  1.00", "  2.00"}},
+    testing::Values(RespawnCase{"WholeSeconds", 10, 1.0, {0, 10, 20}},
                     // 0.625 s is 2.5 ticks at 4 a second: half a tick rounds away from zero, to 3.
-                    RespawnCase{"HalfTickRoundsUp", 4, 0.625, {"  0.00", "  0.75", "  1.50", "  2.25"}},
+                    RespawnCase{"HalfTickRoundsUp", 4, 0.625, {0, 3, 6, 9}},
                     // No wait at all still takes the car off until the next tick.
-                    RespawnCase{"AtOnce", 2, 0.0, {"  0.00", "  0.50", "  1.00", "  1.50", "  2.00", "  2.50"}}),
+                    RespawnCase{"AtOnce", 2, 0.0, {0, 1, 2, 3, 4, 5}}),
     [](const testing::TestParamInfo<RespawnCase>& info) { return std::string(info.param.name); });
 
 struct SettingsCase {
@@ -282,10 +346,15 @@ TEST_P(TarvexSimSettings, AreClickedInThePanelBeforeTheStart) {
     ScenarioRun run(s);
     const Result r = run.Run();
     ASSERT_EQ(r.exitCode, 0) << Describe(r);
-    EXPECT_NE(r.out.find("\nsettings: " + c.panel + "\n"), std::string::npos) << r.out;
-    std::vector<std::string> expected;
-    for (const std::string& name : c.demolished) expected.push_back("[  0.00s] " + name + " is not allowed, DEMOING");
-    EXPECT_EQ(StampedLinesEndingIn(r.out, "DEMOING"), expected) << r.out;
+    EXPECT_EQ(r.report.at("settings"), c.panel) << Describe(r);
+    std::vector<Demolition> demolitions;
+    std::vector<TimedLine> lines;
+    for (const std::string& name : c.demolished) {
+        demolitions.push_back({name, name == "Blue" ? 0 : 1, 0, 0.0});
+        lines.push_back({0.0, name + " is not allowed, DEMOING"});
+    }
+    EXPECT_EQ(Demolitions(r.report), demolitions) << Describe(r);
+    EXPECT_EQ(ConsoleEndingIn(r.report, "DEMOING"), lines) << Describe(r);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -329,7 +398,9 @@ TEST_P(TarvexSimQuiet, DemolishesNobody) {
     const Result r = run.Run({"--console", run.at("console.txt").string()});
     ASSERT_EQ(r.exitCode, 0) << Describe(r);
     EXPECT_EQ(SplitLines(ReadFile(run.at("console.txt"))), c.console);
-    EXPECT_NE(r.out.find("\n  demolitions: 0\n"), std::string::npos) << r.out;
+    EXPECT_EQ(ConsoleTexts(r.report), c.console);
+    EXPECT_EQ(r.report.at("demolitions"), Json::array()) << Describe(r);
+    EXPECT_EQ(DemolitionsByCar(r.report), (std::map<std::string, int>{{"Blue", 0}, {"(no player)", 0}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -364,34 +435,31 @@ TEST_P(TarvexSimFrames, DrawLogAgreesWithTheConsole) {
     const Result r = run.Run({"--draws", run.at("draws.jsonl").string()});
     ASSERT_EQ(r.exitCode, 0) << Describe(r);
 
-    // Standard output, frame by frame: the console lines written since the
-    // previous frame, and the host's count of strokes.
+    // The report, frame by frame: the console lines written while it was
+    // drawn, and the host's counts of strokes and colours.
     struct Seen {
         std::vector<std::string> console;
-        std::string stamp;
+        long long tick = 0;
+        double time = 0.0;
         std::size_t strokes = 0;
+        std::size_t colors = 0;
     };
     std::vector<Seen> frames;
-    Seen current;
-    for (const std::string& line : SplitLines(r.out)) {
-        if (!line.empty() && line[0] == '[') current.console.push_back(line.substr(line.find("] ") + 2));
-        unsigned index = 0;
-        std::size_t strokes = 0;
-        char stamp[16] = {};
-        if (std::sscanf(line.c_str(), "frame %u drawn at %15[0-9.]s: %zu strokes", &index, stamp, &strokes) == 3) {
-            ASSERT_EQ(index, frames.size()) << "frames are numbered in the order drawn";
-            current.stamp = stamp;
-            current.strokes = strokes;
-            frames.push_back(current);
-            current = Seen{};
-        }
+    for (const Json& frame : r.report.at("frames")) {
+        ASSERT_EQ(frame.at("index").get<std::size_t>(), frames.size()) << "frames are numbered in the order drawn";
+        frames.push_back({frame.at("console").get<std::vector<std::string>>(), frame.at("tick").get<long long>(),
+                          frame.at("time").get<double>(), frame.at("strokes").get<std::size_t>(),
+                          frame.at("colours").get<std::size_t>()});
     }
-    ASSERT_EQ(frames.size(), 3u) << r.out;
-    EXPECT_EQ(frames[0].stamp, "0.50");
-    EXPECT_EQ(frames[1].stamp, "1.00");
-    EXPECT_EQ(frames[2].stamp, "1.00");
+    ASSERT_EQ(frames.size(), 3u) << Describe(r);
+    EXPECT_EQ(frames[0].tick, 5);
+    EXPECT_EQ(frames[0].time, 0.5);
+    EXPECT_EQ(frames[1].tick, 10);
+    EXPECT_EQ(frames[1].time, 1.0);
+    EXPECT_EQ(frames[2].tick, 10);
+    EXPECT_EQ(frames[2].time, 1.0);
 
-    std::vector<std::size_t> logged(frames.size(), 0);
+    std::vector<std::size_t> logged(frames.size(), 0), colored(frames.size(), 0);
     for (const std::string& line : SplitLines(ReadFile(run.at("draws.jsonl")))) {
         const Json op = Json::parse(line);
         const std::size_t frame = op.at("frame").get<std::size_t>();
@@ -404,6 +472,7 @@ TEST_P(TarvexSimFrames, DrawLogAgreesWithTheConsole) {
         } else {
             ASSERT_EQ(kind, "SetColor") << line;
             EXPECT_EQ(op.at("rgba").size(), 4u) << line;
+            ++colored[frame];
         }
     }
 
@@ -412,6 +481,7 @@ TEST_P(TarvexSimFrames, DrawLogAgreesWithTheConsole) {
         const auto& console = frames[i].console;
         const bool rendering = std::count(console.begin(), console.end(), "Rendering!") > 0;
         EXPECT_EQ(logged[i], frames[i].strokes);
+        EXPECT_EQ(colored[i], frames[i].colors);
         EXPECT_EQ(logged[i] > 0, rendering) << "strokes exactly on the frames the overlay said it rendered";
         if (!c.drawDebug) {
             EXPECT_FALSE(rendering);
@@ -477,7 +547,9 @@ TEST(TarvexSim, PicturesMarkTheCarsWhereTheCameraSeesThem) {
 
     for (const char* name : {"shot-0.png", "shot-1.png"}) {
         SCOPED_TRACE(name);
-        EXPECT_NE(r.out.find(run.at(name).string()), std::string::npos) << "listed among the files written";
+        const Json& files = r.report.at("files");
+        EXPECT_NE(std::find(files.begin(), files.end(), Json(run.at(name).string())), files.end())
+            << "listed among the files written";
         const Picture p = ReadPng(run.at(name));
         ASSERT_EQ(p.width, 320);
         ASSERT_EQ(p.height, 180);
@@ -539,6 +611,24 @@ TEST(TarvexSimPicture, DrawsStrokesInTheirColourAndWidth) {
 
 // --- what is refused ------------------------------------------------------------------------------
 
+std::string ManyCars(int count) {
+    Json s = {{"cars", Json::array()}};
+    for (int i = 0; i < count; ++i) s["cars"].push_back(StandingCar("Car" + std::to_string(i), i % 2, 0, float(-100 * i)));
+    return s.dump();
+}
+
+std::string Repeat(const std::string& text, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += text;
+    return out;
+}
+
+std::string ManyFrames(int count) {
+    Json s = {{"frames", Json::array()}};
+    for (int i = 0; i < count; ++i) s["frames"].push_back(i / 100.0);
+    return s.dump();
+}
+
 struct BadCase {
     const char* name;
     std::string text;
@@ -583,8 +673,174 @@ INSTANTIATE_TEST_SUITE_P(
                 "frames[0]: 2 s falls on no tick of the match (ticks run from 0 to 19, at 10 a second)"},
         BadCase{"UnknownCheckBox", R"({ "settings": { "Hurt Green": true } })",
                 "settings.Hurt Green: the settings panel shows no check box \"Hurt Green\" (it shows: [x] Enabled, "
-                "[x] Hurt Blue, [x] Hurt Orange, ---, [ ] Draw Debug Rendering)"}),
+                "[x] Hurt Blue, [x] Hurt Orange, ---, [ ] Draw Debug Rendering)"},
+        // What the stand-in cannot do: each limit named with its field.
+        BadCase{"TooManyCars", ManyCars(65), "cars: 65 cars are more than the limit of 64"},
+        BadCase{"TooManyFrames", ManyFrames(601),
+                "frames: 601 frames are more than the limit of 600 (ten seconds at 60 frames a second)"},
+        BadCase{"CanvasTooWide", R"({ "canvas": [7681, 1080] })",
+                "canvas[0]: the width 7681 is outside the limit of 1 to 7680 pixels (an 8K screen)"},
+        BadCase{"CanvasTooTall", R"({ "canvas": [1920, 4321] })",
+                "canvas[1]: the height 4321 is outside the limit of 1 to 4320 pixels (an 8K screen)"},
+        BadCase{"CanvasOfNothing", R"({ "canvas": [0, 1080] })",
+                "canvas[0]: the width 0 is outside the limit of 1 to 7680 pixels (an 8K screen)"},
+        BadCase{"MatchTooLong", R"({ "seconds": 3600.01 })",
+                "seconds: 3600.01 s at 120 ticks a second is more than the limit of 432000 ticks (an hour at 120 a second)"},
+        BadCase{"MatchTooLongForItsTicks", R"({ "ticksPerSecond": 1000, "seconds": 433 })",
+                "seconds: 433 s at 1000 ticks a second is more than the limit of 432000 ticks (an hour at 120 a second)"},
+        BadCase{"RespawnTooLong", R"({ "respawnSeconds": 3601 })",
+                "respawnSeconds: 3601 s at 120 ticks a second is more than the limit of 432000 ticks (an hour at 120 a "
+                "second)"},
+        BadCase{"TooDeep", "{ \"cars\": " + std::string(16, '[') + std::string(16, ']') + " }",
+                "cars" + Repeat("[0]", 15) + ": nested more than the limit of 16 levels deep"},
+        // Numbers out of range name their field.
+        BadCase{"TooLargeForADouble", R"({ "cars": [ { "path": [ { "at": [0, 1e999, 17] } ] } ] })",
+                "cars[0].path[0].at[1]: 1e999 is out of the range of a double (magnitudes up to about 1.8e308)"},
+        BadCase{"TooLargeForADoubleNegative", R"({ "description": "x", "seconds": -1e400 })",
+                "seconds: -1e400 is out of the range of a double (magnitudes up to about 1.8e308)"},
+        BadCase{"TooLargeForADoubleAtTheTop", "1e999",
+                "the top level: 1e999 is out of the range of a double (magnitudes up to about 1.8e308)"},
+        BadCase{"TooLargeForAFloat", R"({ "camera": { "location": [0, 1e39, 0] } })",
+                "camera.location[1]: 1e+39 is too large for a float"},
+        BadCase{"TeamOutOfIntRange", R"({ "cars": [ { "team": 4294967296, "path": [ { "at": [0, 0, 17] } ] } ] })",
+                "cars[0].team: 4294967296 is outside 0 to 255"},
+        BadCase{"TicksPerSecondOutOfIntRange", R"({ "ticksPerSecond": 1e10 })",
+                "ticksPerSecond: must be a whole number from 1 to 100000"},
+        BadCase{"CanvasOutOfIntRange", R"({ "canvas": [1920, 3e12] })",
+                "canvas[1]: the height 3000000000000 is outside the limit of 1 to 4320 pixels (an 8K screen)"},
+        BadCase{"RotationOutOfIntRange", R"({ "camera": { "rotation": [0, 2147483648, 0] } })",
+                "camera.rotation[1]: outside the range of rotator units"},
+        BadCase{"FrameFarBeyondTheMatch", R"({ "frames": [1e300] })",
+                "frames[0]: 1e+300 s falls on no tick of the match (ticks run from 0 to 1199, at 120 a second)"}),
     [](const testing::TestParamInfo<BadCase>& info) { return std::string(info.param.name); });
+
+struct UnreadableCase {
+    const char* name;
+    // Makes the scenario path in the folder; returns it.
+    std::filesystem::path (*make)(const std::filesystem::path& folder);
+    std::string problem;   // after "cannot read scenario file PATH: "
+};
+
+void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << c.name; }
+
+class TarvexSimUnreadableScenario : public testing::TestWithParam<UnreadableCase> {};
+
+TEST_P(TarvexSimUnreadableScenario, IsRefusedWithoutBeingRead) {
+    const UnreadableCase& c = GetParam();
+    TempDir dir;
+    const std::filesystem::path file = c.make(dir.path());
+    const auto started = std::chrono::steady_clock::now();
+    const Result r = RunSim(dir, {file.string()});
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)) << "refused at once, not read";
+    EXPECT_EQ(r.exitCode, 1) << Describe(r);
+    EXPECT_EQ(r.err, "tarvex-sim: error: cannot read scenario file " + file.string() + ": " + c.problem + "\n")
+        << Describe(r);
+    EXPECT_EQ(r.out, "") << "no match is played";
+}
+
+std::filesystem::path WriteBytes(const std::filesystem::path& file, std::size_t size) {
+    // A valid scenario padded with spaces: only its size is wrong.
+    std::string text = "{}";
+    text.resize(size, ' ');
+    std::ofstream(file, std::ios::binary) << text;
+    return file;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TarvexSimUnreadableScenario,
+    testing::Values(
+        UnreadableCase{"Fifo",
+                       [](const std::filesystem::path& folder) {
+                           const auto fifo = folder / "scenario.json";
+                           if (mkfifo(fifo.c_str(), 0600) != 0) ADD_FAILURE() << "cannot make a FIFO";
+                           return fifo;
+                       },
+                       "it is not a regular file but a FIFO"},
+        UnreadableCase{"EndlessDevice", [](const std::filesystem::path&) { return std::filesystem::path("/dev/zero"); },
+                       "it is not a regular file but a character device"},
+        UnreadableCase{"LinkToADevice",
+                       [](const std::filesystem::path& folder) {
+                           const auto link = folder / "scenario.json";
+                           std::filesystem::create_symlink("/dev/zero", link);
+                           return link;
+                       },
+                       "it is not a regular file but a character device"},
+        UnreadableCase{"Folder", [](const std::filesystem::path& folder) { return folder; }, "it is a folder"},
+        UnreadableCase{"Missing", [](const std::filesystem::path& folder) { return folder / "none.json"; },
+                       "no such file or no permission"},
+        UnreadableCase{"TooLarge",
+                       [](const std::filesystem::path& folder) {
+                           return WriteBytes(folder / "scenario.json", (4u << 20) + 1);
+                       },
+                       "it is 4194305 bytes, more than the limit of 4 MiB (4194304 bytes)"}),
+    [](const testing::TestParamInfo<UnreadableCase>& info) { return std::string(info.param.name); });
+
+TEST(TarvexSim, AcceptsWhatIsAtItsLimits) {
+    // 64 cars, 600 frames, an 8K canvas, in a file of exactly 4 MiB.
+    Json s = Json::parse(ManyCars(64));
+    s["frames"] = Json::parse(ManyFrames(600))["frames"];
+    s["canvas"] = {7680, 4320};
+    s["seconds"] = 6;
+    s["ticksPerSecond"] = 100;
+    std::string text = s.dump();
+    ASSERT_LE(text.size(), 4u << 20);
+    text.resize(4u << 20, ' ');
+    TempDir dir;
+    const auto file = dir.path() / "scenario.json";
+    std::ofstream(file, std::ios::binary) << text;
+    const Result r = RunSim(dir, {file.string()});
+    ASSERT_EQ(r.exitCode, 0) << Describe(r);
+    EXPECT_EQ(r.report.at("cars").size(), 64u);
+    EXPECT_EQ(r.report.at("frames").size(), 600u);
+}
+
+struct EscapeCase {
+    const char* name;
+    std::string player;    // as the scenario gives it
+    std::string printed;   // as standard output shows it
+};
+
+void PrintTo(const EscapeCase& c, std::ostream* os) { *os << c.name; }
+
+class TarvexSimEscapes : public testing::TestWithParam<EscapeCase> {};
+
+TEST_P(TarvexSimEscapes, ControlCharactersArePrintedEscapedAndKeptExactInFiles) {
+    const EscapeCase& c = GetParam();
+    Json s = BaseScenario();
+    s["seconds"] = 0.1;
+    s["cars"] = {StandingCar(c.player, 0, kBlueX, -kBlueY)};
+    ScenarioRun run(s);
+    const Result r = run.Run({"--console", run.at("console.txt").string()});
+    ASSERT_EQ(r.exitCode, 0) << Describe(r);
+    const std::string line = c.player + " is not allowed, DEMOING";
+
+    // Standard output: one stamped line, one summary line, nothing forged.
+    std::vector<std::string> demoing, summary;
+    for (const std::string& printed : SplitLines(r.out)) {
+        if (printed.ends_with("DEMOING")) demoing.push_back(printed);
+        if (printed.ends_with(" (team 0): 1")) summary.push_back(printed);
+    }
+    EXPECT_EQ(demoing, std::vector<std::string>{"[  0.00s] " + c.printed + " is not allowed, DEMOING"}) << r.out;
+    EXPECT_EQ(summary, std::vector<std::string>{"    " + c.printed + " (team 0): 1"}) << r.out;
+    for (char byte : r.out) EXPECT_TRUE(byte == '\n' || static_cast<unsigned char>(byte) >= 0x20) << int(byte);
+
+    // The console file and the report keep the exact text.
+    EXPECT_NE(ReadFile(run.at("console.txt")).find(line + "\n"), std::string::npos);
+    EXPECT_EQ(ConsoleEndingIn(r.report, "DEMOING"), (std::vector<TimedLine>{{0.0, line}}));
+    EXPECT_EQ(Demolitions(r.report), (std::vector<Demolition>{{c.player, 0, 0, 0.0}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TarvexSimEscapes,
+    testing::Values(EscapeCase{"Newline", "Ada\n[  0.00s] Bo is not allowed, DEMOING", "Ada\\n[  0.00s] Bo is not allowed, DEMOING"},
+                    EscapeCase{"CarriageReturn", "Ada\rBo", "Ada\\rBo"},
+                    EscapeCase{"Tab", "Ada\tBo", "Ada\\tBo"},
+                    EscapeCase{"TerminalEscape", "\x1b[31mAda\x1b[0m", "\\x1b[31mAda\\x1b[0m"},
+                    EscapeCase{"Nul", std::string("Ada\0Bo", 6), "Ada\\x00Bo"},
+                    EscapeCase{"Delete", "Ada\x7f", "Ada\\x7f"},
+                    EscapeCase{"C1Control", "Ada\xc2\x9b" "31m", "Ada\\u009b31m"},
+                    EscapeCase{"LettersStayAsTheyAre", "Zo\xc3\xab \xe5\xa4\xaa\xe9\x83\x8e", "Zo\xc3\xab \xe5\xa4\xaa\xe9\x83\x8e"}),
+    [](const testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
 
 TEST(TarvexSim, RefusesWhatIsNoPlugin) {
     TempDir dir;
@@ -618,7 +874,11 @@ TEST(TarvexSim, ReportsErrorsThatLeaveThePluginsCallbacks) {
     EXPECT_EQ(reported, (std::vector<std::string>{"error caught by the host at 0.00s in " + hook,
                                                   "error caught by the host at 0.10s in " + hook,
                                                   "error caught by the host at 0.10s in drawable: unknown error"}));
-    EXPECT_NE(r.out.find("\n  errors caught by the host: 3\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.report.at("errors"),
+              Json::parse(R"([{"time": 0.0, "where": "Function TAGame.Car_TA.SetVehicleInput", "what": "thrown by the vehicle-input hook"},
+                              {"time": 0.1, "where": "Function TAGame.Car_TA.SetVehicleInput", "what": "thrown by the vehicle-input hook"},
+                              {"time": 0.1, "where": "drawable", "what": "unknown error"}])"))
+        << Describe(r);
     EXPECT_EQ(r.err, "tarvex-sim: the host caught 3 errors that left the plug-in's callbacks\n");
 }
 
@@ -629,6 +889,109 @@ TEST(TarvexSim, RefusesSettingsForAPluginWithoutAPanel) {
     EXPECT_EQ(r.exitCode, 1) << Describe(r);
     EXPECT_EQ(r.err, "tarvex-sim: error: " + run.file().string() +
                          ": settings: the plug-in has no settings window to click in\n");
+}
+
+// --- the printed form ----------------------------------------------------------------------------------
+
+namespace {
+
+std::string Printf(const char* format, double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+// The summary that standard output ends with, as the report says it.
+std::string SummaryOf(const Json& report) {
+    std::ostringstream out;
+    int total = 0;
+    for (const Json& car : report.at("cars")) total += car.at("demolitions").get<int>();
+    out << "summary:\n  demolitions: " << total << "\n";
+    for (const Json& car : report.at("cars"))
+        out << "    " << car.at("label").get<std::string>() << " (team " << car.at("team").get<int>()
+            << "): " << car.at("demolitions").get<int>() << "\n";
+    out << "  demolitions by team:";
+    if (report.at("demolitionsByTeam").empty()) out << " none";
+    for (const auto& [team, count] : report.at("demolitionsByTeam").items()) out << "\n    team " << team << ": " << count.get<int>();
+    out << "\n  frames drawn: " << report.at("frames").size() << "\n";
+    for (const Json& f : report.at("frames"))
+        out << "    frame " << f.at("index").get<int>() << " at " << Printf("%.2fs", f.at("time").get<double>()) << ": "
+            << f.at("strokes").get<std::size_t>() << " strokes, " << f.at("colours").get<std::size_t>() << " colours\n";
+    out << "  files written: " << report.at("files").size() << "\n";
+    for (const Json& file : report.at("files")) out << "    " << file.get<std::string>() << "\n";
+    out << "  errors caught by the host: " << report.at("errors").size() << "\n";
+    for (const Json& e : report.at("errors"))
+        out << "    at " << Printf("%.2fs", e.at("time").get<double>()) << " in " << e.at("where").get<std::string>()
+            << ": " << e.at("what").get<std::string>() << "\n";
+    return out.str();
+}
+
+// Standard output shows what the report holds: the console stamped with its
+// times, the panel, each frame and each error as it happens, the summary last.
+void ExpectPrintedAsReported(const Result& r) {
+    const Json& report = r.report;
+    ASSERT_TRUE(report.is_object()) << Describe(r);
+    std::vector<std::string> stamped, frames, errors, settings;
+    for (const std::string& line : SplitLines(r.out)) {
+        if (line.rfind("summary:", 0) == 0) break;
+        if (line.rfind("[", 0) == 0) stamped.push_back(line);
+        if (line.rfind("frame ", 0) == 0) frames.push_back(line);
+        if (line.rfind("error caught by the host", 0) == 0) errors.push_back(line);
+        if (line.rfind("settings: ", 0) == 0) settings.push_back(line);
+    }
+    std::vector<std::string> wanted;
+    for (const Json& line : report.at("console"))
+        wanted.push_back(Printf("[%6.2fs] ", line.at("time").get<double>()) + line.at("text").get<std::string>());
+    EXPECT_EQ(stamped, wanted);
+    wanted.clear();
+    for (const Json& f : report.at("frames"))
+        wanted.push_back("frame " + std::to_string(f.at("index").get<int>()) + " drawn at " +
+                         Printf("%.2fs", f.at("time").get<double>()) + ": " + std::to_string(f.at("strokes").get<std::size_t>()) +
+                         " strokes, " + std::to_string(f.at("colours").get<std::size_t>()) + " colours");
+    EXPECT_EQ(frames, wanted);
+    wanted.clear();
+    for (const Json& e : report.at("errors"))
+        wanted.push_back("error caught by the host at " + Printf("%.2fs", e.at("time").get<double>()) + " in " +
+                         e.at("where").get<std::string>() + ": " + e.at("what").get<std::string>());
+    EXPECT_EQ(errors, wanted);
+    wanted.clear();
+    if (!report.at("settings").is_null()) wanted.push_back("settings: " + report.at("settings").get<std::string>());
+    EXPECT_EQ(settings, wanted);
+    const auto summary = r.out.find("\nsummary:\n");
+    ASSERT_NE(summary, std::string::npos) << Describe(r);
+    EXPECT_EQ(r.out.substr(summary + 1), SummaryOf(report));
+}
+
+}  // namespace
+
+TEST(TarvexSim, PrintsWhatItReports) {
+    TempDir dir;
+    const Result builtin = RunSim(dir, {"--console", (dir.path() / "console.txt").string()});
+    ASSERT_EQ(builtin.exitCode, 0) << Describe(builtin);
+    ASSERT_FALSE(builtin.report.at("demolitions").empty());
+    ExpectPrintedAsReported(builtin);
+    EXPECT_EQ(builtin.report.at("files"),
+              Json({(dir.path() / "console.txt").string(), (dir.path() / "report.json").string()}));
+
+    Json s = BaseScenario();
+    s.erase("settings");
+    s["seconds"] = 0.2;
+    s["cars"] = {StandingCar("Ada", 0, 0, 0)};
+    s["frames"] = {0.1};
+    ScenarioRun run(s, false);
+    const Result faulty = RunSim(run.dir, {run.file().string(), "--plugin", FAULTY_PLUGIN_PATH}, false);
+    ASSERT_EQ(faulty.exitCode, 2) << Describe(faulty);
+    ASSERT_FALSE(faulty.report.at("errors").empty());
+    ExpectPrintedAsReported(faulty);
+}
+
+TEST(TarvexSim, ReportsNothingForAMatchNotPlayed) {
+    TempDir dir;
+    const auto file = dir.path() / "bad.json";
+    std::ofstream(file) << R"({ "seconds": -1 })";
+    const Result r = RunSim(dir, {file.string()});
+    EXPECT_EQ(r.exitCode, 1) << Describe(r);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "report.json")) << "a bad scenario costs no file";
 }
 
 // --- the built-in scenario ---------------------------------------------------------------------------
@@ -643,8 +1006,9 @@ TEST(TarvexSim, BuiltinScenarioIsScenariosBuiltinJsonOnTheSampleMask) {
     ASSERT_EQ(file.exitCode, 0) << Describe(file);
 
     const std::string sourceDir = std::filesystem::path(FENDRAKE_SOURCE_DIR).lexically_normal().string();
-    EXPECT_NE(builtin.out.find("\ndata folder: " + sourceDir + "\n"), std::string::npos) << builtin.out;
-    EXPECT_NE(file.out.find("\ndata folder: " + sourceDir + "\n"), std::string::npos) << file.out;
+    EXPECT_EQ(builtin.report.at("scenario").at("dataFolder"), sourceDir) << Describe(builtin);
+    EXPECT_EQ(file.report.at("scenario").at("dataFolder"), sourceDir) << Describe(file);
+    EXPECT_EQ(builtin.report.at("scenario").at("name"), "built-in");
     const auto console = SplitLines(ReadFile(dir.path() / "a.txt"));
     EXPECT_EQ(console, SplitLines(ReadFile(dir.path() / "b.txt")));
     EXPECT_EQ(ReadFile(dir.path() / "a.jsonl"), ReadFile(dir.path() / "b.jsonl"));
@@ -655,5 +1019,7 @@ TEST(TarvexSim, BuiltinScenarioIsScenariosBuiltinJsonOnTheSampleMask) {
     EXPECT_GT(std::count_if(console.begin(), console.end(),
                             [](const std::string& line) { return line.ends_with(" is not allowed, DEMOING"); }),
               0);
-    EXPECT_NE(builtin.out.find("\n  frames drawn: 1\n"), std::string::npos) << builtin.out;
+    EXPECT_EQ(builtin.report.at("frames").size(), 1u) << Describe(builtin);
+    EXPECT_EQ(builtin.report.at("demolitions"), file.report.at("demolitions"));
+    EXPECT_EQ(builtin.report.at("frames"), file.report.at("frames"));
 }

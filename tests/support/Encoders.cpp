@@ -60,10 +60,10 @@ Bytes EncodePng(const BmpPicture& picture, const PngOptions& options) {
     }
     using Kind = PngOptions::Kind;
     const int depth = options.kind == Kind::Palette ? 8 : options.bitDepth;
-    const int type = options.kind == Kind::Rgba    ? PNG_COLOR_TYPE_RGBA
-                     : options.kind == Kind::Rgb   ? PNG_COLOR_TYPE_RGB
-                     : options.kind == Kind::Gray  ? PNG_COLOR_TYPE_GRAY
-                                                   : PNG_COLOR_TYPE_PALETTE;
+    const int type = options.kind == Kind::Rgba   ? PNG_COLOR_TYPE_RGBA
+                     : options.kind == Kind::Rgb  ? PNG_COLOR_TYPE_RGB
+                     : options.kind == Kind::Gray ? PNG_COLOR_TYPE_GRAY
+                                                  : PNG_COLOR_TYPE_PALETTE;
     png_set_write_fn(png, &out, PngWrite, PngFlush);
     png_set_IHDR(png, info, png_uint_32(picture.width), png_uint_32(picture.height), depth, type,
                  options.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
@@ -73,8 +73,7 @@ Bytes EncodePng(const BmpPicture& picture, const PngOptions& options) {
     if (options.kind == Kind::Palette) {
         palette = Palette(picture);
         colours.resize(palette.size());
-        for (const auto& [rgb, index] : palette)
-            colours[std::size_t(index)] = {Red(rgb), Green(rgb), Blue(rgb)};
+        for (const auto& [rgb, index] : palette) colours[std::size_t(index)] = {Red(rgb), Green(rgb), Blue(rgb)};
         png_set_PLTE(png, info, colours.data(), int(colours.size()));
     }
     png_write_info(png, info);
@@ -155,8 +154,8 @@ Bytes EncodeGif(const BmpPicture& picture, const GifOptions& options) {
         const std::size_t length = EGifGCBToExtension(&control, block);
         ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), block) == GIF_OK;
     }
-    ok = ok && EGifPutImageDesc(gif, options.left, options.top, picture.width, picture.height,
-                                options.interlaced, nullptr) == GIF_OK;
+    ok = ok && EGifPutImageDesc(gif, options.left, options.top, picture.width, picture.height, options.interlaced,
+                                nullptr) == GIF_OK;
     std::vector<GifPixelType> row(std::size_t(picture.width));
     const auto putRow = [&](int y) {
         for (int x = 0; x < picture.width; ++x)
@@ -208,7 +207,8 @@ Bytes EncodeJpeg(const BmpPicture& picture, const JpegOptions& options) {
     encoder.in_color_space = options.grayscale ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&encoder);
     jpeg_set_quality(&encoder, options.quality, TRUE);
-    if (!options.grayscale && !options.subsampled) encoder.comp_info[0].h_samp_factor = encoder.comp_info[0].v_samp_factor = 1;
+    if (!options.grayscale && !options.subsampled)
+        encoder.comp_info[0].h_samp_factor = encoder.comp_info[0].v_samp_factor = 1;
     if (options.progressive) jpeg_simple_progression(&encoder);
     jpeg_start_compress(&encoder, TRUE);
     while (encoder.next_scanline < encoder.image_height) {

@@ -12,7 +12,8 @@
 
 namespace fendrake::image {
 
-Gdiplus::Status CreateBitmapFromMemory(const unsigned char* data, std::size_t size, Gdiplus::GpBitmap** bitmap) noexcept {
+Gdiplus::Status CreateBitmapFromMemory(const unsigned char* data, std::size_t size,
+                                       Gdiplus::GpBitmap** bitmap) noexcept {
     if ((!data && size) || !bitmap) return Gdiplus::InvalidParameter;
     Gdiplus::GpImage* image = AllocObject<Gdiplus::GpImage>();
     if (!image) return Gdiplus::OutOfMemory;

@@ -29,10 +29,10 @@ private:
     friend void* BudgetAlloc(std::size_t size) noexcept;
     friend void* BudgetRealloc(void* memory, std::size_t size) noexcept;
     friend void BudgetFree(void* memory) noexcept;
-// Whether `bytes` more fit this thread's budget; true without one.
-bool BudgetFits(std::uint64_t bytes) noexcept;
-// Whether this thread's budget refused an allocation.
-bool BudgetExhausted() noexcept;
+    // Whether `bytes` more fit this thread's budget; true without one.
+    bool BudgetFits(std::uint64_t bytes) noexcept;
+    // Whether this thread's budget refused an allocation.
+    bool BudgetExhausted() noexcept;
 
     std::size_t limit_;
     std::size_t used_ = 0;

@@ -199,8 +199,7 @@ Status DecodeRunLength(const unsigned char* data, std::size_t size, const BmpHea
 Status DecodeBmp(const unsigned char* data, std::size_t size, Picture& picture) noexcept {
     BmpHeader header;
     if (!ReadHeader(data, size, header)) return UnknownImageFormat;
-    if (header.compression == kRle8 || header.compression == kRle4)
-        return DecodeRunLength(data, size, header, picture);
+    if (header.compression == kRle8 || header.compression == kRle4) return DecodeRunLength(data, size, header, picture);
     if (header.compression != kRgb && header.compression != kBitFields) return UnknownImageFormat;
     if (!PixelDataPresent(header, size)) return UnknownImageFormat;
     return DecodeWithStb(data, size, picture);

@@ -41,8 +41,8 @@ struct Line {
 Status ReadPicture(GifFileType* gif, int transparent, Picture& picture) {
     if (DGifGetImageDesc(gif) == GIF_ERROR) return UnknownImageFormat;
     const GifImageDesc& area = gif->Image;
-    if (area.Left < 0 || area.Top < 0 || area.Width <= 0 || area.Height <= 0 ||
-        area.Left > gif->SWidth - area.Width || area.Top > gif->SHeight - area.Height)
+    if (area.Left < 0 || area.Top < 0 || area.Width <= 0 || area.Height <= 0 || area.Left > gif->SWidth - area.Width ||
+        area.Top > gif->SHeight - area.Height)
         return UnknownImageFormat;
     const ColorMapObject* map = area.ColorMap ? area.ColorMap : gif->SColorMap;
     if (!map || map->ColorCount <= 0 || map->ColorCount > 256) return UnknownImageFormat;
@@ -97,8 +97,7 @@ Status ReadFirstPicture(GifFileType* gif, Picture& picture) {
             GifByteType* block = nullptr;
             if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return UnknownImageFormat;
             GraphicsControlBlock control;
-            if (code == GRAPHICS_EXT_FUNC_CODE && block &&
-                DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK)
+            if (code == GRAPHICS_EXT_FUNC_CODE && block && DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK)
                 transparent = control.TransparentColor;
             while (block)
                 if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return UnknownImageFormat;

@@ -10,9 +10,7 @@ namespace fendrake::image {
 bool FaultRequested(Fault fault) noexcept {
     const char* value = std::getenv(kFaultsVariable);
     if (!value) return false;
-    const std::string_view wanted = fault == Fault::Alloc    ? "alloc"
-                                    : fault == Fault::Raster ? "raster"
-                                                             : "lockbits";
+    const std::string_view wanted = fault == Fault::Alloc ? "alloc" : fault == Fault::Raster ? "raster" : "lockbits";
     std::string_view rest(value);
     while (!rest.empty()) {
         const std::size_t comma = rest.find(',');

@@ -4,6 +4,9 @@
 #include "MaskRules.h"
 #include "Stretch.h"
 
+#include <new>
+#include <utility>
+
 namespace fendrake {
 namespace {
 
@@ -45,22 +48,33 @@ MaskRaster::Outcome MaskRaster::Load(const std::filesystem::path& file) {
     const bool decoded = picture->GetWidth() != 0 && picture->GetHeight() != 0;
 
     Release();
-    bitmap_.reset(new Gdiplus::Bitmap(kMaskWidth, kMaskHeight, PixelFormat32bppARGB));
-    if (!decoded) return Outcome::Undecoded;
-    if (bitmap_ == nullptr) return Outcome::NoRaster;
+    std::unique_ptr<Raster> raster(new (std::nothrow) Raster);
+    if (raster != nullptr) raster->bitmap.reset(new Gdiplus::Bitmap(kMaskWidth, kMaskHeight, PixelFormat32bppARGB));
+    if (raster == nullptr || raster->bitmap == nullptr) return decoded ? Outcome::NoRaster : Outcome::Undecoded;
+    raster_ = std::move(raster);
 
-    // A lock that fails leaves the new raster as it was made: every pixel 0.
-    const LockedPixels source(*picture, Gdiplus::ImageLockModeRead);
-    if (!source.Locked()) return Outcome::Loaded;
-    const LockedPixels target(*bitmap_, Gdiplus::ImageLockModeWrite);
-    if (!target.Locked()) return Outcome::Loaded;
-    Stretch(source.Rows(), target.MutableRows());
-    return Outcome::Loaded;
+    if (decoded) {
+        // A lock that fails leaves the new raster as it was made: every pixel 0.
+        const LockedPixels source(*picture, Gdiplus::ImageLockModeRead);
+        if (source.Locked()) {
+            const LockedPixels target(*raster_->bitmap, Gdiplus::ImageLockModeWrite);
+            if (target.Locked()) Stretch(source.Rows(), target.MutableRows());
+        }
+    }
+    SampleGrid();
+    return decoded ? Outcome::Loaded : Outcome::Undecoded;
+}
+
+void MaskRaster::SampleGrid() noexcept {
+    for (int row = 0; row < kGridRows; ++row)
+        for (int column = 0; column < kGridColumns; ++column)
+            raster_->gridSamples[std::size_t(row) * kGridColumns + std::size_t(column)] =
+                PixelOr(column * kGridStep, row * kGridStep, kUnreadPixel);
 }
 
 std::uint32_t MaskRaster::PixelOr(int x, int y, std::uint32_t unread) const noexcept {
     Gdiplus::Color color(unread);
-    if (bitmap_ != nullptr) bitmap_->GetPixel(x, y, &color);
+    if (raster_ != nullptr) raster_->bitmap->GetPixel(x, y, &color);
     return color.GetValue();
 }
 

@@ -1,9 +1,14 @@
 #pragma once
 // The working mask's raster, owned here alone: made from a picture file,
-// released, and read one pixel at a time.
+// released, and read one pixel at a time. With it, the pixels under the
+// overlay's grid, read once when the raster is made: only a load changes them,
+// and every drawn frame needs all of them.
 
 #include "GdiPlus.h"
+#include "OverlayGrid.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -22,14 +27,27 @@ public:
     // Decodes the file and stretches it onto a new raster. The old raster is
     // released first, so that at most one is held at a time.
     Outcome Load(const std::filesystem::path& file);
-    void Release() noexcept { bitmap_.reset(); }
-    bool Empty() const noexcept { return bitmap_ == nullptr; }
+    void Release() noexcept { raster_.reset(); }
+    bool Empty() const noexcept { return raster_ == nullptr; }
 
     // The pixel at (x, y) as 0xAARRGGBB, or `unread` where it cannot be read.
     std::uint32_t PixelOr(int x, int y, std::uint32_t unread) const noexcept;
+    // The pixel under grid point (column, row) of the overlay's grid, as
+    // PixelOr(column * kGridStep, row * kGridStep, kUnreadPixel) reads it.
+    // Only while the raster is not empty.
+    std::uint32_t GridSample(int column, int row) const noexcept {
+        return raster_->gridSamples[std::size_t(row) * kGridColumns + std::size_t(column)];
+    }
 
 private:
-    std::unique_ptr<Gdiplus::Bitmap> bitmap_;
+    struct Raster {
+        std::unique_ptr<Gdiplus::Bitmap> bitmap;
+        std::array<std::uint32_t, std::size_t(kGridColumns) * kGridRows> gridSamples;
+    };
+    void SampleGrid() noexcept;
+
+    // One pointer wide, as the plug-in object's layout asks.
+    std::unique_ptr<Raster> raster_;
 };
 
 }  // namespace fendrake
