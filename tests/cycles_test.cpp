@@ -24,7 +24,7 @@ constexpr int kCycles = 1000;
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 // Under AddressSanitizer the resident size grows by its own bookkeeping of
-// each library load (about 250 KiB a cycle, against 20 KiB in all without
+// each library load (about 250 KiB a cycle, against under 100 KiB in all without
 // it), so there the live heap stands for it. It grows by about 130 bytes a
 // cycle, all of it still reachable; a raster or a picture kept would be far
 // more.
@@ -35,7 +35,7 @@ constexpr bool kResidentComparable = true;
 std::uint64_t HeapBytes() { return 0; }
 #endif
 constexpr std::uint64_t kHeapSlackBytes = std::uint64_t{kCycles} * 1024;
-constexpr std::uint64_t kResidentSlackBytes = std::uint64_t{1} << 20;  // measured: 20 KiB
+constexpr std::uint64_t kResidentSlackBytes = std::uint64_t{1} << 20;  // measured: under 100 KiB
 
 struct Memory {
     int rasterMappings = 0;         // the layer's raster mappings (LayerFaults.h)
