@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build, the stand-in host, the tests and the
-# benchmarks need, and only those that are missing.
+# Installs the Debian packages that the build, the stand-in host, the tests, the
+# benchmarks and the fuzzing targets (clang and its libFuzzer runtime) need, and
+# only those that are missing.
 set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
   libfmt-dev libimgui-dev libstb-dev
+  libpng-dev libjpeg62-turbo-dev libgif-dev
+  clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev libcairo2-dev libfontconfig-dev
 )

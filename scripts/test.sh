@@ -1,8 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the sanitizer build and runs every test.
+# Installs what is missing, builds the sanitizer build and runs every test, then
+# replays the fuzzing corpus (seeds and regression files) through each fuzzing target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset dev
 cmake --build --preset dev
 ctest --preset dev -j "$(nproc)"
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
+for target in decode mask; do
+  build/fuzz/bin/"${target}"_fuzzer -timeout=2 -rss_limit_mb=768 fuzz/corpus/seeds/* fuzz/corpus/regression/* \
+    2>build/fuzz/"${target}"-replay.log || { cat build/fuzz/"${target}"-replay.log; exit 1; }
+  echo "${target}_fuzzer: $(ls fuzz/corpus/seeds fuzz/corpus/regression | grep -c .) corpus files replayed"
+done

@@ -1,0 +1,41 @@
+// Writes the seed corpus once: a tiny valid picture in each form of each
+// format that the layer reads. Run: make_seeds FOLDER.
+
+#include "Encoders.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        return 2;
+    }
+    namespace test = fendrake::test;
+    const std::filesystem::path folder = argv[1];
+    std::filesystem::create_directories(folder);
+    test::BmpPicture picture{5, 3, {}};
+    for (int i = 0; i < 15; ++i)
+        picture.pixels.push_back(i % 3 == 0 ? 0xFF0000FFu : i % 3 == 1 ? 0xFFFF0000u : 0x80102030u);
+    const auto write = [&](const std::string& name, const test::Bytes& bytes) {
+        test::WriteBytes(folder / name, bytes);
+    };
+    write("bmp24.bmp", test::EncodeBmp(picture));
+    write("bmp32-top-down.bmp", test::EncodeBmp(picture, {.bitsPerPixel = 32, .topDown = true}));
+    write("bmp-rle8.bmp", test::EncodeRleBmp(5, 3, 8, {0xFF000000, 0xFFFF0000, 0xFF0000FF},
+                                             {2, 1, 0, 3, 2, 1, 2, 0, 0, 0, 5, 2, 0, 0, 0, 2, 1, 0, 2, 1, 0, 1}));
+    write("bmp-rle4.bmp", test::EncodeRleBmp(5, 3, 4, {0xFF000000, 0xFFFF0000, 0xFF0000FF},
+                                             {5, 0x12, 0, 0, 0, 3, 0x21, 0x20, 2, 0x11, 0, 0, 0, 1}));
+    using Kind = test::PngOptions::Kind;
+    write("rgba8.png", test::EncodePng(picture));
+    write("rgba16-interlaced.png", test::EncodePng(picture, {.bitDepth = 16, .interlaced = true}));
+    write("gray16.png", test::EncodePng(picture, {.kind = Kind::Gray, .bitDepth = 16}));
+    write("palette.png", test::EncodePng(picture, {.kind = Kind::Palette}));
+    write("plain.gif", test::EncodeGif(picture));
+    write("interlaced-transparent.gif", test::EncodeGif(picture, {.interlaced = true, .transparentIndex = 1}));
+    write("baseline.jpg", test::EncodeJpeg(picture, {.subsampled = true}));
+    write("progressive.jpg", test::EncodeJpeg(picture, {.progressive = true}));
+    write("gray.jpg", test::EncodeJpeg(picture, {.grayscale = true}));
+    return 0;
+}

@@ -1,0 +1,17 @@
+#pragma once
+// Our image layer's one call beyond GDI+ (not on Windows): decoding a picture
+// file's bytes held in memory, by the very code GdipCreateBitmapFromFile runs
+// once it has read the file. For the fuzzing targets.
+
+#include "GdiPlusLayer.h"
+
+#include <cstddef>
+
+namespace fendrake::image {
+
+// As GdipCreateBitmapFromFile, for the bytes of a file: Ok with a new picture
+// in *bitmap (released by GdipDisposeImage), or why there is none.
+Gdiplus::Status CreateBitmapFromMemory(const unsigned char* data, std::size_t size,
+                                       Gdiplus::GpBitmap** bitmap) noexcept;
+
+}  // namespace fendrake::image

@@ -1,0 +1,84 @@
+#include "Decode.h"
+
+#include "Budget.h"
+#include "Decoders.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace fendrake::image {
+namespace {
+
+using namespace Gdiplus;
+
+using Decoder = Status (*)(const unsigned char*, std::size_t, Picture&) noexcept;
+
+bool StartsWith(const unsigned char* data, std::size_t size, const char* magic, std::size_t length) noexcept {
+    return size >= length && std::memcmp(data, magic, length) == 0;
+}
+
+// The formats that GDI+ reads, known by their first bytes as GDI+ knows them;
+// anything else, however well another program reads it, is no picture here.
+Decoder DecoderFor(const unsigned char* data, std::size_t size) noexcept {
+    if (StartsWith(data, size, "BM", 2)) return DecodeBmp;
+    if (StartsWith(data, size, "\x89PNG\r\n\x1A\n", 8)) return DecodePng;
+    if (StartsWith(data, size, "GIF87a", 6) || StartsWith(data, size, "GIF89a", 6)) return DecodeGif;
+    if (StartsWith(data, size, "\xFF\xD8\xFF", 3)) return DecodeJpeg;
+    return nullptr;
+}
+
+}  // namespace
+
+Picture::~Picture() { BudgetFree(pixels_); }
+
+std::uint64_t PictureBytes(std::uint64_t width, std::uint64_t height) noexcept {
+    if (width > kMaxSide || height > kMaxSide) return 0;
+    return width * height * sizeof(ARGB);
+}
+
+Status Picture::Allocate(std::uint64_t width, std::uint64_t height, std::uint64_t working) noexcept {
+    if (width == 0 || height == 0) return UnknownImageFormat;
+    const std::uint64_t bytes = PictureBytes(width, height);
+    if (bytes == 0 || bytes > kMaxPixelBytes || working > kMaxPixelBytes || !BudgetFits(bytes + working))
+        return OutOfMemory;
+    void* memory = BudgetAlloc(std::size_t(bytes));
+    if (!memory) return OutOfMemory;
+    std::memset(memory, 0, std::size_t(bytes));
+    BudgetFree(pixels_);
+    pixels_ = static_cast<ARGB*>(memory);
+    width_ = UINT(width);
+    height_ = UINT(height);
+    return Ok;
+}
+
+void Picture::Adopt(ARGB* pixels, UINT width, UINT height) noexcept {
+    BudgetFree(pixels_);
+    pixels_ = pixels;
+    width_ = width;
+    height_ = height;
+}
+
+ARGB* Picture::Release() noexcept {
+    ARGB* pixels = pixels_;
+    pixels_ = nullptr;
+    width_ = height_ = 0;
+    return pixels;
+}
+
+Status Decode(const unsigned char* data, std::size_t size, GpImage& image) noexcept {
+    const Decoder decoder = DecoderFor(data, size);
+    if (!decoder) return UnknownImageFormat;
+    DecodeBudget budget(kMaxPixelBytes);
+    Picture picture;
+    Status status = decoder(data, size, picture);
+    // A library that failed for want of memory reports a damaged file.
+    if (status != Ok && budget.Exhausted()) status = OutOfMemory;
+    if (status != Ok) return status;
+    image.width = picture.width();
+    image.height = picture.height();
+    image.memory.pixels = picture.Release();
+    image.memory.mappedBytes = 0;
+    return Ok;
+}
+
+}  // namespace fendrake::image
