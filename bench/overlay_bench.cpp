@@ -71,8 +71,8 @@ void BM_OverlayUnclipped(benchmark::State& state) {
             for (int column = 0; column < fendrake::kGridColumns; ++column) {
                 const int x = column * fendrake::kGridStep, y = row * fendrake::kGridStep;
                 const std::uint32_t argb = raster.GridSample(column, row);
-                canvas.SetColor(LinearColor{float((argb >> 16) & 0xFFu), float((argb >> 8) & 0xFFu),
-                                            float(argb & 0xFFu), 255.0f});
+                canvas.SetColor(
+                    LinearColor{float((argb >> 16) & 0xFFu), float((argb >> 8) & 0xFFu), float(argb & 0xFFu), 255.0f});
                 const fendrake::Segment stroke = fendrake::GridStroke(x, y);
                 canvas.DrawLine(project(stroke.start), project(stroke.end), 3.0f);
             }

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build, the stand-in host, the tests, the
+# Installs the Debian packages that the build, the format check, the stand-in host, the tests, the
 # benchmarks and the fuzzing targets (clang and its libFuzzer runtime) need, and
 # only those that are missing.
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config git clang-format
   libfmt-dev libimgui-dev libstb-dev
   libpng-dev libjpeg62-turbo-dev libgif-dev
   clang libclang-rt-14-dev

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the sanitizer build and runs every test, then
+# Installs what is missing, checks the formatting, builds the sanitizer build and runs every test, then
 # replays the fuzzing corpus (seeds and regression files) through each fuzzing target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+scripts/check-format.sh
 cmake --preset dev
 cmake --build --preset dev
 ctest --preset dev -j "$(nproc)"

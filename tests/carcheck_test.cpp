@@ -121,8 +121,8 @@ TEST(CarCheck, KeepsDemolishingACarThatStaysOnAZone) {
 
 struct ExemptCase {
     const char* name;
-    const char* box;     // the check box that is unticked
-    std::uint8_t team;   // a team it exempts
+    const char* box;    // the check box that is unticked
+    std::uint8_t team;  // a team it exempts
 };
 
 class Exemption : public testing::TestWithParam<ExemptCase> {};
@@ -201,12 +201,9 @@ TEST(CarCheck, WorldPositionsFallOnColumnAbsXAndRowAbsY) {
     p.WriteMask(picture);
     p.Enable();
     const Placement placements[] = {
-        {"FractionsDropped", 1, {-100.7f, 2000.2f, 17}, true},
-        {"MirroredQuarter", 0, {100.2f, -2000.9f, 17}, true},
-        {"NextColumn", 1, {-101.0f, 2000.2f, 17}, false},
-        {"NextRow", 1, {-100.7f, 2001.0f, 17}, false},
-        {"LastColumn", 1, {4095.99f, 10.5f, 17}, true},
-        {"PastLastColumn", 1, {4096.0f, 10.5f, 17}, false},
+        {"FractionsDropped", 1, {-100.7f, 2000.2f, 17}, true}, {"MirroredQuarter", 0, {100.2f, -2000.9f, 17}, true},
+        {"NextColumn", 1, {-101.0f, 2000.2f, 17}, false},      {"NextRow", 1, {-100.7f, 2001.0f, 17}, false},
+        {"LastColumn", 1, {4095.99f, 10.5f, 17}, true},        {"PastLastColumn", 1, {4096.0f, 10.5f, 17}, false},
     };
     std::vector<sim::Car*> cars;
     for (const Placement& placement : placements)

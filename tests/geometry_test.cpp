@@ -207,7 +207,7 @@ TEST(Rotation, AgreesWithHostCameraForAnyRotator) {
         const Rotator rotator{units(random), units(random), units(random)};
         SCOPED_TRACE(testing::Message() << "rotator " << rotator.pitch << ", " << rotator.yaw << ", " << rotator.roll);
         const sim::CameraFrame host = sim::CameraFrame::FromRotator(rotator);
-        auto toVector = [](const double (&v)[3]) {
+        auto toVector = [](const double(&v)[3]) {
             return Vec3{static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
         };
         const Axes axes = AxesShownBy(FrustumOf({Vector{}, rotator, kExampleFov}), Vec3{});
@@ -228,10 +228,10 @@ struct CornerRow {
 };
 
 const CornerRow kCornerRows[] = {
-    {"FarTopLeft", 0, {20000, -20000, 11250}},  {"FarTopRight", 1, {20000, 20000, 11250}},
+    {"FarTopLeft", 0, {20000, -20000, 11250}},     {"FarTopRight", 1, {20000, 20000, 11250}},
     {"FarBottomRight", 2, {20000, 20000, -11250}}, {"FarBottomLeft", 3, {20000, -20000, -11250}},
-    {"NearTopLeft", 4, {50, -50, 28.125f}},     {"NearTopRight", 5, {50, 50, 28.125f}},
-    {"NearBottomRight", 6, {50, 50, -28.125f}}, {"NearBottomLeft", 7, {50, -50, -28.125f}},
+    {"NearTopLeft", 4, {50, -50, 28.125f}},        {"NearTopRight", 5, {50, 50, 28.125f}},
+    {"NearBottomRight", 6, {50, 50, -28.125f}},    {"NearBottomLeft", 7, {50, -50, -28.125f}},
 };
 
 class CornerTable : public testing::TestWithParam<CornerRow> {};
@@ -322,7 +322,7 @@ const struct {
     const char* face;
     Vec3 outside;
 } kOutsideOneFace[] = {
-    {"top", {100, 0, 80}},  {"bottom", {100, 0, -80}}, {"left", {100, -150, 0}},
+    {"top", {100, 0, 80}},    {"bottom", {100, 0, -80}}, {"left", {100, -150, 0}},
     {"right", {100, 150, 0}}, {"near", {40, 0, 0}},      {"far", {30000, 0, 0}},
 };
 
@@ -379,12 +379,10 @@ const PointRow kPointRows[] = {
     {"HairOffLine", Plus({25, 35, 30}, Times(kAcrossStroke, 0.01f)), true, 0.5f},
     {"ClearlyOffLine", Plus({25, 35, 30}, Times(kAcrossStroke, 0.1f)), false, 0.5f},
     {"AboveMiddle", {25, 35, 31}, false, 0.5f},
-    {"HairOffLineJustBeforeEnd",
-     Plus(Plus({40, 50, 30}, Times(kAlongStroke, -0.01f)), Times(kAcrossStroke, 0.001f)), true,
-     1.0f - 0.01f / kStrokeLength},
-    {"HairOffLineJustAfterStart",
-     Plus(Plus({10, 20, 30}, Times(kAlongStroke, 0.01f)), Times(kAcrossStroke, 0.001f)), false,
-     0.01f / kStrokeLength},
+    {"HairOffLineJustBeforeEnd", Plus(Plus({40, 50, 30}, Times(kAlongStroke, -0.01f)), Times(kAcrossStroke, 0.001f)),
+     true, 1.0f - 0.01f / kStrokeLength},
+    {"HairOffLineJustAfterStart", Plus(Plus({10, 20, 30}, Times(kAlongStroke, 0.01f)), Times(kAcrossStroke, 0.001f)),
+     false, 0.01f / kStrokeLength},
 };
 
 class PointTable : public testing::TestWithParam<PointRow> {};
@@ -461,9 +459,7 @@ const ClipRow kClipRows[] = {
     {"WhollyAboveTop", {{100, 0, 500}, {130, 30, 500}}, std::nullopt},
     // The top face's crossing lies within the one-unit reach just before the
     // near face, so top, near and far are found; the first two make the stroke.
-    {"GrazingNearTopEdge",
-     {{40, 0, 28}, {30000, 0, 28}},
-     Ends{{28.0f / 0.5625f, 0, 28}, {50, 0, 28}}},
+    {"GrazingNearTopEdge", {{40, 0, 28}, {30000, 0, 28}}, Ends{{28.0f / 0.5625f, 0, 28}, {50, 0, 28}}},
     {"ThroughNearAndFarOnAxis", {{40, 0, 0}, {30000, 0, 0}}, Ends{{50, 0, 0}, {20000, 0, 0}}},
     {"LeavesThroughRight", {{100, 0, 0}, {100, 200, 0}}, Ends{{100, 0, 0}, {100, 100, 0}}},
     {"EntersThroughBottom", {{100, 0, -80}, {100, 0, 0}}, Ends{{100, 0, -56.25f}, {100, 0, 0}}},
@@ -561,28 +557,28 @@ std::vector<sim::Camera> CameraPoses() {
     for (int i = 0; i < kPoseCount; ++i) {
         Vec3 location{uniform(-kFieldHalfWidth, kFieldHalfWidth), uniform(-kFieldHalfLength, kFieldHalfLength), 0};
         switch (i % 3) {
-            case 0:  // on the field, from car height up
-                location.z = uniform(20, 1500);
-                break;
-            case 1:  // high above the field
-                location.z = uniform(1500, 12000);
-                break;
-            default:  // beside the field, up to beyond the far distance
-                location.z = uniform(-500, 4000);
-                if (units(0, 1))
-                    location.x = std::copysign(uniform(kFieldHalfWidth, kFarthestBeside), location.x);
-                else
-                    location.y = std::copysign(uniform(kFieldHalfLength, kFarthestBeside), location.y);
-                break;
+        case 0:  // on the field, from car height up
+            location.z = uniform(20, 1500);
+            break;
+        case 1:  // high above the field
+            location.z = uniform(1500, 12000);
+            break;
+        default:  // beside the field, up to beyond the far distance
+            location.z = uniform(-500, 4000);
+            if (units(0, 1))
+                location.x = std::copysign(uniform(kFieldHalfWidth, kFarthestBeside), location.x);
+            else
+                location.y = std::copysign(uniform(kFieldHalfLength, kFarthestBeside), location.y);
+            break;
         }
         Rotator rotation{units(-16384, 16384), units(-32768, 32767), units(-32768, 32767)};
         if ((i / 3) % 3 != 2) {
             const Vec3 target{uniform(-kAimMargin, kGridColumns * kGridStep + kAimMargin),
-                                uniform(-kAimMargin, kGridRows * kGridStep + kAimMargin), kGridHeight};
+                              uniform(-kAimMargin, kGridRows * kGridStep + kAimMargin), kGridHeight};
             const Vec3 towards = Minus(target, location);
             rotation.yaw = static_cast<std::int32_t>(std::atan2(towards.y, towards.x) * kUnitsPerRadian);
-            rotation.pitch = static_cast<std::int32_t>(
-                std::atan2(towards.z, std::hypot(towards.x, towards.y)) * kUnitsPerRadian);
+            rotation.pitch =
+                static_cast<std::int32_t>(std::atan2(towards.z, std::hypot(towards.x, towards.y)) * kUnitsPerRadian);
         }
         poses.push_back({ToHost(location), rotation, uniform(60, 120)});
     }
@@ -679,7 +675,9 @@ bool SameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std:
 
 TEST(Segment, ClippingMatchesTheStepByStepFormulasBitForBit) {
     std::mt19937 random(104729);
-    auto uniform = [&random](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+    auto uniform = [&random](float low, float high) {
+        return std::uniform_real_distribution<float>(low, high)(random);
+    };
     for (const sim::Camera& camera : CameraPoses()) {
         SCOPED_TRACE(Describe(camera));
         const ViewFrustum frustum = FrustumOf(camera);
@@ -695,7 +693,8 @@ TEST(Segment, ClippingMatchesTheStepByStepFormulasBitForBit) {
             const Vec3 corner = frustum.corners[std::size_t(i % 8)];
             const Vec3 start = Plus(corner, {uniform(-60, 60), uniform(-60, 60), uniform(-60, 60)});
             const float reach = uniform(0.5f, 200.0f);
-            strokes.push_back({start, Plus(start, {uniform(-reach, reach), uniform(-reach, reach), uniform(-reach, reach)})});
+            strokes.push_back(
+                {start, Plus(start, {uniform(-reach, reach), uniform(-reach, reach), uniform(-reach, reach)})});
         }
         // Strokes just beyond one face, running past its edges: their
         // crossings with the neighbouring faces fall within the margin.

@@ -29,12 +29,8 @@ constexpr int kRasterHeight = 5120;
 
 // Parameterised tests are named after their case.
 template <class Case>
-requires requires(const Case& c) {
-    std::string(c.name);
-}
-void PrintTo(const Case& c, std::ostream* out) {
-    *out << c.name;
-}
+requires requires(const Case& c) { std::string(c.name); }
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 // A Bitmap whose pixels the tests can compare in bulk. The reads go through
 // the flat call, which keeps whole-raster checks quick in unoptimised builds.
@@ -91,9 +87,7 @@ private:
 };
 
 // Distinct colours, alpha included, so that a misplaced pixel shows.
-ARGB Distinct(int x, int y) {
-    return 0x80000000u | (ARGB(y) << 12) | ARGB(x);
-}
+ARGB Distinct(int x, int y) { return 0x80000000u | (ARGB(y) << 12) | ARGB(x); }
 
 BmpPicture MakePicture(int width, int height, ARGB (*colour)(int, int)) {
     BmpPicture picture{width, height, std::vector<std::uint32_t>(std::size_t(width) * std::size_t(height))};
@@ -172,9 +166,7 @@ const BmpPicture& SmallPicture() {
     return picture;
 }
 
-void WriteText(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+void WriteText(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 const BrokenCase kBrokenCases[] = {
     {"Missing", "mask.bmp", [](const fs::path&) {}, Gdiplus::FileNotFound},

@@ -223,7 +223,7 @@ TEST(Errors, AnErrorInAHookBecomesAConsoleLine) {
 
 namespace {
 
-constexpr std::uint32_t kAllBlue = 0xFF0000FF;   // every zone forbidden to a car in its home half
+constexpr std::uint32_t kAllBlue = 0xFF0000FF;  // every zone forbidden to a car in its home half
 
 // A host whose plug-in enforces an all-blue mask and draws its overlay
 // through a camera over the field.
@@ -321,14 +321,14 @@ TEST_P(HostFault, BecomesOneConsoleLineAndTheNextCallWorks) {
     }
 
     Armed p;
-    if (!c.firstTick) p.Tick();   // the mask loaded; no car yet
+    if (!c.firstTick) p.Tick();  // the mask loaded; no car yet
     sim::Car& ada = p.world.AddCar(0, {100, -100, 17}, std::string("Ada"));
     auto call = [&] {
         switch (c.entry) {
-            case Entry::VehicleInput: return p.Tick();
-            case Entry::TeamBeginPlay: return p.BeginPlay();
-            case Entry::Drawable: return p.Draw();
-            case Entry::Load: break;
+        case Entry::VehicleInput: return p.Tick();
+        case Entry::TeamBeginPlay: return p.BeginPlay();
+        case Entry::Drawable: return p.Draw();
+        case Entry::Load: break;
         }
         return 0;
     };
@@ -347,27 +347,28 @@ TEST_P(HostFault, BecomesOneConsoleLineAndTheNextCallWorks) {
     EXPECT_TRUE(p.ErrorLinesSince(from).empty());
     EXPECT_TRUE(p.world.callbackErrors.empty());
     switch (c.entry) {
-        case Entry::VehicleInput:
-            // A fault in the first tick's load leaves no mask: the tick does not
-            // retry a failed load, the next begin-play does.
-            EXPECT_EQ(ada.demolitions, c.firstTick ? 0 : 1);
-            if (c.firstTick) {
-                p.BeginPlay();
-                p.Tick();
-                EXPECT_EQ(ada.demolitions, 1);
-            }
-            break;
-        case Entry::TeamBeginPlay:
-            EXPECT_EQ(p.LinesSince(from),
-                      (std::vector<std::string>{"On utopia!", "Attempting to load image at " + fendrake::test::ShownPath(p.MaskPath())}));
+    case Entry::VehicleInput:
+        // A fault in the first tick's load leaves no mask: the tick does not
+        // retry a failed load, the next begin-play does.
+        EXPECT_EQ(ada.demolitions, c.firstTick ? 0 : 1);
+        if (c.firstTick) {
+            p.BeginPlay();
             p.Tick();
             EXPECT_EQ(ada.demolitions, 1);
-            break;
-        case Entry::Drawable:
-            EXPECT_EQ(p.LinesSince(from), std::vector<std::string>{"Rendering!"});
-            EXPECT_GT(p.canvas.lineCount, 0u);
-            break;
-        case Entry::Load: break;
+        }
+        break;
+    case Entry::TeamBeginPlay:
+        EXPECT_EQ(p.LinesSince(from),
+                  (std::vector<std::string>{"On utopia!",
+                                            "Attempting to load image at " + fendrake::test::ShownPath(p.MaskPath())}));
+        p.Tick();
+        EXPECT_EQ(ada.demolitions, 1);
+        break;
+    case Entry::Drawable:
+        EXPECT_EQ(p.LinesSince(from), std::vector<std::string>{"Rendering!"});
+        EXPECT_GT(p.canvas.lineCount, 0u);
+        break;
+    case Entry::Load: break;
     }
     EXPECT_TRUE(p.world.callbackErrors.empty());
 }
@@ -418,7 +419,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HostFault, UnloadAndThePanelMakeNoHostCall) {
     Armed p;
     p.world.AddCar(0, {100, -100, 17}, std::string("Ada"));
-    p.Tick();   // a mask is loaded, a car demolished
+    p.Tick();  // a mask is loaded, a car demolished
     const auto calls = p.world.calls;
     const auto lines = p.Lines();
     p.Panel().DrawFrame();
@@ -452,7 +453,7 @@ TEST(HostFault, UnloadAndThePanelMakeNoHostCall) {
 // DLL's operator new is its own, so a program cannot reach it there.
 
 namespace {
-std::atomic<long> allocationsBeforeFailure{-1};   // -1: none fails; n: the (n+1)th from now fails, once
+std::atomic<long> allocationsBeforeFailure{-1};  // -1: none fails; n: the (n+1)th from now fails, once
 std::atomic<int> allocationsFailed{0};
 
 void* Allocate(std::size_t size) noexcept {

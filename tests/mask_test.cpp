@@ -157,10 +157,9 @@ INSTANTIATE_TEST_SUITE_P(
         MissingFolderCase{"NameWithLessThan", [](const std::filesystem::path& t) { return t / "data<folder"; }},
         MissingFolderCase{"NameWithBar", [](const std::filesystem::path& t) { return t / "data|folder"; }},
         // A network share on a host that does not exist.
-        MissingFolderCase{"NetworkPathThatDoesNotExist",
-                          [](const std::filesystem::path&) {
-                              return std::filesystem::path(L"\\\\nohost-fendrake\\share");
-                          }}),
+        MissingFolderCase{
+            "NetworkPathThatDoesNotExist",
+            [](const std::filesystem::path&) { return std::filesystem::path(L"\\\\nohost-fendrake\\share"); }}),
     [](const testing::TestParamInfo<MissingFolderCase>& info) { return std::string(info.param.name); });
 
 struct UncheckableCase {
@@ -215,8 +214,8 @@ bool DenyEveryone(const std::filesystem::path& mask) {
     GetSecurityDescriptorDacl(descriptor, &present, &deny, &defaulted);
     std::wstring folder = mask.parent_path().wstring();
     const DWORD status = SetNamedSecurityInfoW(folder.data(), SE_FILE_OBJECT,
-                                               DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                                               nullptr, nullptr, deny, nullptr);
+                                               DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                               nullptr, deny, nullptr);
     LocalFree(descriptor);
     if (status != ERROR_SUCCESS) throw std::system_error(int(status), std::system_category(), "deny the folder");
     // Wine keeps access lists without enforcing them, and a process with an
@@ -242,15 +241,16 @@ INSTANTIATE_TEST_SUITE_P(Paths, UncheckablePath,
 #else
 // Symbolic links need rights that a Windows test cannot count on; these are
 // their POSIX forms.
-INSTANTIATE_TEST_SUITE_P(
-    Paths, UncheckablePath,
-    testing::Values(UncheckableCase{"SymbolicLinkLoop",
-                                    [](const std::filesystem::path& mask) {
-                                        std::filesystem::create_symlink(mask.filename(), mask);
-                                        return true;
-                                    },
-                                    nullptr}),
-    [](const testing::TestParamInfo<UncheckableCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Paths, UncheckablePath,
+                         testing::Values(UncheckableCase{"SymbolicLinkLoop",
+                                                         [](const std::filesystem::path& mask) {
+                                                             std::filesystem::create_symlink(mask.filename(), mask);
+                                                             return true;
+                                                         },
+                                                         nullptr}),
+                         [](const testing::TestParamInfo<UncheckableCase>& info) {
+                             return std::string(info.param.name);
+                         });
 #endif
 
 // A name that the system reports as invalid or too long counts as not found,
@@ -300,7 +300,9 @@ const FolderNameCase kFolderNames[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Paths, DataFolderName, testing::ValuesIn(kFolderNames),
-                         [](const testing::TestParamInfo<FolderNameCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<FolderNameCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 struct UndecodableCase {
     const char* name;
@@ -324,21 +326,22 @@ TEST_P(UndecodableFile, LeavesAnEmptyMaskAndSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, UndecodableFile,
-    testing::Values(
-        UndecodableCase{"Truncated",
-                        [](const std::filesystem::path& mask) {
-                            fendrake::test::WriteTruncatedBmp(mask, Filled(64, 64, kBlue), 200);
-                        }},
-        UndecodableCase{"NotAPicture", [](const std::filesystem::path& mask) { std::ofstream(mask) << "hello"; }},
-        UndecodableCase{"Directory", [](const std::filesystem::path& mask) { std::filesystem::create_directory(mask); }},
-        UndecodableCase{"AbsurdDimensions",
-                        [](const std::filesystem::path& mask) {
-                            fendrake::test::WriteBmpClaimingSize(mask, 1'000'000, 1'000'000);
-                        }},
-        UndecodableCase{"TooManyPixels",
-                        [](const std::filesystem::path& mask) {
-                            fendrake::test::WriteBmpClaimingSize(mask, 16384, 16384);
-                        }}),
+    testing::Values(UndecodableCase{"Truncated",
+                                    [](const std::filesystem::path& mask) {
+                                        fendrake::test::WriteTruncatedBmp(mask, Filled(64, 64, kBlue), 200);
+                                    }},
+                    UndecodableCase{"NotAPicture",
+                                    [](const std::filesystem::path& mask) { std::ofstream(mask) << "hello"; }},
+                    UndecodableCase{"Directory",
+                                    [](const std::filesystem::path& mask) { std::filesystem::create_directory(mask); }},
+                    UndecodableCase{"AbsurdDimensions",
+                                    [](const std::filesystem::path& mask) {
+                                        fendrake::test::WriteBmpClaimingSize(mask, 1'000'000, 1'000'000);
+                                    }},
+                    UndecodableCase{"TooManyPixels",
+                                    [](const std::filesystem::path& mask) {
+                                        fendrake::test::WriteBmpClaimingSize(mask, 16384, 16384);
+                                    }}),
     [](const testing::TestParamInfo<UndecodableCase>& info) { return std::string(info.param.name); });
 
 TEST(MaskLoading, ABeginPlayInAnOnlineMatchKeepsTheMask) {
@@ -356,10 +359,10 @@ TEST(MaskLoading, ABeginPlayInAnOnlineMatchKeepsTheMask) {
 // covers the target pixel's centre.
 struct StretchCase {
     const char* name;
-    int width, height;       // picture size
-    int u, v;                // the blue pixel
-    float inside[2][2];      // world |X|, |Y| just inside the first and last covered pixel
-    float outside[2][2];     // just outside, beyond each of those
+    int width, height;    // picture size
+    int u, v;             // the blue pixel
+    float inside[2][2];   // world |X|, |Y| just inside the first and last covered pixel
+    float outside[2][2];  // just outside, beyond each of those
 };
 
 class Stretch : public testing::TestWithParam<StretchCase> {};
@@ -379,12 +382,20 @@ INSTANTIATE_TEST_SUITE_P(
     Pictures, Stretch,
     testing::Values(
         // Twice on both axes: pixel (10, 20) covers columns 20-21, rows 40-41.
-        StretchCase{"Double", 2048, 2560, 10, 20, {{20.0f, 40.0f}, {21.99f, 41.99f}}, {{19.99f, 40.5f}, {22.0f, 42.0f}}},
+        StretchCase{
+            "Double", 2048, 2560, 10, 20, {{20.0f, 40.0f}, {21.99f, 41.99f}}, {{19.99f, 40.5f}, {22.0f, 42.0f}}},
         // 4.096 across, 5.12 down: pixel (10, 20) covers [40.96, 45.056) x [102.4, 107.52),
         // so the target pixels whose centres fall inside: columns 41-44, rows 102-107.
-        StretchCase{"Uneven", 1000, 1000, 10, 20, {{41.0f, 102.0f}, {44.99f, 107.99f}}, {{40.99f, 104.0f}, {45.0f, 108.0f}}},
+        StretchCase{
+            "Uneven", 1000, 1000, 10, 20, {{41.0f, 102.0f}, {44.99f, 107.99f}}, {{40.99f, 104.0f}, {45.0f, 108.0f}}},
         // No stretch: one pixel is one pixel.
-        StretchCase{"Exact", 4096, 5120, 300, 1000, {{300.0f, 1000.0f}, {300.99f, 1000.99f}}, {{299.99f, 1000.0f}, {301.0f, 1001.0f}}}),
+        StretchCase{"Exact",
+                    4096,
+                    5120,
+                    300,
+                    1000,
+                    {{300.0f, 1000.0f}, {300.99f, 1000.99f}},
+                    {{299.99f, 1000.0f}, {301.0f, 1001.0f}}}),
     [](const testing::TestParamInfo<StretchCase>& info) { return std::string(info.param.name); });
 
 TEST(MaskLoading, ReloadingKeepsOneRasterAndReadsTheFileAfresh) {

@@ -99,11 +99,11 @@ TEST_P(Raster, EachPixelTakesThePicturesPixelUnderItsCentre) {
     EXPECT_EQ(mismatches, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pictures, Raster,
-    testing::Values(RasterCase{"Quarter72Dpi", 1024, 1280, 2835}, RasterCase{"Square96Dpi", 1000, 1000, 3780},
-                    RasterCase{"Sample300Dpi", 256, 320, 11811}, RasterCase{"NoResolution", 300, 700, 0},
-                    RasterCase{"Wide", 5000, 20, 2835}),
-    [](const testing::TestParamInfo<RasterCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pictures, Raster,
+                         testing::Values(RasterCase{"Quarter72Dpi", 1024, 1280, 2835},
+                                         RasterCase{"Square96Dpi", 1000, 1000, 3780},
+                                         RasterCase{"Sample300Dpi", 256, 320, 11811},
+                                         RasterCase{"NoResolution", 300, 700, 0}, RasterCase{"Wide", 5000, 20, 2835}),
+                         [](const testing::TestParamInfo<RasterCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

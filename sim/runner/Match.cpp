@@ -28,14 +28,14 @@ void ApplySettings(SettingsWindow& window, const Scenario& s) {
         }
         const PanelItem* box = frame.Find(label);
         if (box == nullptr || box->ticked != ticked)
-            throw ScenarioError(s.name + ": settings." + label + ": clicking did not " +
-                                (ticked ? "tick" : "untick") + " the box; the panel shows: " + frame.Describe());
+            throw ScenarioError(s.name + ": settings." + label + ": clicking did not " + (ticked ? "tick" : "untick") +
+                                " the box; the panel shows: " + frame.Describe());
     };
 
     const PanelFrame first = window.DrawFrame();
     const PanelItem* enabledBox = first.Find(kEnabledLabel);
     std::optional<bool> enabledWanted;
-    if (enabledBox != nullptr) enabledWanted = enabledBox->ticked;   // left alone unless asked for
+    if (enabledBox != nullptr) enabledWanted = enabledBox->ticked;  // left alone unless asked for
     bool others = false;
     for (const auto& [label, ticked] : s.settings) {
         if (label == kEnabledLabel)
@@ -63,7 +63,7 @@ std::vector<CarMark> MarkCars(const World& world, const Scenario& s) {
         const double ahead = (double(car->location.x) - eye.x) * axes.forward[0] +
                              (double(car->location.y) - eye.y) * axes.forward[1] +
                              (double(car->location.z) - eye.z) * axes.forward[2];
-        if (!(ahead > 0.0)) continue;   // behind the camera: a projection would mirror it onto the screen
+        if (!(ahead > 0.0)) continue;  // behind the camera: a projection would mirror it onto the screen
         marks.push_back({car->label, car->team, projector.Project(car->location)});
     }
     return marks;
@@ -192,8 +192,13 @@ MatchReport RunMatch(const Scenario& s, const std::filesystem::path& plugin, con
             frame.cars = MarkCars(world, s);
             frame.strokes = canvas.lineCount;
             frame.colors = canvas.colorCount;
-            report.frames.push_back({frame.index, frame.tick, frame.time, frame.strokes, frame.colors,
-                                     {world.console.lines.begin() + std::ptrdiff_t(linesBefore), world.console.lines.end()}});
+            report.frames.push_back(
+                {frame.index,
+                 frame.tick,
+                 frame.time,
+                 frame.strokes,
+                 frame.colors,
+                 {world.console.lines.begin() + std::ptrdiff_t(linesBefore), world.console.lines.end()}});
             if (observer.onFrame) observer.onFrame(frame);
             errors.Pass();
         }
@@ -210,7 +215,8 @@ MatchReport RunMatch(const Scenario& s, const std::filesystem::path& plugin, con
                                car->player ? std::optional<std::string>(car->player->name) : std::nullopt,
                                car->demolitions});
     }
-    for (const World::Demolition& d : world.demolitions) report.demolitions.push_back({indexOf.at(d.car), d.tick, d.time});
+    for (const World::Demolition& d : world.demolitions)
+        report.demolitions.push_back({indexOf.at(d.car), d.tick, d.time});
     for (std::size_t i = 0; i < world.console.lines.size(); ++i)
         report.console.push_back({world.console.times[i], world.console.lines[i]});
     return report;

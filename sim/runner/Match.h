@@ -24,13 +24,13 @@ struct CarMark {
 // One frame as the plug-in drew it. Only valid during the observer's call:
 // the canvas is cleared for the next frame.
 struct DrawnFrame {
-    int index = 0;                     // in the order drawn
+    int index = 0;  // in the order drawn
     long long tick = 0;
     double time = 0.0;
     int width = 0;
     int height = 0;
     const std::vector<CanvasOp>* ops = nullptr;
-    std::vector<CarMark> cars;         // cars on the field in front of the camera; none without a camera
+    std::vector<CarMark> cars;  // cars on the field in front of the camera; none without a camera
     std::size_t strokes = 0;
     std::size_t colors = 0;
 };
@@ -53,12 +53,12 @@ struct MatchObserver {
 struct CarResult {
     std::string label;
     std::uint8_t team = 0;
-    std::optional<std::string> player;   // no value: no player record
+    std::optional<std::string> player;  // no value: no player record
     int demolitions = 0;
 };
 
 struct DemolitionResult {
-    std::size_t car = 0;               // index in the scenario's cars
+    std::size_t car = 0;  // index in the scenario's cars
     long long tick = 0;
     double time = 0.0;
 };
@@ -78,12 +78,12 @@ struct ConsoleLine {
 };
 
 struct MatchReport {
-    std::string settingsPanel;         // empty when the plug-in has no settings window
-    std::vector<ConsoleLine> console;  // every line as written, with its time
-    std::vector<CarResult> cars;       // in the scenario's order
-    std::vector<DemolitionResult> demolitions;   // in the order they happened
+    std::string settingsPanel;                  // empty when the plug-in has no settings window
+    std::vector<ConsoleLine> console;           // every line as written, with its time
+    std::vector<CarResult> cars;                // in the scenario's order
+    std::vector<DemolitionResult> demolitions;  // in the order they happened
     std::vector<FrameSummary> frames;
-    std::vector<CallbackError> callbackErrors;   // each with its time
+    std::vector<CallbackError> callbackErrors;  // each with its time
 };
 
 // Loads the library (PluginLoadError when it cannot), clicks the settings,

@@ -1,7 +1,7 @@
 #include "Picture.h"
 
 #if defined(TARVEX_HAVE_CAIRO)
-#include <cairo.h>
+#  include <cairo.h>
 #endif
 
 #include <algorithm>
@@ -120,7 +120,8 @@ void WriteFramePicture(const DrawnFrame& frame, const std::filesystem::path& fil
     }
 
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
-        throw std::runtime_error("cannot draw the picture " + file.string() + ": " + cairo_status_to_string(cairo_status(cr)));
+        throw std::runtime_error("cannot draw the picture " + file.string() + ": " +
+                                 cairo_status_to_string(cairo_status(cr)));
     cairo_surface_flush(surface.get());
     const cairo_status_t written = cairo_surface_write_to_png(surface.get(), file.c_str());
     if (written != CAIRO_STATUS_SUCCESS)
@@ -131,7 +132,7 @@ void WriteFramePicture(const DrawnFrame& frame, const std::filesystem::path& fil
 
 #else
 
-#include <stdexcept>
+#  include <stdexcept>
 
 namespace sim {
 

@@ -78,7 +78,8 @@ void PluginHost::Open(const std::filesystem::path& library) {
     if (record == nullptr)
         problem = "it exports no record 'exports'";
     else if (record->revision != kExportRevision)
-        problem = "its record has revision " + std::to_string(record->revision) + ", not " + std::to_string(kExportRevision);
+        problem =
+            "its record has revision " + std::to_string(record->revision) + ", not " + std::to_string(kExportRevision);
     else if (record->kind != kExportKind)
         problem = "its record has kind " + std::to_string(record->kind);
     else if (record->className == nullptr || record->getPluginFn == nullptr || record->deleteMeFn == nullptr)

@@ -54,7 +54,7 @@ public:
     void* Symbol(const char* name) const;
 
     World& world;
-    PluginHandle plugin;                                    // the host's own copy
+    PluginHandle plugin;  // the host's own copy
     Tarvex::Plugin::PluginSettingsWindow* settings = nullptr;
 
 private:

@@ -29,11 +29,8 @@ std::string ReportJson(const Scenario& s, const MatchReport& report, const std::
     std::map<int, int> byTeam;
     for (const DemolitionResult& d : report.demolitions) {
         const CarResult& car = report.cars.at(d.car);
-        demolitions.push_back({{"tick", d.tick},
-                               {"time", d.time},
-                               {"car", d.car},
-                               {"player", PlayerOf(car.player)},
-                               {"team", car.team}});
+        demolitions.push_back(
+            {{"tick", d.tick}, {"time", d.time}, {"car", d.car}, {"player", PlayerOf(car.player)}, {"team", car.team}});
     }
     for (const CarResult& car : report.cars) byTeam[car.team] += car.demolitions;
     root["demolitions"] = std::move(demolitions);
@@ -43,7 +40,9 @@ std::string ReportJson(const Scenario& s, const MatchReport& report, const std::
 
     Json cars = Json::array();
     for (const CarResult& car : report.cars)
-        cars.push_back({{"label", car.label}, {"player", PlayerOf(car.player)}, {"team", car.team},
+        cars.push_back({{"label", car.label},
+                        {"player", PlayerOf(car.player)},
+                        {"team", car.team},
                         {"demolitions", car.demolitions}});
     root["cars"] = std::move(cars);
 

@@ -90,14 +90,14 @@ public:
 
     static std::string Kind(const Json& v) {
         switch (v.type()) {
-            case Json::value_t::null: return "null";
-            case Json::value_t::object: return "an object";
-            case Json::value_t::array: return "an array";
-            case Json::value_t::string: return "a string (" + v.dump() + ")";
-            case Json::value_t::boolean: return std::string("a boolean (") + (v.get<bool>() ? "true" : "false") + ")";
-            case Json::value_t::binary: return "binary data";
-            case Json::value_t::discarded: return "nothing";
-            default: return "a number (" + v.dump() + ")";
+        case Json::value_t::null: return "null";
+        case Json::value_t::object: return "an object";
+        case Json::value_t::array: return "an array";
+        case Json::value_t::string: return "a string (" + v.dump() + ")";
+        case Json::value_t::boolean: return std::string("a boolean (") + (v.get<bool>() ? "true" : "false") + ")";
+        case Json::value_t::binary: return "binary data";
+        case Json::value_t::discarded: return "nothing";
+        default: return "a number (" + v.dump() + ")";
         }
     }
 
@@ -111,7 +111,8 @@ private:
 std::vector<double> Numbers(const Reader& r, const Json& v, const std::string& where, std::size_t count) {
     if (!v.is_array() || v.size() != count)
         throw ScenarioError(r.File() + ": " + where + ": expected an array of " + std::to_string(count) +
-                            " numbers, found " + (v.is_array() ? "an array of " + std::to_string(v.size()) : Reader::Kind(v)));
+                            " numbers, found " +
+                            (v.is_array() ? "an array of " + std::to_string(v.size()) : Reader::Kind(v)));
     std::vector<double> numbers;
     for (std::size_t i = 0; i < count; ++i) {
         const std::string item = where + "[" + std::to_string(i) + "]";
@@ -181,8 +182,7 @@ CarSpec ReadCar(const Reader& parent, const Json& v, std::size_t index) {
         point.time = p.Number("t", 0.0);
         if (!p.Has("at")) p.FailHere("a point needs its position \"at\": [x, y, z]");
         point.at = VectorOf(p, p.At("at"), p.Join("at"));
-        if (!car.path.empty() && point.time < car.path.back().time)
-            p.Fail("t", "times along a path must not decrease");
+        if (!car.path.empty() && point.time < car.path.back().time) p.Fail("t", "times along a path must not decrease");
         car.path.push_back(point);
     }
     return car;
@@ -191,8 +191,8 @@ CarSpec ReadCar(const Reader& parent, const Json& v, std::size_t index) {
 Scenario Parse(const Json& root, const std::string& file, const std::filesystem::path& folder) {
     Reader r(file, root, "");
     r.RequireObject();
-    r.AllowOnly({"description", "map", "match", "dataFolder", "ticksPerSecond", "seconds", "respawnSeconds",
-                 "settings", "cars", "camera", "canvas", "frames"});
+    r.AllowOnly({"description", "map", "match", "dataFolder", "ticksPerSecond", "seconds", "respawnSeconds", "settings",
+                 "cars", "camera", "canvas", "frames"});
     Scenario s;
     s.name = file;
     r.String("description", "");
@@ -239,7 +239,8 @@ Scenario Parse(const Json& root, const std::string& file, const std::filesystem:
 
     if (r.Has("settings")) {
         const Json& settings = r.At("settings");
-        if (!settings.is_object()) r.Fail("settings", "expected an object of check-box labels, found " + Reader::Kind(settings));
+        if (!settings.is_object())
+            r.Fail("settings", "expected an object of check-box labels, found " + Reader::Kind(settings));
         for (const auto& [label, value] : settings.items()) {
             if (!value.is_boolean())
                 r.Fail("settings." + label, "expected true or false, found " + Reader::Kind(value));
@@ -251,8 +252,8 @@ Scenario Parse(const Json& root, const std::string& file, const std::filesystem:
         const Json& cars = r.At("cars");
         if (!cars.is_array()) r.Fail("cars", "expected an array of cars, found " + Reader::Kind(cars));
         if (cars.size() > Limits::kCars)
-            r.Fail("cars", std::to_string(cars.size()) + " cars are more than the limit of " +
-                               std::to_string(Limits::kCars));
+            r.Fail("cars",
+                   std::to_string(cars.size()) + " cars are more than the limit of " + std::to_string(Limits::kCars));
         for (std::size_t i = 0; i < cars.size(); ++i) s.cars.push_back(ReadCar(r, cars[i], i));
     }
 
@@ -283,7 +284,8 @@ Scenario Parse(const Json& root, const std::string& file, const std::filesystem:
 
     if (r.Has("frames")) {
         const Json& frames = r.At("frames");
-        if (!frames.is_array()) r.Fail("frames", "expected an array of times in seconds, found " + Reader::Kind(frames));
+        if (!frames.is_array())
+            r.Fail("frames", "expected an array of times in seconds, found " + Reader::Kind(frames));
         if (frames.size() > Limits::kFrames)
             r.Fail("frames", std::to_string(frames.size()) + " frames are more than the limit of " +
                                  std::to_string(Limits::kFrames) + " (ten seconds at 60 frames a second)");
@@ -296,8 +298,8 @@ Scenario Parse(const Json& root, const std::string& file, const std::filesystem:
             if (tick < 0 || tick >= s.TickCount()) {
                 std::ostringstream text;
                 text << time << " s falls on no tick of the match (ticks run from 0 to "
-                     << (s.TickCount() > 0 ? std::to_string(s.TickCount() - 1) : std::string("none"))
-                     << ", at " << s.ticksPerSecond << " a second)";
+                     << (s.TickCount() > 0 ? std::to_string(s.TickCount() - 1) : std::string("none")) << ", at "
+                     << s.ticksPerSecond << " a second)";
                 throw ScenarioError(file + ": " + where + ": " + text.str());
             }
             s.frames.push_back(time);
@@ -411,8 +413,8 @@ std::string ReadScenarioFile(const std::filesystem::path& file) {
     std::error_code error;
     const auto status = std::filesystem::status(file, error);
     if (status.type() == std::filesystem::file_type::directory) throw ScenarioError(refused + "it is a folder");
-    if (status.type() != std::filesystem::file_type::regular && status.type() != std::filesystem::file_type::not_found &&
-        !error)
+    if (status.type() != std::filesystem::file_type::regular &&
+        status.type() != std::filesystem::file_type::not_found && !error)
         throw ScenarioError(refused + "it is not a regular file");
     std::ifstream in(file, std::ios::binary);
     if (!in) throw ScenarioError(refused + "no such file or no permission");
@@ -434,9 +436,9 @@ std::string ReadScenarioFile(const std::filesystem::path& file) {
     if (::fstat(fd, &info) != 0) throw ScenarioError(refused + std::strerror(errno));
     if (S_ISDIR(info.st_mode)) throw ScenarioError(refused + "it is a folder");
     if (!S_ISREG(info.st_mode)) {
-        const char* kind = S_ISFIFO(info.st_mode)  ? "a FIFO"
-                           : S_ISCHR(info.st_mode) ? "a character device"
-                           : S_ISBLK(info.st_mode) ? "a block device"
+        const char* kind = S_ISFIFO(info.st_mode)   ? "a FIFO"
+                           : S_ISCHR(info.st_mode)  ? "a character device"
+                           : S_ISBLK(info.st_mode)  ? "a block device"
                            : S_ISSOCK(info.st_mode) ? "a socket"
                                                     : "something else";
         throw ScenarioError(refused + "it is not a regular file but " + kind);
@@ -464,9 +466,9 @@ long long Scenario::TickCount() const { return RoundTicks(seconds * ticksPerSeco
 
 const char* MatchName(Match match) {
     switch (match) {
-        case Match::Local: return "local";
-        case Match::Online: return "online";
-        case Match::None: return "none";
+    case Match::Local: return "local";
+    case Match::Online: return "online";
+    case Match::None: return "none";
     }
     return "?";
 }
@@ -480,7 +482,8 @@ Scenario ParseScenario(const std::string& text, const std::string& name, const s
                                 std::to_string(ScenarioLimits::kDepth) + " levels deep");
         if (parser.overflow) {
             const std::string where = parser.failedAt.empty() ? "the top level" : parser.failedAt;
-            throw ScenarioError(name + ": " + where + ": " + parser.token + " is out of the range of a double (magnitudes up to about 1.8e308)");
+            throw ScenarioError(name + ": " + where + ": " + parser.token +
+                                " is out of the range of a double (magnitudes up to about 1.8e308)");
         }
         // Drop the library's "[json.exception.parse_error.101] " tag; keep where and why.
         std::string what = parser.error;

@@ -24,26 +24,26 @@ public:
 // What a scenario may ask of the stand-in: what a match and a screen can
 // have, and no more than it can play in reasonable time and memory.
 struct ScenarioLimits {
-    static constexpr std::uintmax_t kFileBytes = 4u << 20;   // 4 MiB of JSON
-    static constexpr std::size_t kDepth = 16;                  // arrays and objects in each other (a scenario needs 6)
+    static constexpr std::uintmax_t kFileBytes = 4u << 20;  // 4 MiB of JSON
+    static constexpr std::size_t kDepth = 16;               // arrays and objects in each other (a scenario needs 6)
     static constexpr std::size_t kCars = 64;
-    static constexpr std::size_t kFrames = 600;                // ten seconds at 60 frames a second
-    static constexpr int kCanvasWidth = 7680;                  // an 8K screen
+    static constexpr std::size_t kFrames = 600;  // ten seconds at 60 frames a second
+    static constexpr int kCanvasWidth = 7680;    // an 8K screen
     static constexpr int kCanvasHeight = 4320;
-    static constexpr long long kTicks = 432'000;               // an hour at 120 ticks a second
+    static constexpr long long kTicks = 432'000;  // an hour at 120 ticks a second
 };
 
 struct CarSpec {
-    std::optional<std::string> player;   // no value: no player record
+    std::optional<std::string> player;  // no value: no player record
     std::uint8_t team = 0;
-    std::vector<PathPoint> path;         // never empty; times never decrease
+    std::vector<PathPoint> path;  // never empty; times never decrease
 };
 
 struct Scenario {
-    std::string name;                    // for reports: the file, or "built-in"
+    std::string name;  // for reports: the file, or "built-in"
     std::string map = "UtopiaStadium_P";
     Match match = Match::Local;
-    std::filesystem::path dataFolder;    // absolute, lexically normal
+    std::filesystem::path dataFolder;  // absolute, lexically normal
     int ticksPerSecond = 120;
     double seconds = 10.0;
     double respawnSeconds = 3.0;
@@ -53,7 +53,7 @@ struct Scenario {
     std::optional<Camera> camera;
     int canvasWidth = 1920;
     int canvasHeight = 1080;
-    std::vector<double> frames;          // seconds from the start
+    std::vector<double> frames;  // seconds from the start
 
     // seconds * ticksPerSecond, rounded half away from zero.
     long long TickCount() const;

@@ -30,7 +30,7 @@ struct Quad {
 };
 
 struct Glyph {
-    float penX, y;      // pen position and top of the line
+    float penX, y;  // pen position and top of the line
     float advance;
     ImWchar codepoint;
 };
@@ -237,12 +237,12 @@ PanelFrame SettingsWindow::Click(const std::string& label) {
     if (last_.items.empty()) DrawFrame();
     const PanelItem* box = last_.Find(label);
     if (box == nullptr)
-        throw std::runtime_error("the settings panel shows no check box \"" + label + "\" (it shows: " +
-                                 last_.Describe() + ")");
+        throw std::runtime_error("the settings panel shows no check box \"" + label +
+                                 "\" (it shows: " + last_.Describe() + ")");
     const float x = (box->x0 + box->x1) / 2;
     const float y = (box->y0 + box->y1) / 2;
-    Frame(x, y, false);       // hover
-    Frame(x, y, true);        // press
+    Frame(x, y, false);         // hover
+    Frame(x, y, true);          // press
     return Frame(x, y, false);  // release: the box flips in this frame
 }
 

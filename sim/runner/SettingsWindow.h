@@ -16,8 +16,8 @@ namespace sim {
 struct PanelItem {
     enum class Kind { Checkbox, Separator };
     Kind kind = Kind::Checkbox;
-    std::string label;   // check boxes only
-    bool ticked = false; // check boxes only
+    std::string label;                     // check boxes only
+    bool ticked = false;                   // check boxes only
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // the box's own square, in screen pixels
 };
 
@@ -26,7 +26,7 @@ struct PanelFrame {
     std::vector<PanelItem> items;
     const PanelItem* Find(const std::string& label) const;
     std::vector<std::string> Labels() const;
-    std::string Describe() const;   // e.g. "[x] Enabled, [ ] Hurt Blue, ---, [ ] Draw Debug Rendering"
+    std::string Describe() const;  // e.g. "[x] Enabled, [ ] Hurt Blue, ---, [ ] Draw Debug Rendering"
 };
 
 class SettingsWindow {

@@ -60,10 +60,10 @@ std::string Shown(std::string_view text) {
         const auto byte = static_cast<unsigned char>(text[i]);
         if (byte < 0x20 || byte == 0x7F) {
             switch (byte) {
-                case '\n': out += "\\n"; break;
-                case '\r': out += "\\r"; break;
-                case '\t': out += "\\t"; break;
-                default: hex("\\x", byte, 2);
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default: hex("\\x", byte, 2);
             }
             ++i;
             continue;
@@ -74,9 +74,10 @@ std::string Shown(std::string_view text) {
             continue;
         }
         // A UTF-8 sequence: its length from the lead byte, then its continuation bytes.
-        const std::size_t length = byte >= 0xC2 && byte <= 0xDF ? 2 : byte >= 0xE0 && byte <= 0xEF ? 3
-                                   : byte >= 0xF0 && byte <= 0xF4                                  ? 4
-                                                                                                   : 0;
+        const std::size_t length = byte >= 0xC2 && byte <= 0xDF   ? 2
+                                   : byte >= 0xE0 && byte <= 0xEF ? 3
+                                   : byte >= 0xF0 && byte <= 0xF4 ? 4
+                                                                  : 0;
         bool valid = length != 0 && i + length <= text.size();
         unsigned code = length == 2 ? byte & 0x1Fu : length == 3 ? byte & 0x0Fu : byte & 0x07u;
         for (std::size_t k = 1; valid && k < length; ++k) {
@@ -191,10 +192,10 @@ int Run(const Options& options) {
     }
     std::vector<std::string> written;
 
-    std::cout << "scenario: " << Shown(scenario.name) << " (map " << Shown(scenario.map) << ", " << sim::MatchName(scenario.match)
-              << " match, " << scenario.seconds << " s at " << scenario.ticksPerSecond << " ticks a second, "
-              << Count(scenario.cars.size(), "car", "cars") << ", " << Count(scenario.frames.size(), "frame", "frames")
-              << ")\n"
+    std::cout << "scenario: " << Shown(scenario.name) << " (map " << Shown(scenario.map) << ", "
+              << sim::MatchName(scenario.match) << " match, " << scenario.seconds << " s at " << scenario.ticksPerSecond
+              << " ticks a second, " << Count(scenario.cars.size(), "car", "cars") << ", "
+              << Count(scenario.frames.size(), "frame", "frames") << ")\n"
               << "data folder: " << Shown(sim::Utf8Of(scenario.dataFolder)) << "\n"
               << "plug-in: " << Shown(options.plugin) << "\n";
 
@@ -300,8 +301,7 @@ int main(int argc, char** argv) {
         ->type_name("FILE");
     run->add_option("--draws", options.draws, "Write every canvas call of every drawn frame to FILE as JSON lines")
         ->type_name("FILE");
-    run->add_option("--png", options.png, "Write each drawn frame as the picture PREFIX-N.png")
-        ->type_name("PREFIX");
+    run->add_option("--png", options.png, "Write each drawn frame as the picture PREFIX-N.png")->type_name("PREFIX");
     run->add_option("--report", options.report,
                     "Write the summary (demolitions, cars, frames, files written, errors caught) to FILE as JSON")
         ->type_name("FILE.json");
@@ -320,7 +320,7 @@ int main(int argc, char** argv) {
         for (std::string& argument : arguments) pointers.push_back(argument.data());
         app.parse(int(pointers.size()), pointers.data());
     } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? 0 : kExitError;   // --help is not an error
+        return app.exit(e) == 0 ? 0 : kExitError;  // --help is not an error
     }
 
     try {

@@ -35,9 +35,7 @@ CameraFrame CameraFrame::FromRotator(Rotator rotation) {
     return f;
 }
 
-Canvas::Canvas(int width, int height) : width_(width), height_(height) {
-    SetCamera(Camera{});
-}
+Canvas::Canvas(int width, int height) : width_(width), height_(height) { SetCamera(Camera{}); }
 
 void Canvas::SetCamera(const Camera& camera) {
     camera_ = camera;
@@ -162,9 +160,7 @@ void World::Demolish(Car& car) {
     if (onDemolished) onDemolished(car);
 }
 
-bool World::OnField(const Car& car) const {
-    return std::find(field.begin(), field.end(), &car) != field.end();
-}
+bool World::OnField(const Car& car) const { return std::find(field.begin(), field.end(), &car) != field.end(); }
 
 void World::PutOnField(Car& car) {
     if (OnField(car)) return;
@@ -175,9 +171,7 @@ void World::PutOnField(Car& car) {
     field = std::move(next);
 }
 
-void World::TakeOffField(Car& car) {
-    field.erase(std::remove(field.begin(), field.end(), &car), field.end());
-}
+void World::TakeOffField(Car& car) { field.erase(std::remove(field.begin(), field.end(), &car), field.end()); }
 
 void World::FailCall(std::string operation, int nth, int count) {
     planned_ = {std::move(operation), nth > 1 ? nth - 1 : 0, count > 0 ? count : -1};

@@ -36,7 +36,7 @@ struct TARVEX_SDK_API Player {
 
 // A point of a car's path: where it is at a time of the match.
 struct PathPoint {
-    double time = 0.0;   // seconds from the start
+    double time = 0.0;  // seconds from the start
     Vector at;
 };
 
@@ -46,14 +46,14 @@ TARVEX_SDK_API Vector PathPosition(const std::vector<PathPoint>& path, double ti
 
 struct TARVEX_SDK_API Car {
     World* world = nullptr;
-    std::string label;                 // for reports; the player's name or "(no player)"
+    std::string label;  // for reports; the player's name or "(no player)"
     std::uint8_t team = 0;
     Vector location;
-    std::optional<Player> player;      // no value: no player record
-    std::vector<PathPoint> path;       // empty: the car stays where it is put
+    std::optional<Player> player;  // no value: no player record
+    std::vector<PathPoint> path;   // empty: the car stays where it is put
     int demolitions = 0;
-    std::optional<long long> returnTick;   // off the field until this tick; no value: on it, or never demolished
-    bool handedOutNull = false;        // the car list hands out a null car in its place
+    std::optional<long long> returnTick;  // off the field until this tick; no value: on it, or never demolished
+    bool handedOutNull = false;           // the car list hands out a null car in its place
     ReadCounts reads;
 };
 
@@ -61,13 +61,13 @@ struct TARVEX_SDK_API Camera {
     Vector location;
     Rotator rotation;
     float fov = 90.0f;
-    World* world = nullptr;            // set when handed out: its operations can be made to fail
+    World* world = nullptr;  // set when handed out: its operations can be made to fail
 };
 
 struct TARVEX_SDK_API Console {
     std::vector<std::string> lines;
-    std::vector<double> times;         // the time of each line, from `clock`
-    const double* clock = nullptr;     // the world's time; none: every line at 0
+    std::vector<double> times;      // the time of each line, from `clock`
+    const double* clock = nullptr;  // the world's time; none: every line at 0
     // Called with each line as it is written, after it is recorded.
     std::function<void(const std::string&)> echo;
     void Write(std::string line);
@@ -77,9 +77,9 @@ struct TARVEX_SDK_API Console {
 struct CanvasOp {
     enum class Kind { SetColor, DrawLine };
     Kind kind = Kind::SetColor;
-    LinearColor color;                 // SetColor
-    Vector2F from, to;                 // DrawLine
-    std::optional<float> width;        // DrawLine with a width
+    LinearColor color;           // SetColor
+    Vector2F from, to;           // DrawLine
+    std::optional<float> width;  // DrawLine with a width
 };
 
 // The camera frame in double precision, built from a rotator the way the game
@@ -109,8 +109,8 @@ public:
     // How far outside the view volume a point lies, in world units; 0 inside.
     double DistanceOutside(Vector location) const;
 
-    bool record = true;                // off: a canvas that only projects
-    World* world = nullptr;            // set while a frame is drawn: its operations can be made to fail
+    bool record = true;      // off: a canvas that only projects
+    World* world = nullptr;  // set while a frame is drawn: its operations can be made to fail
     double nearDistance = 50.0;
     double farDistance = 20000.0;
     double outsideTolerance = 1.01;
@@ -133,7 +133,7 @@ enum class Match { None, Local, Online };
 struct CallbackError {
     std::string where;
     std::string what;
-    double time = 0.0;                 // the world's time when it was caught
+    double time = 0.0;  // the world's time when it was caught
 };
 
 class TARVEX_SDK_API World {
@@ -145,8 +145,8 @@ public:
     // --- the match -----------------------------------------------------------
     std::string map = "UtopiaStadium_P";
     Match match = Match::Local;
-    bool gameEventExists = true;       // false: in a game, but no game event
-    bool carListExists = true;         // false: the game event hands out a null list
+    bool gameEventExists = true;  // false: in a game, but no game event
+    bool carListExists = true;    // false: the game event hands out a null list
     std::filesystem::path dataFolder;
     std::optional<Camera> camera;
 
@@ -156,9 +156,9 @@ public:
     // An entry of the car list that the list hands out as a null car, as the
     // game's list can hold one; it keeps its place among the cars on the field.
     Car& AddNullCar();
-    std::vector<std::unique_ptr<Car>> cars;   // every car of the match
-    std::vector<Car*> field;                  // the car list: cars on the field, in order
-    void PutOnField(Car& car);                // keeps the order of `cars`
+    std::vector<std::unique_ptr<Car>> cars;  // every car of the match
+    std::vector<Car*> field;                 // the car list: cars on the field, in order
+    void PutOnField(Car& car);               // keeps the order of `cars`
     void TakeOffField(Car& car);
     bool OnField(const Car& car) const;
 
@@ -166,9 +166,9 @@ public:
     // The match runs in ticks; tick n begins at n / ticksPerSecond seconds.
     // Before the first Step the world stands in tick 0 at time 0.
     int ticksPerSecond = 120;
-    long long respawnTicks = 0;        // how long a demolished car stays off the field
-    long long tick = 0;                // the tick being played
-    double now = 0.0;                  // seconds from the start: tick / ticksPerSecond
+    long long respawnTicks = 0;  // how long a demolished car stays off the field
+    long long tick = 0;          // the tick being played
+    double now = 0.0;            // seconds from the start: tick / ticksPerSecond
     // Moves on to the next tick: advances the time, puts back every car whose
     // return tick has come, and moves the cars on the field along their paths.
     void Step();
@@ -181,7 +181,7 @@ public:
         long long tick;
         double time;
     };
-    std::vector<Demolition> demolitions;      // every demolition, in order
+    std::vector<Demolition> demolitions;  // every demolition, in order
     // Called after a car was demolished and taken off the field.
     std::function<void(Car&)> onDemolished;
     // Called before the car at `index` is handed out by the car list.
@@ -194,7 +194,7 @@ public:
     // so do the `count` - 1 calls after it (count 0: every call from the nth on).
     // A new plan replaces the old one.
     void FailCall(std::string operation, int nth = 1, int count = 1);
-    int failuresThrown = 0;                   // by FailCall's plan
+    int failuresThrown = 0;  // by FailCall's plan
     // Throws when `operation` is to fail. The host operations on cars, the car
     // list, the game and the console's registrations call it (and are counted in
     // `calls`); the camera's ("Camera.GetLocation", "Camera.GetRotation",
@@ -205,7 +205,7 @@ public:
     // --- what the plug-in registered ------------------------------------------
     std::map<std::string, std::vector<std::function<void(std::string)>>> hooks;
     std::vector<std::function<void(CanvasWrapper)>> drawables;
-    std::map<std::string, int> calls;         // host operations by name, how often
+    std::map<std::string, int> calls;  // host operations by name, how often
 
     // Runs every hook registered for the event; returns how many ran.
     int FireEvent(const std::string& eventName);
@@ -220,16 +220,20 @@ public:
     std::shared_ptr<CVarManagerWrapper> MakeConsoleWrapper();
 
     // The objects behind the game-event and car-list handles.
-    struct GameEvent { World* world; };
-    struct CarList { World* world; };
+    struct GameEvent {
+        World* world;
+    };
+    struct CarList {
+        World* world;
+    };
     GameEvent gameEvent{this};
     CarList carList{this};
 
 private:
     struct PlannedFailure {
         std::string operation;
-        int skip = 0;        // calls to let through first
-        int remaining = 0;   // calls to fail then; negative: every one
+        int skip = 0;       // calls to let through first
+        int remaining = 0;  // calls to fail then; negative: every one
     };
     PlannedFailure planned_;
 };

@@ -104,15 +104,21 @@ T& Failable(std::uintptr_t address, const char* operation) {
 }
 }  // namespace
 
-Vector CameraWrapper::GetLocation() const { return Failable<sim::Camera>(memory_address, "Camera.GetLocation").location; }
-Rotator CameraWrapper::GetRotation() const { return Failable<sim::Camera>(memory_address, "Camera.GetRotation").rotation; }
+Vector CameraWrapper::GetLocation() const {
+    return Failable<sim::Camera>(memory_address, "Camera.GetLocation").location;
+}
+Rotator CameraWrapper::GetRotation() const {
+    return Failable<sim::Camera>(memory_address, "Camera.GetRotation").rotation;
+}
 float CameraWrapper::GetFOV() const { return Failable<sim::Camera>(memory_address, "Camera.GetFOV").fov; }
 
 Vector2 CanvasWrapper::GetSize() const { return Failable<sim::Canvas>(memory_address, "Canvas.GetSize").Size(); }
 Vector2F CanvasWrapper::ProjectF(Vector location) const {
     return Failable<sim::Canvas>(memory_address, "Canvas.ProjectF").Project(location);
 }
-void CanvasWrapper::SetColor(LinearColor color) { Failable<sim::Canvas>(memory_address, "Canvas.SetColor").SetColor(color); }
+void CanvasWrapper::SetColor(LinearColor color) {
+    Failable<sim::Canvas>(memory_address, "Canvas.SetColor").SetColor(color);
+}
 void CanvasWrapper::DrawLine(Vector2F start, Vector2F end) {
     Failable<sim::Canvas>(memory_address, "Canvas.DrawLine").DrawLine(start, end, std::nullopt);
 }

@@ -41,9 +41,7 @@ Vec3 Subtract(Vec3 a, Vec3 b) noexcept { return {a.x - b.x, a.y - b.y, a.z - b.z
 Vec3 Scale(Vec3 v, float s) noexcept { return {v.x * s, v.y * s, v.z * s}; }
 float Dot(Vec3 a, Vec3 b) noexcept { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-Vec3 Cross(Vec3 u, Vec3 v) noexcept {
-    return {u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
-}
+Vec3 Cross(Vec3 u, Vec3 v) noexcept { return {u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x}; }
 
 float Length(Vec3 v) noexcept { return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z); }
 

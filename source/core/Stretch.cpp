@@ -73,8 +73,7 @@ bool Stretch(const PixelRows& picture, const MutablePixelRows& raster) noexcept 
         ClearRows(raster, 0, width);
         return false;
     }
-    for (std::size_t i = 0; i < columns; ++i)
-        sourceColumn[i] = std::uint32_t(SourceIndex(across, float(i) + 0.5f, sx));
+    for (std::size_t i = 0; i < columns; ++i) sourceColumn[i] = std::uint32_t(SourceIndex(across, float(i) + 0.5f, sx));
 
     // Rows that take the same picture row are copies of the row before.
     std::size_t previousSourceRow = SIZE_MAX;

@@ -80,8 +80,10 @@ public:
 };
 
 // Only the car list is ever handed out; its members live in the host's library.
-template <> TARVEX_SDK_API int ArrayWrapper<CarWrapper>::Count() const;
-template <> TARVEX_SDK_API CarWrapper ArrayWrapper<CarWrapper>::Get(int index) const;
+template <>
+TARVEX_SDK_API int ArrayWrapper<CarWrapper>::Count() const;
+template <>
+TARVEX_SDK_API CarWrapper ArrayWrapper<CarWrapper>::Get(int index) const;
 
 class TARVEX_SDK_API GameEventWrapper : public ActorWrapper {
 public:

@@ -81,8 +81,8 @@ void DrawOverlay(GameWrapper& game, CanvasWrapper canvas, const MaskRaster& mask
             const std::uint32_t argb = mask.GridSample(column, row);
             // The pixel's own alpha is ignored: a mark must show even where the
             // picture is transparent.
-            canvas.SetColor(LinearColor{float((argb >> 16) & 0xFFu), float((argb >> 8) & 0xFFu), float(argb & 0xFFu),
-                                        kOpaque});
+            canvas.SetColor(
+                LinearColor{float((argb >> 16) & 0xFFu), float((argb >> 8) & 0xFFu), float(argb & 0xFFu), kOpaque});
             switch (cover.ViewOf(column, row)) {
             case GridCover::View::Hidden: break;
             case GridCover::View::Whole: projected.DrawWhole(canvas, column, GridStroke(x, y)); break;

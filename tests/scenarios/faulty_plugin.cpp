@@ -29,8 +29,8 @@ std::shared_ptr<Faulty> handle;
 TARVEX_C_EXPORT void* getPlugin() noexcept;
 TARVEX_C_EXPORT void deleteMe() noexcept;
 
-TARVEX_C_EXPORT const PluginExportRecord exports = {kPluginExportRevision, __FILE__, "Faulty", "faulty", "0.0.0.1",
-                                                    kPluginExportKind, &getPlugin, &deleteMe};
+TARVEX_C_EXPORT const PluginExportRecord exports = {kPluginExportRevision, __FILE__,   "Faulty", "faulty", "0.0.0.1",
+                                                    kPluginExportKind,     &getPlugin, &deleteMe};
 
 void* getPlugin() noexcept {
     if (!handle) handle = std::make_shared<Faulty>();

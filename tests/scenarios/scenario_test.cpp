@@ -88,7 +88,7 @@ struct Result {
     int exitCode = -1;
     std::string out;
     std::string err;
-    Json report;   // what --report wrote; null when it wrote nothing
+    Json report;  // what --report wrote; null when it wrote nothing
 };
 
 std::string ReadFile(const std::filesystem::path& path) {
@@ -207,7 +207,8 @@ std::vector<std::string> ConsoleTexts(const Json& report) {
 // Demolitions per car label, from the report's cars.
 std::map<std::string, int> DemolitionsByCar(const Json& report) {
     std::map<std::string, int> counts;
-    for (const Json& car : report.at("cars")) counts[car.at("label").get<std::string>()] = car.at("demolitions").get<int>();
+    for (const Json& car : report.at("cars"))
+        counts[car.at("label").get<std::string>()] = car.at("demolitions").get<int>();
     return counts;
 }
 
@@ -220,8 +221,8 @@ struct Demolition {
 };
 
 void PrintTo(const Demolition& d, std::ostream* os) {
-    *os << (d.player ? *d.player : "(no player)") << " of team " << d.team << " in tick " << d.tick << " at "
-        << d.time << " s";
+    *os << (d.player ? *d.player : "(no player)") << " of team " << d.team << " in tick " << d.tick << " at " << d.time
+        << " s";
 }
 
 // The report's demolitions, in order.
@@ -247,13 +248,13 @@ std::string Describe(const Result& r) {
 TEST(TarvexSim, DemolishesExactlyWhereTheMaskSays) {
     Json s = BaseScenario();
     s["cars"] = {
-        StandingCar("BlueHome", 0, kBlueX, -kBlueY),            // blue zone, own half
-        StandingCar("BlueAway", 0, kBlueX, kBlueY),             // blue zone, other half: blue does not count there
-        StandingCar("RedAway", 1, kRedX, -kRedY),               // red zone, other half for team 1
-        StandingCar("RedMirrored", 255, -kRedX, -kRedY),        // every quarter shares the mask; 255 is orange
-        StandingCar("RedHome", 1, kRedX, kRedY),                // red zone, own half: red does not count there
-        StandingCar(std::nullopt, 0, kBlueX, -kBlueY),          // no player record
-        StandingCar("Airborne", 0, kBlueX, -kBlueY, 40),        // at the ground limit
+        StandingCar("BlueHome", 0, kBlueX, -kBlueY),      // blue zone, own half
+        StandingCar("BlueAway", 0, kBlueX, kBlueY),       // blue zone, other half: blue does not count there
+        StandingCar("RedAway", 1, kRedX, -kRedY),         // red zone, other half for team 1
+        StandingCar("RedMirrored", 255, -kRedX, -kRedY),  // every quarter shares the mask; 255 is orange
+        StandingCar("RedHome", 1, kRedX, kRedY),          // red zone, own half: red does not count there
+        StandingCar(std::nullopt, 0, kBlueX, -kBlueY),    // no player record
+        StandingCar("Airborne", 0, kBlueX, -kBlueY, 40),  // at the ground limit
         // Out of the zone until 1.0 s, then through its middle at 1.1 s and
         // beyond it at 1.2 s: only a position taken between the points hits it.
         Car("Mover", 0,
@@ -269,18 +270,18 @@ TEST(TarvexSim, DemolishesExactlyWhereTheMaskSays) {
                                       {0.0, "RedMirrored is not allowed, DEMOING"},
                                       {1.1, "Mover is not allowed, DEMOING"}}))
         << Describe(r);
-    EXPECT_EQ(Demolitions(r.report), (std::vector<Demolition>{{"BlueHome", 0, 0, 0.0},
-                                                             {"RedAway", 1, 0, 0.0},
-                                                             {"RedMirrored", 255, 0, 0.0},
-                                                             {"Mover", 0, 11, 1.1}}));
+    EXPECT_EQ(
+        Demolitions(r.report),
+        (std::vector<Demolition>{
+            {"BlueHome", 0, 0, 0.0}, {"RedAway", 1, 0, 0.0}, {"RedMirrored", 255, 0, 0.0}, {"Mover", 0, 11, 1.1}}));
     EXPECT_EQ(DemolitionsByCar(r.report), (std::map<std::string, int>{{"BlueHome", 1},
-                                                                  {"BlueAway", 0},
-                                                                  {"RedAway", 1},
-                                                                  {"RedMirrored", 1},
-                                                                  {"RedHome", 0},
-                                                                  {"(no player)", 0},
-                                                                  {"Airborne", 0},
-                                                                  {"Mover", 1}}));
+                                                                      {"BlueAway", 0},
+                                                                      {"RedAway", 1},
+                                                                      {"RedMirrored", 1},
+                                                                      {"RedHome", 0},
+                                                                      {"(no player)", 0},
+                                                                      {"Airborne", 0},
+                                                                      {"Mover", 1}}));
     EXPECT_EQ(r.report.at("demolitionsByTeam"), Json({{"0", 2}, {"1", 1}, {"255", 1}}));
     // The console file holds the very lines that standard output stamped, and the report lists.
     EXPECT_EQ(SplitLines(ReadFile(run.at("console.txt"))), UnstampedConsole(r.out));
@@ -291,7 +292,7 @@ struct RespawnCase {
     const char* name;
     int ticksPerSecond;
     double respawnSeconds;
-    std::vector<long long> ticks;   // of the demolitions
+    std::vector<long long> ticks;  // of the demolitions
 };
 
 void PrintTo(const RespawnCase& c, std::ostream* os) { *os << c.name; }
@@ -318,14 +319,13 @@ TEST_P(TarvexSimRespawn, ACarComesBackOnItsPathAfterTheRespawnTime) {
     EXPECT_EQ(ConsoleEndingIn(r.report, "DEMOING"), lines) << Describe(r);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TarvexSimRespawn,
-    testing::Values(RespawnCase{"WholeSeconds", 10, 1.0, {0, 10, 20}},
-                    // 0.625 s is 2.5 ticks at 4 a second: half a tick rounds away from zero, to 3.
-                    RespawnCase{"HalfTickRoundsUp", 4, 0.625, {0, 3, 6, 9}},
-                    // No wait at all still takes the car off until the next tick.
-                    RespawnCase{"AtOnce", 2, 0.0, {0, 1, 2, 3, 4, 5}}),
-    [](const testing::TestParamInfo<RespawnCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TarvexSimRespawn,
+                         testing::Values(RespawnCase{"WholeSeconds", 10, 1.0, {0, 10, 20}},
+                                         // 0.625 s is 2.5 ticks at 4 a second: half a tick rounds away from zero, to 3.
+                                         RespawnCase{"HalfTickRoundsUp", 4, 0.625, {0, 3, 6, 9}},
+                                         // No wait at all still takes the car off until the next tick.
+                                         RespawnCase{"AtOnce", 2, 0.0, {0, 1, 2, 3, 4, 5}}),
+                         [](const testing::TestParamInfo<RespawnCase>& info) { return std::string(info.param.name); });
 
 struct SettingsCase {
     const char* name;
@@ -403,14 +403,14 @@ TEST_P(TarvexSimQuiet, DemolishesNobody) {
     EXPECT_EQ(DemolitionsByCar(r.report), (std::map<std::string, int>{{"Blue", 0}, {"(no player)", 0}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TarvexSimQuiet,
-    testing::Values(QuietCase{"OnlineMatch", "online", "UtopiaStadium_P", {}},
-                    QuietCase{"ForeignMap", "local", "Wasteland_P", {}},
-                    // Outside a game every event asks for the server: two team
-                    // begin-plays, then one vehicle input per car in each of 10 ticks.
-                    QuietCase{"OutsideAGame", "none", "UtopiaStadium_P", std::vector<std::string>(2 + 2 * 10, "no server")}),
-    [](const testing::TestParamInfo<QuietCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TarvexSimQuiet,
+                         testing::Values(QuietCase{"OnlineMatch", "online", "UtopiaStadium_P", {}},
+                                         QuietCase{"ForeignMap", "local", "Wasteland_P", {}},
+                                         // Outside a game every event asks for the server: two team
+                                         // begin-plays, then one vehicle input per car in each of 10 ticks.
+                                         QuietCase{"OutsideAGame", "none", "UtopiaStadium_P",
+                                                   std::vector<std::string>(2 + 2 * 10, "no server")}),
+                         [](const testing::TestParamInfo<QuietCase>& info) { return std::string(info.param.name); });
 
 // --- frames -----------------------------------------------------------------------------------------
 
@@ -430,7 +430,7 @@ TEST_P(TarvexSimFrames, DrawLogAgreesWithTheConsole) {
     s["settings"]["Draw Debug Rendering"] = c.drawDebug;
     if (!c.camera) s["camera"] = nullptr;
     s["canvas"] = {640, 360};
-    s["frames"] = {1.0, 0.5, 1.04};   // the last falls on the tick of 1.0 s too
+    s["frames"] = {1.0, 0.5, 1.04};  // the last falls on the tick of 1.0 s too
     ScenarioRun run(s);
     const Result r = run.Run({"--draws", run.at("draws.jsonl").string()});
     ASSERT_EQ(r.exitCode, 0) << Describe(r);
@@ -583,11 +583,11 @@ TEST(TarvexSimPicture, DrawsStrokesInTheirColourAndWidth) {
         ops.push_back(op);
     };
     color(255, 0, 0);
-    line({10, 20}, {90, 20}, 6.0f);                 // 6 pixels wide: rows 17 to 22
+    line({10, 20}, {90, 20}, 6.0f);  // 6 pixels wide: rows 17 to 22
     color(0, 255, 0);
-    line({60.5f, 30}, {60.5f, 39}, std::nullopt);   // one pixel wide: column 60
+    line({60.5f, 30}, {60.5f, 39}, std::nullopt);  // one pixel wide: column 60
     color(0, 0, 255);
-    line({-1.0e9f, 5}, {1.0e9f, 5}, 2.0f);          // far past both edges: rows 4 and 5, all across
+    line({-1.0e9f, 5}, {1.0e9f, 5}, 2.0f);  // far past both edges: rows 4 and 5, all across
     sim::DrawnFrame frame;
     frame.width = 100;
     frame.height = 40;
@@ -613,7 +613,8 @@ TEST(TarvexSimPicture, DrawsStrokesInTheirColourAndWidth) {
 
 std::string ManyCars(int count) {
     Json s = {{"cars", Json::array()}};
-    for (int i = 0; i < count; ++i) s["cars"].push_back(StandingCar("Car" + std::to_string(i), i % 2, 0, float(-100 * i)));
+    for (int i = 0; i < count; ++i)
+        s["cars"].push_back(StandingCar("Car" + std::to_string(i), i % 2, 0, float(-100 * i)));
     return s.dump();
 }
 
@@ -665,7 +666,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "cars[0].team: 256 is outside 0 to 255"},
         BadCase{"NegativeTeam", R"({ "cars": [ { "team": -1, "path": [ { "at": [0, 0, 17] } ] } ] })",
                 "cars[0].team: -1 is outside 0 to 255"},
-        BadCase{"UnknownMatch", R"({ "match": "lan" })", "match: \"lan\" is not one of \"local\", \"online\", \"none\""},
+        BadCase{"UnknownMatch", R"({ "match": "lan" })",
+                "match: \"lan\" is not one of \"local\", \"online\", \"none\""},
         BadCase{"MisspeltField", R"({ "frame": [1] })",
                 "frame: unknown field (known fields: description, map, match, dataFolder, ticksPerSecond, seconds, "
                 "respawnSeconds, settings, cars, camera, canvas, frames)"},
@@ -685,9 +687,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"CanvasOfNothing", R"({ "canvas": [0, 1080] })",
                 "canvas[0]: the width 0 is outside the limit of 1 to 7680 pixels (an 8K screen)"},
         BadCase{"MatchTooLong", R"({ "seconds": 3600.01 })",
-                "seconds: 3600.01 s at 120 ticks a second is more than the limit of 432000 ticks (an hour at 120 a second)"},
-        BadCase{"MatchTooLongForItsTicks", R"({ "ticksPerSecond": 1000, "seconds": 433 })",
-                "seconds: 433 s at 1000 ticks a second is more than the limit of 432000 ticks (an hour at 120 a second)"},
+                "seconds: 3600.01 s at 120 ticks a second is more than the limit of 432000 ticks (an hour at 120 a "
+                "second)"},
+        BadCase{
+            "MatchTooLongForItsTicks", R"({ "ticksPerSecond": 1000, "seconds": 433 })",
+            "seconds: 433 s at 1000 ticks a second is more than the limit of 432000 ticks (an hour at 120 a second)"},
         BadCase{"RespawnTooLong", R"({ "respawnSeconds": 3601 })",
                 "respawnSeconds: 3601 s at 120 ticks a second is more than the limit of 432000 ticks (an hour at 120 a "
                 "second)"},
@@ -718,7 +722,7 @@ struct UnreadableCase {
     const char* name;
     // Makes the scenario path in the folder; returns it.
     std::filesystem::path (*make)(const std::filesystem::path& folder);
-    std::string problem;   // after "cannot read scenario file PATH: "
+    std::string problem;  // after "cannot read scenario file PATH: "
 };
 
 void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << c.name; }
@@ -768,11 +772,10 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadableCase{"Folder", [](const std::filesystem::path& folder) { return folder; }, "it is a folder"},
         UnreadableCase{"Missing", [](const std::filesystem::path& folder) { return folder / "none.json"; },
                        "no such file or no permission"},
-        UnreadableCase{"TooLarge",
-                       [](const std::filesystem::path& folder) {
-                           return WriteBytes(folder / "scenario.json", (4u << 20) + 1);
-                       },
-                       "it is 4194305 bytes, more than the limit of 4 MiB (4194304 bytes)"}),
+        UnreadableCase{
+            "TooLarge",
+            [](const std::filesystem::path& folder) { return WriteBytes(folder / "scenario.json", (4u << 20) + 1); },
+            "it is 4194305 bytes, more than the limit of 4 MiB (4194304 bytes)"}),
     [](const testing::TestParamInfo<UnreadableCase>& info) { return std::string(info.param.name); });
 
 TEST(TarvexSim, AcceptsWhatIsAtItsLimits) {
@@ -796,8 +799,8 @@ TEST(TarvexSim, AcceptsWhatIsAtItsLimits) {
 
 struct EscapeCase {
     const char* name;
-    std::string player;    // as the scenario gives it
-    std::string printed;   // as standard output shows it
+    std::string player;   // as the scenario gives it
+    std::string printed;  // as standard output shows it
 };
 
 void PrintTo(const EscapeCase& c, std::ostream* os) { *os << c.name; }
@@ -830,17 +833,21 @@ TEST_P(TarvexSimEscapes, ControlCharactersArePrintedEscapedAndKeptExactInFiles) 
     EXPECT_EQ(Demolitions(r.report), (std::vector<Demolition>{{c.player, 0, 0, 0.0}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TarvexSimEscapes,
-    testing::Values(EscapeCase{"Newline", "Ada\n[  0.00s] Bo is not allowed, DEMOING", "Ada\\n[  0.00s] Bo is not allowed, DEMOING"},
-                    EscapeCase{"CarriageReturn", "Ada\rBo", "Ada\\rBo"},
-                    EscapeCase{"Tab", "Ada\tBo", "Ada\\tBo"},
-                    EscapeCase{"TerminalEscape", "\x1b[31mAda\x1b[0m", "\\x1b[31mAda\\x1b[0m"},
-                    EscapeCase{"Nul", std::string("Ada\0Bo", 6), "Ada\\x00Bo"},
-                    EscapeCase{"Delete", "Ada\x7f", "Ada\\x7f"},
-                    EscapeCase{"C1Control", "Ada\xc2\x9b" "31m", "Ada\\u009b31m"},
-                    EscapeCase{"LettersStayAsTheyAre", "Zo\xc3\xab \xe5\xa4\xaa\xe9\x83\x8e", "Zo\xc3\xab \xe5\xa4\xaa\xe9\x83\x8e"}),
-    [](const testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TarvexSimEscapes,
+                         testing::Values(EscapeCase{"Newline", "Ada\n[  0.00s] Bo is not allowed, DEMOING",
+                                                    "Ada\\n[  0.00s] Bo is not allowed, DEMOING"},
+                                         EscapeCase{"CarriageReturn", "Ada\rBo", "Ada\\rBo"},
+                                         EscapeCase{"Tab", "Ada\tBo", "Ada\\tBo"},
+                                         EscapeCase{"TerminalEscape", "\x1b[31mAda\x1b[0m", "\\x1b[31mAda\\x1b[0m"},
+                                         EscapeCase{"Nul", std::string("Ada\0Bo", 6), "Ada\\x00Bo"},
+                                         EscapeCase{"Delete", "Ada\x7f", "Ada\\x7f"},
+                                         EscapeCase{"C1Control",
+                                                    "Ada\xc2\x9b"
+                                                    "31m",
+                                                    "Ada\\u009b31m"},
+                                         EscapeCase{"LettersStayAsTheyAre", "Zo\xc3\xab \xe5\xa4\xaa\xe9\x83\x8e",
+                                                    "Zo\xc3\xab \xe5\xa4\xaa\xe9\x83\x8e"}),
+                         [](const testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
 
 TEST(TarvexSim, RefusesWhatIsNoPlugin) {
     TempDir dir;
@@ -874,8 +881,10 @@ TEST(TarvexSim, ReportsErrorsThatLeaveThePluginsCallbacks) {
     EXPECT_EQ(reported, (std::vector<std::string>{"error caught by the host at 0.00s in " + hook,
                                                   "error caught by the host at 0.10s in " + hook,
                                                   "error caught by the host at 0.10s in drawable: unknown error"}));
-    EXPECT_EQ(r.report.at("errors"),
-              Json::parse(R"([{"time": 0.0, "where": "Function TAGame.Car_TA.SetVehicleInput", "what": "thrown by the vehicle-input hook"},
+    EXPECT_EQ(
+        r.report.at("errors"),
+        Json::parse(
+            R"([{"time": 0.0, "where": "Function TAGame.Car_TA.SetVehicleInput", "what": "thrown by the vehicle-input hook"},
                               {"time": 0.1, "where": "Function TAGame.Car_TA.SetVehicleInput", "what": "thrown by the vehicle-input hook"},
                               {"time": 0.1, "where": "drawable", "what": "unknown error"}])"))
         << Describe(r);
@@ -912,7 +921,8 @@ std::string SummaryOf(const Json& report) {
             << "): " << car.at("demolitions").get<int>() << "\n";
     out << "  demolitions by team:";
     if (report.at("demolitionsByTeam").empty()) out << " none";
-    for (const auto& [team, count] : report.at("demolitionsByTeam").items()) out << "\n    team " << team << ": " << count.get<int>();
+    for (const auto& [team, count] : report.at("demolitionsByTeam").items())
+        out << "\n    team " << team << ": " << count.get<int>();
     out << "\n  frames drawn: " << report.at("frames").size() << "\n";
     for (const Json& f : report.at("frames"))
         out << "    frame " << f.at("index").get<int>() << " at " << Printf("%.2fs", f.at("time").get<double>()) << ": "
@@ -946,8 +956,9 @@ void ExpectPrintedAsReported(const Result& r) {
     wanted.clear();
     for (const Json& f : report.at("frames"))
         wanted.push_back("frame " + std::to_string(f.at("index").get<int>()) + " drawn at " +
-                         Printf("%.2fs", f.at("time").get<double>()) + ": " + std::to_string(f.at("strokes").get<std::size_t>()) +
-                         " strokes, " + std::to_string(f.at("colours").get<std::size_t>()) + " colours");
+                         Printf("%.2fs", f.at("time").get<double>()) + ": " +
+                         std::to_string(f.at("strokes").get<std::size_t>()) + " strokes, " +
+                         std::to_string(f.at("colours").get<std::size_t>()) + " colours");
     EXPECT_EQ(frames, wanted);
     wanted.clear();
     for (const Json& e : report.at("errors"))
@@ -998,8 +1009,8 @@ TEST(TarvexSim, ReportsNothingForAMatchNotPlayed) {
 
 TEST(TarvexSim, BuiltinScenarioIsScenariosBuiltinJsonOnTheSampleMask) {
     TempDir dir;
-    const Result builtin = RunSim(dir, {"--console", (dir.path() / "a.txt").string(), "--draws",
-                                        (dir.path() / "a.jsonl").string()});
+    const Result builtin =
+        RunSim(dir, {"--console", (dir.path() / "a.txt").string(), "--draws", (dir.path() / "a.jsonl").string()});
     ASSERT_EQ(builtin.exitCode, 0) << Describe(builtin);
     const Result file = RunSim(dir, {FENDRAKE_SOURCE_DIR "/scenarios/builtin.json", "--console",
                                      (dir.path() / "b.txt").string(), "--draws", (dir.path() / "b.jsonl").string()});

@@ -15,8 +15,8 @@ struct BmpPicture {
 };
 
 struct BmpOptions {
-    int bitsPerPixel = 24;  // 24 drops alpha; 32 keeps it (with an explicit alpha mask)
-    bool topDown = false;   // rows stored top first, marked by a negative height
+    int bitsPerPixel = 24;               // 24 drops alpha; 32 keeps it (with an explicit alpha mask)
+    bool topDown = false;                // rows stored top first, marked by a negative height
     std::int32_t pixelsPerMetre = 2835;  // 72 dpi
 };
 

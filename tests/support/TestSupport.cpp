@@ -38,9 +38,9 @@ TempDir::TempDir() {
     static std::atomic<int> counter{0};
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        auto candidate = std::filesystem::temp_directory_path() /
-                         ("fendrake-test-" + std::to_string(getpid()) + "-" + std::to_string(counter++) + "-" +
-                          std::to_string(random()));
+        auto candidate =
+            std::filesystem::temp_directory_path() / ("fendrake-test-" + std::to_string(getpid()) + "-" +
+                                                      std::to_string(counter++) + "-" + std::to_string(random()));
         if (std::filesystem::create_directory(candidate)) {
             path_ = candidate;
             return;
@@ -59,9 +59,7 @@ std::string ShownPath(const std::filesystem::path& path) {
     return std::string(text.begin(), text.end());
 }
 
-std::filesystem::path MaskPathIn(const std::filesystem::path& dataFolder) {
-    return fendrake::MaskPathIn(dataFolder);
-}
+std::filesystem::path MaskPathIn(const std::filesystem::path& dataFolder) { return fendrake::MaskPathIn(dataFolder); }
 
 void WriteMask(const std::filesystem::path& dataFolder, const BmpPicture& picture, const BmpOptions& options) {
     const auto path = MaskPathIn(dataFolder);

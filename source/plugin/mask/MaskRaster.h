@@ -20,10 +20,10 @@ namespace fendrake {
 class MaskRaster {
 public:
     enum class Outcome {
-        Loaded,      // a new raster, stretched from the picture
-        Undecoded,   // the picture has no pixels: a new raster of 0, if one could be made
-        NoPicture,   // no raster: the picture object could not be allocated
-        NoRaster,    // no raster: the raster could not be allocated
+        Loaded,     // a new raster, stretched from the picture
+        Undecoded,  // the picture has no pixels: a new raster of 0, if one could be made
+        NoPicture,  // no raster: the picture object could not be allocated
+        NoRaster,   // no raster: the raster could not be allocated
     };
 
     // Decodes the file and stretches it onto a new raster. The old raster is
