@@ -319,8 +319,9 @@ TEST_P(UndecodableFile, LeavesAnEmptyMaskAndSaysWhy) {
     GetParam().prepare(p.MaskPath());
     p.Lines().clear();
     p.BeginPlay();
-    EXPECT_EQ(p.Lines(), (std::vector<std::string>{"On utopia!", AttemptLine(p.MaskPath()),
-                                                   "Could not decode map image at " + p.MaskPath().generic_string()}));
+    EXPECT_EQ(p.Lines(),
+              (std::vector<std::string>{"On utopia!", AttemptLine(p.MaskPath()),
+                                        "Could not decode map image at " + fendrake::test::ShownPath(p.MaskPath())}));
     EXPECT_FALSE(BlueAt(p, 10, 10)) << "an empty mask marks nothing";
 }
 
@@ -341,6 +342,13 @@ INSTANTIATE_TEST_SUITE_P(
                     UndecodableCase{"TooManyPixels",
                                     [](const std::filesystem::path& mask) {
                                         fendrake::test::WriteBmpClaimingSize(mask, 16384, 16384);
+                                    }},
+                    // A valid 522 KB PNG of 8192 by 8192 pixels at 16 bits a channel.
+                    UndecodableCase{"DeepPictureOverTheDecodeBudget",
+                                    [](const std::filesystem::path& mask) {
+                                        std::filesystem::copy_file(std::filesystem::path(FENDRAKE_SOURCE_DIR) /
+                                                                       "fuzz/corpus/regression/png-16bit-8192x8192.png",
+                                                                   mask);
                                     }}),
     [](const testing::TestParamInfo<UndecodableCase>& info) { return std::string(info.param.name); });
 

@@ -2,10 +2,16 @@
 
 #include "FileName.h"
 #include "MaskRules.h"
+#include "PictureHeader.h"
 #include "Stretch.h"
 
+#include <cstdint>
+#include <fstream>
 #include <new>
+#include <string>
+#include <system_error>
 #include <utility>
+#include <vector>
 
 namespace fendrake {
 namespace {
@@ -36,11 +42,40 @@ private:
     bool locked_ = false;
 };
 
+#if defined(_WIN32)
+// The platform decodes whatever picture it can read, however much memory that
+// takes (a small 16-bit PNG can ask for gigabytes). A picture whose decoded
+// pixels alone would take more than this is not handed to it: the same limit
+// as our own image layer's, there counted exactly.
+constexpr std::uint64_t kDecodeBudget = std::uint64_t{256} << 20;
+// Enough of a file for the size of any picture whose header is not padded out.
+constexpr std::size_t kHeaderBytes = std::size_t{256} << 10;
+
+bool WithinDecodeBudget(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<unsigned char> head(kHeaderBytes);
+    in.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    const PictureHeader header = ReadPictureHeader(head.data(), std::size_t(in.gcount()), error ? 0 : size);
+    if (header.width <= 0 || header.height <= 0) return true;  // the platform's own checks apply
+    // Up to 32 bits a pixel decode to 4 bytes, deeper pictures to 8.
+    const std::uint64_t bytesPerPixel = header.bitsPerPixel > 32 ? 8 : 4;
+    return std::uint64_t(header.width) * std::uint64_t(header.height) * bytesPerPixel <= kDecodeBudget;
+}
+#else
+// Our own layer counts its memory against the same limit as it decodes.
+bool WithinDecodeBudget(const std::filesystem::path&) { return true; }
+#endif
+
 }  // namespace
 
 MaskRaster::Outcome MaskRaster::Load(const std::filesystem::path& file) {
+    // A picture over the budget gets an empty name, which decodes nothing: it
+    // then takes the path of any file that cannot be decoded.
+    const std::wstring name = WithinDecodeBudget(file) ? image::WideFileName(file) : std::wstring();
     // Owned here until the end, whatever leaves this function early.
-    const std::unique_ptr<Gdiplus::Bitmap> picture(new Gdiplus::Bitmap(image::WideFileName(file).c_str()));
+    const std::unique_ptr<Gdiplus::Bitmap> picture(new Gdiplus::Bitmap(name.c_str()));
     if (picture == nullptr) {
         Release();
         return Outcome::NoPicture;

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-namespace fendrake::mask_tool {
+namespace fendrake {
 
 struct PictureHeader {
     std::string format;  // "BMP", "PNG", "GIF", "JPEG", or empty when not recognised
@@ -27,4 +27,4 @@ struct PictureHeader {
 // read at their defaults and says so in `fault`.
 PictureHeader ReadPictureHeader(const unsigned char* data, std::size_t size, std::uint64_t fileSize) noexcept;
 
-}  // namespace fendrake::mask_tool
+}  // namespace fendrake

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-namespace fendrake::mask_tool {
+namespace fendrake {
 namespace {
 
 constexpr double kInchesPerMetre = 0.0254;
@@ -226,4 +226,4 @@ PictureHeader ReadPictureHeader(const unsigned char* data, std::size_t size, std
     return header;
 }
 
-}  // namespace fendrake::mask_tool
+}  // namespace fendrake
