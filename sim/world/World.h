@@ -201,6 +201,9 @@ public:
     // "Camera.GetFOV") and the canvas's ("Canvas.GetSize", "Canvas.ProjectF",
     // "Canvas.SetColor", "Canvas.DrawLine") call it too but are not counted.
     void MaybeFail(const char* operation);
+    // Whether any operation is set to fail: the canvas's calls, tens of
+    // thousands a frame, ask this first.
+    bool FailureArmed() const noexcept { return !failingOperation.empty() || planned_.remaining != 0; }
 
     // --- what the plug-in registered ------------------------------------------
     std::map<std::string, std::vector<std::function<void(std::string)>>> hooks;

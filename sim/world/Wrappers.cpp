@@ -99,7 +99,7 @@ namespace {
 template <typename T>
 T& Failable(std::uintptr_t address, const char* operation) {
     T& object = As<T>(address);
-    if (object.world != nullptr) object.world->MaybeFail(operation);
+    if (object.world != nullptr && object.world->FailureArmed()) object.world->MaybeFail(operation);
     return object;
 }
 }  // namespace
