@@ -70,9 +70,8 @@ void BM_OverlayUnclipped(benchmark::State& state) {
         for (int row = 0; row < fendrake::kGridRows; ++row) {
             for (int column = 0; column < fendrake::kGridColumns; ++column) {
                 const int x = column * fendrake::kGridStep, y = row * fendrake::kGridStep;
-                const std::uint32_t argb = raster.GridSample(column, row);
-                canvas.SetColor(
-                    LinearColor{float((argb >> 16) & 0xFFu), float((argb >> 8) & 0xFFu), float(argb & 0xFFu), 255.0f});
+                const fendrake::StrokeColour& colour = raster.GridColour(column, row);
+                canvas.SetColor(LinearColor{colour.red, colour.green, colour.blue, colour.alpha});
                 const fendrake::Segment stroke = fendrake::GridStroke(x, y);
                 canvas.DrawLine(project(stroke.start), project(stroke.end), 3.0f);
             }

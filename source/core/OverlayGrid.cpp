@@ -20,30 +20,30 @@ void GridCover::Fill(int firstColumn, int firstRow, int lastColumn, int lastRow,
             views_[std::size_t(row) * kCellColumns + std::size_t(column)] = view;
 }
 
+void GridCover::Cover(const BoxJudge& judge, int firstColumn, int firstRow, int span) noexcept {
+    if (firstColumn >= kGridColumns || firstRow >= kGridRows) return;
+    const int lastColumn = std::min(firstColumn + span, kGridColumns) - 1;
+    const int lastRow = std::min(firstRow + span, kGridRows) - 1;
+    const View view = Judge(judge, firstColumn, firstRow, lastColumn, lastRow);
+    if (view != View::Partial || span == kCell) {
+        Fill(firstColumn, firstRow, lastColumn, lastRow, view);
+        return;
+    }
+    const int half = span / 2;
+    Cover(judge, firstColumn, firstRow, half);
+    Cover(judge, firstColumn + half, firstRow, half);
+    Cover(judge, firstColumn, firstRow + half, half);
+    Cover(judge, firstColumn + half, firstRow + half, half);
+}
+
 GridCover::GridCover(const ViewFrustum& frustum) noexcept {
-    static_assert(kBlock % kCell == 0);
     // Every grid stroke has the same direction and length, so one sample
     // stands for all of them.
     const BoxJudge judge(frustum, GridStroke(0, 0));
-    for (int firstRow = 0; firstRow < kGridRows; firstRow += kBlock) {
-        for (int firstColumn = 0; firstColumn < kGridColumns; firstColumn += kBlock) {
-            const int lastColumn = std::min(firstColumn + kBlock, kGridColumns) - 1;
-            const int lastRow = std::min(firstRow + kBlock, kGridRows) - 1;
-            const View view = Judge(judge, firstColumn, firstRow, lastColumn, lastRow);
-            if (view != View::Partial) {
-                Fill(firstColumn, firstRow, lastColumn, lastRow, view);
-                continue;
-            }
-            for (int row = firstRow; row <= lastRow; row += kCell) {
-                for (int column = firstColumn; column <= lastColumn; column += kCell) {
-                    const int cellLastColumn = std::min(column + kCell, kGridColumns) - 1;
-                    const int cellLastRow = std::min(row + kCell, kGridRows) - 1;
-                    Fill(column, row, cellLastColumn, cellLastRow,
-                         Judge(judge, column, row, cellLastColumn, cellLastRow));
-                }
-            }
-        }
-    }
+    // Squares halve down to cells, so the first one spans a power of two cells.
+    int span = kCell;
+    while (span < std::max(kGridColumns, kGridRows)) span *= 2;
+    Cover(judge, 0, 0, span);
 }
 
 }  // namespace fendrake

@@ -7,6 +7,7 @@
 #include "MaskRules.h"
 
 #include <array>
+#include <cstdint>
 
 namespace fendrake {
 
@@ -21,17 +22,29 @@ inline Segment GridStroke(int x, int y) noexcept {
     return {{float(x), float(y), kStrokeHeight}, {float(x + kGridStep), float(y + kGridStep), kStrokeHeight}};
 }
 
-// How a view volume shows each block of the grid: not at all, whole, or in
-// part. Only strokes of blocks shown in part need clipping; the others come
-// out of Clip either as nothing or whole, and the cover says which. Blocks of
-// 8 by 8 grid points are judged first; those shown in part are judged again
-// in cells of 2 by 2, so that only strokes near the view's border are clipped.
+// The colour a grid point's stroke is drawn in, from the pixel under the point
+// (0xAARRGGBB): its red, green and blue on a scale of 0 to 255, and opaque
+// whatever the pixel's own alpha, so that a mark shows even where the picture
+// is transparent.
+struct StrokeColour {
+    float red = 0.0f, green = 0.0f, blue = 0.0f, alpha = 0.0f;
+};
+
+inline StrokeColour StrokeColourOf(std::uint32_t argb) noexcept {
+    return {float((argb >> 16) & 0xFFu), float((argb >> 8) & 0xFFu), float(argb & 0xFFu), 255.0f};
+}
+
+// How a view volume shows each part of the grid: not at all, whole, or in
+// part. Only strokes of parts shown in part need clipping; the others come
+// out of Clip either as nothing or whole, and the cover says which. The whole
+// grid is judged first, then each square shown in part again in quarters,
+// down to cells of 2 by 2 grid points: only strokes near the view's border
+// are clipped, and only squares near it are judged.
 class GridCover {
 public:
     enum class View : unsigned char { Hidden, Whole, Partial };
 
-    static constexpr int kBlock = 8;  // grid points a block spans across and down
-    static constexpr int kCell = 2;   // grid points a cell spans across and down
+    static constexpr int kCell = 2;  // grid points a cell spans across and down
     static constexpr int kCellColumns = (kGridColumns + kCell - 1) / kCell;
     static constexpr int kCellRows = (kGridRows + kCell - 1) / kCell;
 
@@ -47,6 +60,8 @@ public:
 private:
     // Judges the grid points [firstColumn, lastColumn] x [firstRow, lastRow] together.
     static View Judge(const BoxJudge& judge, int firstColumn, int firstRow, int lastColumn, int lastRow) noexcept;
+    // Covers the square of `span` grid points from (firstColumn, firstRow), as far as the grid reaches.
+    void Cover(const BoxJudge& judge, int firstColumn, int firstRow, int span) noexcept;
     void Fill(int firstColumn, int firstRow, int lastColumn, int lastRow, View view) noexcept;
 
     std::array<View, std::size_t(kCellColumns) * kCellRows> views_{};

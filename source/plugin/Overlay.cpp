@@ -14,7 +14,6 @@ namespace {
 constexpr float kNearDistance = 50.0f;
 constexpr float kFarDistance = 20000.0f;
 constexpr float kStrokeThickness = 3.0f;
-constexpr float kOpaque = 255.0f;
 
 Vector ToHost(Vec3 v) noexcept { return {v.x, v.y, v.z}; }
 
@@ -78,11 +77,8 @@ void DrawOverlay(GameWrapper& game, CanvasWrapper canvas, const MaskRaster& mask
         for (int column = 0; column < kGridColumns; ++column) {
             const int x = column * kGridStep;
             const int y = row * kGridStep;
-            const std::uint32_t argb = mask.GridSample(column, row);
-            // The pixel's own alpha is ignored: a mark must show even where the
-            // picture is transparent.
-            canvas.SetColor(
-                LinearColor{float((argb >> 16) & 0xFFu), float((argb >> 8) & 0xFFu), float(argb & 0xFFu), kOpaque});
+            const StrokeColour& colour = mask.GridColour(column, row);
+            canvas.SetColor(LinearColor{colour.red, colour.green, colour.blue, colour.alpha});
             switch (cover.ViewOf(column, row)) {
             case GridCover::View::Hidden: break;
             case GridCover::View::Whole: projected.DrawWhole(canvas, column, GridStroke(x, y)); break;

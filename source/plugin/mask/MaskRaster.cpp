@@ -105,8 +105,8 @@ MaskRaster::Outcome MaskRaster::Load(const std::filesystem::path& file) {
 void MaskRaster::SampleGrid() noexcept {
     for (int row = 0; row < kGridRows; ++row)
         for (int column = 0; column < kGridColumns; ++column)
-            raster_->gridSamples[std::size_t(row) * kGridColumns + std::size_t(column)] =
-                PixelOr(column * kGridStep, row * kGridStep, kUnreadPixel);
+            raster_->gridColours[std::size_t(row) * kGridColumns + std::size_t(column)] =
+                StrokeColourOf(PixelOr(column * kGridStep, row * kGridStep, kUnreadPixel));
 }
 
 bool MaskRaster::ReadRows(const std::function<void(const PixelRows&)>& read) const {

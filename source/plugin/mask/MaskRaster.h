@@ -2,7 +2,7 @@
 // The working mask's raster, owned here alone: made from a picture file,
 // released, and read one pixel at a time. With it, the pixels under the
 // overlay's grid, read once when the raster is made: only a load changes them,
-// and every drawn frame needs all of them.
+// and every drawn frame needs all of them, as the colours they are drawn in.
 
 #include "GdiPlus.h"
 #include "OverlayGrid.h"
@@ -43,17 +43,17 @@ public:
     int PictureWidth() const noexcept { return raster_ ? raster_->pictureWidth : 0; }
     int PictureHeight() const noexcept { return raster_ ? raster_->pictureHeight : 0; }
 
-    // The pixel under grid point (column, row) of the overlay's grid, as
-    // PixelOr(column * kGridStep, row * kGridStep, kUnreadPixel) reads it.
-    // Only while the raster is not empty.
-    std::uint32_t GridSample(int column, int row) const noexcept {
-        return raster_->gridSamples[std::size_t(row) * kGridColumns + std::size_t(column)];
+    // The colour of the stroke of grid point (column, row) of the overlay's
+    // grid, from the pixel PixelOr(column * kGridStep, row * kGridStep,
+    // kUnreadPixel) reads. Only while the raster is not empty.
+    const StrokeColour& GridColour(int column, int row) const noexcept {
+        return raster_->gridColours[std::size_t(row) * kGridColumns + std::size_t(column)];
     }
 
 private:
     struct Raster {
         std::unique_ptr<Gdiplus::Bitmap> bitmap;
-        std::array<std::uint32_t, std::size_t(kGridColumns) * kGridRows> gridSamples;
+        std::array<StrokeColour, std::size_t(kGridColumns) * kGridRows> gridColours;
         int pictureWidth = 0;
         int pictureHeight = 0;
     };
