@@ -1,5 +1,5 @@
 // Loading the mask beside its floor (a fresh raster's worth of memory, touched
-// once), and the per-tick car check.
+// once), the load of a match's first mask, and the per-tick car check.
 
 #include "Bmp.h"
 #include "Check.h"
@@ -60,7 +60,8 @@ void BM_RasterFloor(benchmark::State& state) {
 }
 BENCHMARK(BM_RasterFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The whole load, as a team begin-play event starts it.
+// The whole load, as every team begin-play event starts it: after the first,
+// over the raster held.
 void BM_LoadMask1024x1280(benchmark::State& state) {
     Fixture f(1024, 1280);
     for (auto _ : state) f.world.FireEvent(Tarvex::Events::kTeamBeginPlay);
@@ -72,6 +73,26 @@ void BM_LoadMask1024x1280(benchmark::State& state) {
         state.SkipWithError("the mask did not load");
 }
 BENCHMARK(BM_LoadMask1024x1280)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The load that finds no raster held, as the first of a match does: the mask
+// is cleared (on a map without one) before each load, outside the timing.
+void BM_FirstLoadMask1024x1280(benchmark::State& state) {
+    Fixture f(1024, 1280);
+    const std::string stadium = f.world.map;
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.world.map = "Park_P";
+        f.world.FireEvent(Tarvex::Events::kTeamBeginPlay);
+        f.world.map = stadium;
+        state.ResumeTiming();
+        f.world.FireEvent(Tarvex::Events::kTeamBeginPlay);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kRasterBytes));
+    const auto& lines = f.world.console.lines;
+    if (lines.empty() || lines.back().rfind("Attempting to load image at ", 0) != 0 || !f.world.callbackErrors.empty())
+        state.SkipWithError("the mask did not load");
+}
+BENCHMARK(BM_FirstLoadMask1024x1280)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A full-size mask: 64-pixel blocks of blue and red, each with a rim at 250
 // along its top, so that the check's every path runs, near-misses included.

@@ -41,11 +41,14 @@ struct FaultCase {
     const char* name;
     const char* fault;
     std::optional<std::string> line;  // the one line past the usual two, if any
+    bool rasterHeld;                  // whether the failing load finds a raster held
 };
 
+// A raster is allocated only where none is held: at the first load, or at
+// one after the mask was cleared.
 const FaultCase kFaultCases[] = {
-    {"PictureObject", "alloc", "Null origmapimage!"},
-    {"Raster", "raster", std::nullopt},
+    {"PictureObject", "alloc", "Null origmapimage!", true},
+    {"Raster", "raster", std::nullopt, false},
 };
 
 class LayerFault : public ::testing::TestWithParam<FaultCase> {};
@@ -57,6 +60,11 @@ TEST_P(LayerFault, LeavesNoMaskAndTheNextLoadWorks) {
     p.Enable();
     p.BeginPlay();
     ASSERT_TRUE(MaskInForce(p));
+    if (!c.rasterHeld) {
+        p.world.map = "Park_P";  // no mask there: the raster is released
+        p.BeginPlay();
+        p.world.map = "UtopiaStadium_P";
+    }
 
     p.Lines().clear();
     {
@@ -67,7 +75,7 @@ TEST_P(LayerFault, LeavesNoMaskAndTheNextLoadWorks) {
     if (c.line) expected.push_back(*c.line);
     EXPECT_EQ(p.Lines(), expected);
     EXPECT_TRUE(p.ErrorLines().empty());
-    EXPECT_FALSE(MaskInForce(p)) << "the failed load must clear the mask";
+    EXPECT_FALSE(MaskInForce(p)) << "the failed load must leave no mask";
 
     p.BeginPlay();
     EXPECT_TRUE(MaskInForce(p)) << "the next load must work again";
@@ -75,6 +83,30 @@ TEST_P(LayerFault, LeavesNoMaskAndTheNextLoadWorks) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, LayerFault, ::testing::ValuesIn(kFaultCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A reload writes over the raster it holds and allocates none, so a raster
+// allocation that would fail does not stop it; every pixel of the old mask is
+// written over.
+TEST(LayerFault, ReloadWritesOverTheRasterItHolds) {
+    LoadedPlugin p;
+    p.WriteMask(Filled(8, 8, kBlue));
+    p.Enable();
+    p.BeginPlay();
+    ASSERT_TRUE(MaskInForce(p));
+    p.WriteMask(Filled(4, 4, 0xFF00FF00));  // green: marks nothing
+    {
+        const InjectedFault fault("raster");
+        p.BeginPlay();
+    }
+    EXPECT_TRUE(p.ErrorLines().empty());
+    EXPECT_FALSE(MaskInForce(p)) << "the new mask must replace every pixel of the old";
+    p.WriteMask(Filled(8, 8, kBlue));
+    {
+        const InjectedFault fault("raster");
+        p.BeginPlay();
+    }
+    EXPECT_TRUE(MaskInForce(p));
+}
 
 // The mask load reads the picture and writes the raster through LockBits.
 TEST(LayerFault, LockBitsLeavesAnEmptyMaskOrNone) {

@@ -68,6 +68,23 @@ bool WithinDecodeBudget(const std::filesystem::path& file) {
 bool WithinDecodeBudget(const std::filesystem::path&) { return true; }
 #endif
 
+// Writes a picture over every pixel of a raster, or 0 over all of them when
+// there is no picture or its pixels cannot be read. False, with the raster as
+// it was, when the raster cannot be locked for writing.
+bool WriteOver(Gdiplus::Bitmap& raster, Gdiplus::Bitmap* picture) noexcept {
+    const LockedPixels target(raster, Gdiplus::ImageLockModeWrite);
+    if (!target.Locked()) return false;
+    if (picture != nullptr) {
+        const LockedPixels source(*picture, Gdiplus::ImageLockModeRead);
+        if (source.Locked()) {
+            Stretch(source.Rows(), target.MutableRows());
+            return true;
+        }
+    }
+    Stretch(PixelRows{}, target.MutableRows());  // no picture: every pixel 0
+    return true;
+}
+
 }  // namespace
 
 MaskRaster::Outcome MaskRaster::Load(const std::filesystem::path& file) {
@@ -82,22 +99,26 @@ MaskRaster::Outcome MaskRaster::Load(const std::filesystem::path& file) {
     }
     const bool decoded = picture->GetWidth() != 0 && picture->GetHeight() != 0;
 
-    Release();
-    std::unique_ptr<Raster> raster(new (std::nothrow) Raster);
-    if (raster != nullptr) raster->bitmap.reset(new Gdiplus::Bitmap(kMaskWidth, kMaskHeight, PixelFormat32bppARGB));
-    if (raster == nullptr || raster->bitmap == nullptr) return decoded ? Outcome::NoRaster : Outcome::Undecoded;
-    raster_ = std::move(raster);
-
-    if (decoded) {
-        raster_->pictureWidth = int(picture->GetWidth());
-        raster_->pictureHeight = int(picture->GetHeight());
-        // A lock that fails leaves the new raster as it was made: every pixel 0.
-        const LockedPixels source(*picture, Gdiplus::ImageLockModeRead);
-        if (source.Locked()) {
-            const LockedPixels target(*raster_->bitmap, Gdiplus::ImageLockModeWrite);
-            if (target.Locked()) Stretch(source.Rows(), target.MutableRows());
+    // A raster already held is written over, every pixel of it: a new one
+    // would cost a first touch of all its 80 MiB, a freeze at every kick-off.
+    // One that cannot be written is released, and a new one made.
+    if (raster_ != nullptr && !WriteOver(*raster_->bitmap, decoded ? picture.get() : nullptr)) Release();
+    if (raster_ == nullptr) {
+        std::unique_ptr<Raster> raster(new (std::nothrow) Raster);
+        if (raster != nullptr) raster->bitmap.reset(new Gdiplus::Bitmap(kMaskWidth, kMaskHeight, PixelFormat32bppARGB));
+        if (raster == nullptr || raster->bitmap == nullptr) return decoded ? Outcome::NoRaster : Outcome::Undecoded;
+        raster_ = std::move(raster);
+        // A new raster is all 0, and a lock that fails leaves it so.
+        if (decoded) {
+            const LockedPixels source(*picture, Gdiplus::ImageLockModeRead);
+            if (source.Locked()) {
+                const LockedPixels target(*raster_->bitmap, Gdiplus::ImageLockModeWrite);
+                if (target.Locked()) Stretch(source.Rows(), target.MutableRows());
+            }
         }
     }
+    raster_->pictureWidth = decoded ? int(picture->GetWidth()) : 0;
+    raster_->pictureHeight = decoded ? int(picture->GetHeight()) : 0;
     SampleGrid();
     return decoded ? Outcome::Loaded : Outcome::Undecoded;
 }

@@ -20,14 +20,14 @@ namespace fendrake {
 class MaskRaster {
 public:
     enum class Outcome {
-        Loaded,     // a new raster, stretched from the picture
-        Undecoded,  // the picture has no pixels: a new raster of 0, if one could be made
+        Loaded,     // the raster holds the picture, stretched
+        Undecoded,  // the picture has no pixels: a raster of 0, if one could be had
         NoPicture,  // no raster: the picture object could not be allocated
-        NoRaster,   // no raster: the raster could not be allocated
+        NoRaster,   // no raster: none was held and none could be allocated
     };
 
-    // Decodes the file and stretches it onto a new raster. The old raster is
-    // released first, so that at most one is held at a time.
+    // Decodes the file and stretches it onto the raster: the one held, written
+    // over whole, or a new one. At most one is held at a time.
     Outcome Load(const std::filesystem::path& file);
     void Release() noexcept { raster_.reset(); }
     bool Empty() const noexcept { return raster_ == nullptr; }
