@@ -72,7 +72,8 @@ void PluginHost::Open(const std::filesystem::path& library) {
     if (Loaded()) throw PluginLoadError("a plug-in is already loaded");
     std::string why;
     void* handle = OpenLibrary(library, why);
-    if (handle == nullptr) throw PluginLoadError("cannot load plug-in library " + Utf8Of(library) + ": " + why);
+    if (handle == nullptr)
+        throw PluginLoadError("cannot load plug-in library " + fendrake::text::Utf8Of(library) + ": " + why);
     auto* record = static_cast<const PluginExportRecord*>(FindSymbol(handle, "exports"));
     std::string problem;
     if (record == nullptr)
@@ -89,7 +90,7 @@ void PluginHost::Open(const std::filesystem::path& library) {
         problem = "its record's entry points are not its exported getPlugin and deleteMe";
     if (!problem.empty()) {
         CloseLibrary(handle);
-        throw PluginLoadError("not a plug-in: " + Utf8Of(library) + ": " + problem);
+        throw PluginLoadError("not a plug-in: " + fendrake::text::Utf8Of(library) + ": " + problem);
     }
     library_ = handle;
     record_ = record;
@@ -112,7 +113,7 @@ void PluginHost::Load(const std::filesystem::path& library) {
     PluginHandle* handle = CallGetPlugin();
     if (handle == nullptr || !*handle) {
         Close();
-        throw PluginLoadError("plug-in " + Utf8Of(library) + " created no plug-in object");
+        throw PluginLoadError("plug-in " + fendrake::text::Utf8Of(library) + " created no plug-in object");
     }
     plugin = *handle;
     settings = dynamic_cast<Tarvex::Plugin::PluginSettingsWindow*>(plugin.get());

@@ -19,7 +19,7 @@ std::string ReportJson(const Scenario& s, const MatchReport& report, const std::
     root["scenario"] = {{"name", s.name},
                         {"map", s.map},
                         {"match", MatchName(s.match)},
-                        {"dataFolder", Utf8Of(s.dataFolder)},
+                        {"dataFolder", fendrake::text::Utf8Of(s.dataFolder)},
                         {"ticksPerSecond", s.ticksPerSecond},
                         {"seconds", s.seconds},
                         {"ticks", s.TickCount()}};

@@ -209,9 +209,11 @@ Scenario Parse(const Json& root, const std::string& file, const std::filesystem:
         r.Fail("match", "\"" + match + "\" is not one of \"local\", \"online\", \"none\"");
 
     std::error_code error;
-    const std::filesystem::path data = PathFromUtf8(r.String("dataFolder", "."));
+    const std::filesystem::path data = fendrake::text::PathFromUtf8(r.String("dataFolder", "."));
     std::filesystem::path folderPath = std::filesystem::absolute(folder / data, error).lexically_normal();
-    if (error) r.Fail("dataFolder", "cannot make an absolute path of \"" + Utf8Of(data) + "\": " + error.message());
+    if (error)
+        r.Fail("dataFolder",
+               "cannot make an absolute path of \"" + fendrake::text::Utf8Of(data) + "\": " + error.message());
     // "a/b/.." normalises to "a/"; the same folder without its closing separator reads better in reports.
     if (!folderPath.has_filename() && folderPath.has_relative_path()) folderPath = folderPath.parent_path();
     s.dataFolder = folderPath;
@@ -402,7 +404,7 @@ private:
 }  // namespace
 
 std::string ReadScenarioFile(const std::filesystem::path& file) {
-    const std::string refused = "cannot read scenario file " + Utf8Of(file) + ": ";
+    const std::string refused = "cannot read scenario file " + fendrake::text::Utf8Of(file) + ": ";
     auto tooLarge = [&](std::uintmax_t bytes, bool atLeast) {
         return ScenarioError(refused + (atLeast ? "it holds more than " : "it is ") + std::to_string(bytes) +
                              " bytes, more than the limit of 4 MiB (" + std::to_string(ScenarioLimits::kFileBytes) +
@@ -423,7 +425,7 @@ std::string ReadScenarioFile(const std::filesystem::path& file) {
         text.append(buffer, std::size_t(in.gcount()));
         if (text.size() > ScenarioLimits::kFileBytes) throw tooLarge(ScenarioLimits::kFileBytes, true);
     }
-    if (in.bad()) throw ScenarioError("cannot read scenario file " + Utf8Of(file));
+    if (in.bad()) throw ScenarioError("cannot read scenario file " + fendrake::text::Utf8Of(file));
 #else
     // Opened without waiting, so that a FIFO or a device is refused, not read.
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -450,7 +452,7 @@ std::string ReadScenarioFile(const std::filesystem::path& file) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
-            throw ScenarioError("cannot read scenario file " + Utf8Of(file));
+            throw ScenarioError("cannot read scenario file " + fendrake::text::Utf8Of(file));
         }
         if (n == 0) break;
         text.append(buffer, std::size_t(n));
@@ -498,8 +500,9 @@ Scenario LoadScenario(const std::filesystem::path& file) {
     const std::string text = ReadScenarioFile(file);
     std::error_code error;
     std::filesystem::path folder = std::filesystem::absolute(file, error).parent_path();
-    if (error) throw ScenarioError("cannot resolve scenario file " + Utf8Of(file) + ": " + error.message());
-    return ParseScenario(text, Utf8Of(file), folder);
+    if (error)
+        throw ScenarioError("cannot resolve scenario file " + fendrake::text::Utf8Of(file) + ": " + error.message());
+    return ParseScenario(text, fendrake::text::Utf8Of(file), folder);
 }
 
 Scenario BuiltinScenario() {

@@ -155,7 +155,7 @@ void AppendDraws(std::string& out, const sim::DrawnFrame& frame) {
 
 struct Options {
     std::string scenario;
-    std::string plugin = sim::Utf8Of(sim::DefaultPluginPath());
+    std::string plugin = fendrake::text::Utf8Of(sim::DefaultPluginPath());
     std::string console;
     std::string draws;
     std::string png;
@@ -164,14 +164,15 @@ struct Options {
 };
 
 std::ofstream OpenOutput(const std::string& file, const char* option) {
-    std::ofstream out(sim::PathFromUtf8(file), std::ios::binary | std::ios::trunc);
+    std::ofstream out(fendrake::text::PathFromUtf8(file), std::ios::binary | std::ios::trunc);
     if (!out) throw std::runtime_error(std::string(option) + ": cannot write " + file);
     return out;
 }
 
 int Run(const Options& options) {
-    const sim::Scenario scenario =
-        options.scenario.empty() ? sim::BuiltinScenario() : sim::LoadScenario(sim::PathFromUtf8(options.scenario));
+    const sim::Scenario scenario = options.scenario.empty()
+                                       ? sim::BuiltinScenario()
+                                       : sim::LoadScenario(fendrake::text::PathFromUtf8(options.scenario));
 
     // Outputs are opened before the match, so that a wrong path costs no run.
     std::optional<std::ofstream> consoleFile, drawsFile, reportFile;
@@ -179,16 +180,17 @@ int Run(const Options& options) {
     if (!options.draws.empty()) drawsFile = OpenOutput(options.draws, "--draws");
     if (!options.report.empty()) reportFile = OpenOutput(options.report, "--report");
     if (!options.png.empty()) {
-        const std::filesystem::path folder = sim::PathFromUtf8(options.png).parent_path();
+        const std::filesystem::path folder = fendrake::text::PathFromUtf8(options.png).parent_path();
         std::error_code error;
         if (!folder.empty() && !std::filesystem::is_directory(folder, error))
-            throw std::runtime_error("--png: no folder " + sim::Utf8Of(folder) + " to write pictures in");
+            throw std::runtime_error("--png: no folder " + fendrake::text::Utf8Of(folder) + " to write pictures in");
     }
     if (!options.field.empty()) {
-        const std::filesystem::path folder = sim::PathFromUtf8(options.field).parent_path();
+        const std::filesystem::path folder = fendrake::text::PathFromUtf8(options.field).parent_path();
         std::error_code error;
         if (!folder.empty() && !std::filesystem::is_directory(folder, error))
-            throw std::runtime_error("--field: no folder " + sim::Utf8Of(folder) + " to write the picture in");
+            throw std::runtime_error("--field: no folder " + fendrake::text::Utf8Of(folder) +
+                                     " to write the picture in");
     }
     std::vector<std::string> written;
 
@@ -196,7 +198,7 @@ int Run(const Options& options) {
               << sim::MatchName(scenario.match) << " match, " << scenario.seconds << " s at " << scenario.ticksPerSecond
               << " ticks a second, " << Count(scenario.cars.size(), "car", "cars") << ", "
               << Count(scenario.frames.size(), "frame", "frames") << ")\n"
-              << "data folder: " << Shown(sim::Utf8Of(scenario.dataFolder)) << "\n"
+              << "data folder: " << Shown(fendrake::text::Utf8Of(scenario.dataFolder)) << "\n"
               << "plug-in: " << Shown(options.plugin) << "\n";
 
     sim::MatchObserver observer;
@@ -217,7 +219,7 @@ int Run(const Options& options) {
         }
         if (!options.png.empty()) {
             const std::string file = options.png + "-" + std::to_string(frame.index) + ".png";
-            sim::WriteFramePicture(frame, sim::PathFromUtf8(file));
+            sim::WriteFramePicture(frame, fendrake::text::PathFromUtf8(file));
             written.push_back(file);
         }
     };
@@ -225,10 +227,10 @@ int Run(const Options& options) {
     sim::FieldRecording field;
     if (!options.field.empty()) field.Attach(observer, scenario);
 
-    const sim::MatchReport report = sim::RunMatch(scenario, sim::PathFromUtf8(options.plugin), observer);
+    const sim::MatchReport report = sim::RunMatch(scenario, fendrake::text::PathFromUtf8(options.plugin), observer);
 
     if (!options.field.empty()) {
-        sim::WriteFieldPicture(scenario, field, sim::PathFromUtf8(options.field));
+        sim::WriteFieldPicture(scenario, field, fendrake::text::PathFromUtf8(options.field));
         written.push_back(options.field);
     }
 
@@ -315,7 +317,7 @@ int main(int argc, char** argv) {
 
     try {
         // Each argument as UTF-8, whatever the platform's narrow encoding.
-        std::vector<std::string> arguments = sim::Utf8Arguments(argc, argv);
+        std::vector<std::string> arguments = fendrake::text::Utf8Arguments(argc, argv);
         std::vector<char*> pointers;
         for (std::string& argument : arguments) pointers.push_back(argument.data());
         app.parse(int(pointers.size()), pointers.data());

@@ -5,6 +5,7 @@
 #include "GdiPlusSession.h"
 #include "MaskRaster.h"
 #include "MaskRules.h"
+#include "Utf8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -150,11 +151,6 @@ Problem NearMisses(std::vector<std::uint8_t>& flags, int width, int height, int 
         }
     }
     return problem;
-}
-
-std::string Shown(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
 }
 
 std::string StatusText(Gdiplus::Status status) {
@@ -370,7 +366,7 @@ int CheckReport::ExitCode() const noexcept {
 
 CheckReport CheckMask(const std::filesystem::path& file) {
     CheckReport report;
-    report.file = Shown(file);
+    report.file = fendrake::text::Utf8Of(file);
     std::error_code error;
     const auto status = std::filesystem::status(file, error);
     if (!std::filesystem::exists(status)) {

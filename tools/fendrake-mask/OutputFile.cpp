@@ -1,4 +1,5 @@
 #include "OutputFile.h"
+#include "Utf8.h"
 
 #include <cerrno>
 #include <cstring>
@@ -9,11 +10,6 @@
 
 namespace fendrake::mask_tool {
 namespace {
-
-std::string Shown(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
 
 // Beside the file, so that the rename stays within one file system; hidden,
 // and unlikely to meet a file of the same name.
@@ -29,22 +25,23 @@ std::filesystem::path TemporaryBeside(const std::filesystem::path& file) {
 }  // namespace
 
 void WriteFileWhole(const std::filesystem::path& file, const void* data, std::size_t size) {
-    if (file.filename().empty()) throw ToolError("cannot write " + Shown(file) + ": not a file name");
+    if (file.filename().empty()) throw ToolError("cannot write " + fendrake::text::Utf8Of(file) + ": not a file name");
     std::error_code error;
-    if (std::filesystem::is_directory(file, error)) throw ToolError("cannot write " + Shown(file) + ": it is a folder");
+    if (std::filesystem::is_directory(file, error))
+        throw ToolError("cannot write " + fendrake::text::Utf8Of(file) + ": it is a folder");
     const std::filesystem::path temporary = TemporaryBeside(file);
     errno = 0;
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     if (!out) {
         const int reason = errno;
-        throw ToolError("cannot write " + Shown(file) + ": " +
+        throw ToolError("cannot write " + fendrake::text::Utf8Of(file) + ": " +
                         (reason != 0 ? std::string(std::strerror(reason)) : std::string("cannot create a file there")));
     }
     out.write(static_cast<const char*>(data), std::streamsize(size));
     out.close();
     if (!out) {
         std::filesystem::remove(temporary, error);
-        throw ToolError("cannot write " + Shown(file) + ": the disk refused the data");
+        throw ToolError("cannot write " + fendrake::text::Utf8Of(file) + ": the disk refused the data");
     }
     std::filesystem::rename(temporary, file, error);
 #if defined(_WIN32)
@@ -61,7 +58,7 @@ void WriteFileWhole(const std::filesystem::path& file, const void* data, std::si
     if (error) {
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
-        throw ToolError("cannot write " + Shown(file) + ": " + error.message());
+        throw ToolError("cannot write " + fendrake::text::Utf8Of(file) + ": " + error.message());
     }
 }
 

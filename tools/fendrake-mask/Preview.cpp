@@ -3,6 +3,7 @@
 #include "GdiPlusSession.h"
 #include "MaskRaster.h"
 #include "OutputFile.h"
+#include "Utf8.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -23,11 +24,6 @@
 namespace fendrake::mask_tool {
 namespace {
 
-std::string Shown(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 void Append(void* context, void* data, int size) {
     auto* out = static_cast<std::vector<unsigned char>*>(context);
     const auto* bytes = static_cast<const unsigned char*>(data);
@@ -39,14 +35,16 @@ void Append(void* context, void* data, int size) {
 FieldPicture FieldOfMask(const std::filesystem::path& mask) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(mask, error))
-        throw ToolError(Shown(mask) + ": " + (std::filesystem::exists(mask, error) ? "not a file" : "no such file"));
+        throw ToolError(fendrake::text::Utf8Of(mask) + ": " +
+                        (std::filesystem::exists(mask, error) ? "not a file" : "no such file"));
     const GdiPlusSession session;
     MaskRaster raster;
     if (raster.Load(mask) != MaskRaster::Outcome::Loaded)
-        throw ToolError(Shown(mask) + ": this platform's image facility cannot decode it (see fendrake-mask check)");
+        throw ToolError(fendrake::text::Utf8Of(mask) +
+                        ": this platform's image facility cannot decode it (see fendrake-mask check)");
     FieldPicture picture;
     if (!raster.ReadRows([&](const PixelRows& rows) { picture = DrawField(rows); }))
-        throw ToolError(Shown(mask) + ": the working raster could not be read back");
+        throw ToolError(fendrake::text::Utf8Of(mask) + ": the working raster could not be read back");
     return picture;
 }
 
@@ -54,7 +52,7 @@ void WritePng(const std::filesystem::path& file, const FieldPicture& picture) {
     std::vector<unsigned char> png;
     const int stride = picture.width * 3;
     if (!stbi_write_png_to_func(Append, &png, picture.width, picture.height, 3, picture.rgb.data(), stride))
-        throw ToolError("cannot write " + Shown(file) + ": the PNG could not be encoded");
+        throw ToolError("cannot write " + fendrake::text::Utf8Of(file) + ": the PNG could not be encoded");
     WriteFileWhole(file, png.data(), png.size());
 }
 

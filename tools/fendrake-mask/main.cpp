@@ -6,11 +6,13 @@
 #include "OutputFile.h"
 #include "Preview.h"
 #include "Zones.h"
+#include "Utf8.h"
 
 #include <CLI/CLI.hpp>
 
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -74,16 +76,11 @@ right, Y down) as the plug-in mirrors the mask into all four quarters. The blue 
 line is white. Blue marks where blue cars are demolished, orange where orange cars are, stripes
 of both where both are. A picture pixel shows a zone when any world unit under it is in one.)";
 
-std::string Shown(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 int Build(const std::string& zonesFile, const std::string& output) {
-    const ZoneFile zones = ReadZones(zonesFile);
+    const ZoneFile zones = ReadZones(fendrake::text::PathFromUtf8(zonesFile));
     const MaskPicture mask = BuildMask(zones);
     const std::vector<std::uint8_t> bmp = fendrake::bmp::Encode(mask.width, mask.height, mask.pixels.data());
-    WriteFileWhole(output, bmp.data(), bmp.size());
+    WriteFileWhole(fendrake::text::PathFromUtf8(output), bmp.data(), bmp.size());
 
     std::cout << "wrote " << output << ": " << mask.width << " by " << mask.height << " pixels, " << zones.zones.size()
               << (zones.zones.size() == 1 ? " zone" : " zones") << "\n";
@@ -99,7 +96,7 @@ int Build(const std::string& zonesFile, const std::string& output) {
 }
 
 int Check(const std::string& mask, bool json) {
-    const CheckReport report = CheckMask(mask);
+    const CheckReport report = CheckMask(fendrake::text::PathFromUtf8(mask));
     if (json)
         std::cout << ToJson(report).dump(2) << "\n";
     else
@@ -111,8 +108,8 @@ int Check(const std::string& mask, bool json) {
 }
 
 int Preview(const std::string& mask, const std::string& output) {
-    WritePng(output, FieldOfMask(mask));
-    std::cout << "wrote " << output << ": the whole field for " << Shown(mask) << "\n";
+    WritePng(fendrake::text::PathFromUtf8(output), FieldOfMask(fendrake::text::PathFromUtf8(mask)));
+    std::cout << "wrote " << output << ": the whole field for " << mask << "\n";
     return 0;
 }
 
@@ -143,7 +140,12 @@ int main(int argc, char** argv) {
     preview->add_option("-o,--output", output, "Picture to write")->type_name("FIELD.png")->required();
 
     try {
-        app.parse(argc, argv);
+        // Each argument as UTF-8, whatever the platform's narrow encoding, and
+        // each path made from it as such.
+        std::vector<std::string> arguments = fendrake::text::Utf8Arguments(argc, argv);
+        std::vector<char*> pointers;
+        for (std::string& argument : arguments) pointers.push_back(argument.data());
+        app.parse(int(pointers.size()), pointers.data());
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? 0 : kExitError;  // --help is not an error
     }

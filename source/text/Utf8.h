@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-namespace sim {
+namespace fendrake::text {
 
 std::filesystem::path PathFromUtf8(std::string_view text);
 std::string Utf8Of(const std::filesystem::path& path);
 // The program's arguments in UTF-8, the program's name first.
 std::vector<std::string> Utf8Arguments(int argc, char** argv);
 
-}  // namespace sim
+}  // namespace fendrake::text

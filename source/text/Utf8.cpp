@@ -8,7 +8,7 @@
 #  include <shellapi.h>
 #endif
 
-namespace sim {
+namespace fendrake::text {
 
 std::filesystem::path PathFromUtf8(std::string_view text) {
 #if defined(_WIN32)
@@ -40,4 +40,4 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv) {
     return std::vector<std::string>(argv, argv + argc);
 }
 
-}  // namespace sim
+}  // namespace fendrake::text
