@@ -317,10 +317,8 @@ int main(int argc, char** argv) {
 
     try {
         // Each argument as UTF-8, whatever the platform's narrow encoding.
-        std::vector<std::string> arguments = fendrake::text::Utf8Arguments(argc, argv);
-        std::vector<char*> pointers;
-        for (std::string& argument : arguments) pointers.push_back(argument.data());
-        app.parse(int(pointers.size()), pointers.data());
+        fendrake::text::Utf8Arguments arguments(argc, argv);
+        app.parse(arguments.Count(), arguments.Values());
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? 0 : kExitError;  // --help is not an error
     }

@@ -27,17 +27,20 @@ std::string Utf8Of(const std::filesystem::path& path) {
 #endif
 }
 
-std::vector<std::string> Utf8Arguments(int argc, char** argv) {
+Utf8Arguments::Utf8Arguments(int argc, char** argv) {
 #if defined(_WIN32)
     int count = 0;
     if (LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count); wide != nullptr) {
-        std::vector<std::string> arguments;
-        for (int i = 0; i < count; ++i) arguments.push_back(Utf8Of(std::filesystem::path(wide[i])));
+        for (int i = 0; i < count; ++i) arguments_.push_back(Utf8Of(std::filesystem::path(wide[i])));
         LocalFree(wide);
-        return arguments;
+    } else {
+        arguments_.assign(argv, argv + argc);
     }
+#else
+    arguments_.assign(argv, argv + argc);
 #endif
-    return std::vector<std::string>(argv, argv + argc);
+    for (std::string& argument : arguments_) pointers_.push_back(argument.data());
+    pointers_.push_back(nullptr);
 }
 
 }  // namespace fendrake::text

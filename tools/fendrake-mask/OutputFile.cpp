@@ -1,4 +1,5 @@
 #include "OutputFile.h"
+
 #include "Utf8.h"
 
 #include <cerrno>

@@ -5,8 +5,8 @@
 #include "Check.h"
 #include "OutputFile.h"
 #include "Preview.h"
-#include "Zones.h"
 #include "Utf8.h"
+#include "Zones.h"
 
 #include <CLI/CLI.hpp>
 
@@ -142,10 +142,8 @@ int main(int argc, char** argv) {
     try {
         // Each argument as UTF-8, whatever the platform's narrow encoding, and
         // each path made from it as such.
-        std::vector<std::string> arguments = fendrake::text::Utf8Arguments(argc, argv);
-        std::vector<char*> pointers;
-        for (std::string& argument : arguments) pointers.push_back(argument.data());
-        app.parse(int(pointers.size()), pointers.data());
+        fendrake::text::Utf8Arguments arguments(argc, argv);
+        app.parse(arguments.Count(), arguments.Values());
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? 0 : kExitError;  // --help is not an error
     }
