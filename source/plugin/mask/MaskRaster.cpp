@@ -108,14 +108,8 @@ MaskRaster::Outcome MaskRaster::Load(const std::filesystem::path& file) {
         if (raster != nullptr) raster->bitmap.reset(new Gdiplus::Bitmap(kMaskWidth, kMaskHeight, PixelFormat32bppARGB));
         if (raster == nullptr || raster->bitmap == nullptr) return decoded ? Outcome::NoRaster : Outcome::Undecoded;
         raster_ = std::move(raster);
-        // A new raster is all 0, and a lock that fails leaves it so.
-        if (decoded) {
-            const LockedPixels source(*picture, Gdiplus::ImageLockModeRead);
-            if (source.Locked()) {
-                const LockedPixels target(*raster_->bitmap, Gdiplus::ImageLockModeWrite);
-                if (target.Locked()) Stretch(source.Rows(), target.MutableRows());
-            }
-        }
+        // A new raster is all 0, and one that cannot be locked stays so.
+        if (decoded) WriteOver(*raster_->bitmap, picture.get());
     }
     raster_->pictureWidth = decoded ? int(picture->GetWidth()) : 0;
     raster_->pictureHeight = decoded ? int(picture->GetHeight()) : 0;
