@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <iostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -70,8 +69,8 @@ std::string Quoted(const std::string& arg) {
 #endif
 }
 
-// Runs a built program once with its output in files of `scratch`, a folder of its own.
-Result RunOnce(const std::string& program, const std::vector<std::string>& args, const fs::path& scratch) {
+// Runs a built program with its output in files of `scratch`, a folder of its own.
+Result RunProgram(const std::string& program, const std::vector<std::string>& args, const fs::path& scratch) {
     const fs::path out = scratch / "stdout.txt", err = scratch / "stderr.txt";
     std::string command = Quoted(program);
     // Appended piece by piece: GCC 12 misreads "text" + string as overlapping copies.
@@ -99,16 +98,6 @@ Result RunOnce(const std::string& program, const std::vector<std::string>& args,
 #endif
     result.out = ReadFile(out);
     result.err = ReadFile(err);
-    return result;
-}
-
-// Runs a built program, again when the leak checker crashed at its end.
-Result RunProgram(const std::string& program, const std::vector<std::string>& args, const fs::path& scratch) {
-    Result result = RunOnce(program, args, scratch);
-    for (int retry = 0; retry < 2 && fendrake::test::LeakCheckerCrashed(result.exitCode, result.err); ++retry) {
-        std::cerr << "the leak checker crashed at the end of the run; running it again\n" << result.err;
-        result = RunOnce(program, args, scratch);
-    }
     return result;
 }
 

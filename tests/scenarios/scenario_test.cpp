@@ -16,13 +16,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <fstream>
-#include <iostream>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -106,9 +105,17 @@ std::vector<std::string> SplitLines(const std::string& text) {
     return lines;
 }
 
-// Runs the command line once, its output into the folder.
-Result SpawnOnce(const TempDir& dir, std::vector<std::string> args, const std::filesystem::path& reportFile) {
+// Runs `tarvex-sim run` with the arguments, and --report into the folder.
+Result RunSim(const TempDir& dir, std::vector<std::string> args, bool withPlugin = true) {
+    const auto reportFile = dir.path() / "report.json";
     std::filesystem::remove(reportFile);
+    args.insert(args.begin(), {TARVEX_SIM_PATH, "run"});
+    args.push_back("--report");
+    args.push_back(reportFile.string());
+    if (withPlugin) {
+        args.push_back("--plugin");
+        args.push_back(fendrake::test::PluginPath().string());
+    }
     const auto out = dir.path() / "stdout.txt";
     const auto err = dir.path() / "stderr.txt";
     posix_spawn_file_actions_t actions;
@@ -143,26 +150,6 @@ Result SpawnOnce(const TempDir& dir, std::vector<std::string> args, const std::f
     result.err = ReadFile(err);
     const std::string report = ReadFile(reportFile);
     if (!report.empty()) result.report = Json::parse(report);
-    return result;
-}
-
-// Runs `tarvex-sim run` with the arguments, and --report into the folder.
-// Every run writes its files afresh, so a run is played again when the leak
-// checker crashed at its end.
-Result RunSim(const TempDir& dir, std::vector<std::string> args, bool withPlugin = true) {
-    const auto reportFile = dir.path() / "report.json";
-    args.insert(args.begin(), {TARVEX_SIM_PATH, "run"});
-    args.push_back("--report");
-    args.push_back(reportFile.string());
-    if (withPlugin) {
-        args.push_back("--plugin");
-        args.push_back(fendrake::test::PluginPath().string());
-    }
-    Result result = SpawnOnce(dir, args, reportFile);
-    for (int retry = 0; retry < 2 && fendrake::test::LeakCheckerCrashed(result.exitCode, result.err); ++retry) {
-        std::cerr << "the leak checker crashed at the end of the run; playing it again\n" << result.err;
-        result = SpawnOnce(dir, args, reportFile);
-    }
     return result;
 }
 

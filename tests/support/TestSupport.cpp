@@ -67,11 +67,6 @@ void WriteMask(const std::filesystem::path& dataFolder, const BmpPicture& pictur
     WriteBmp(path, picture, options);
 }
 
-bool LeakCheckerCrashed(int exitCode, const std::string& standardError) {
-    return exitCode != 0 && standardError.find("Tracer caught signal") != std::string::npos &&
-           standardError.find("LeakSanitizer has encountered a fatal error") != std::string::npos;
-}
-
 BmpPicture Filled(int width, int height, std::uint32_t argb) {
     return BmpPicture{width, height, std::vector<std::uint32_t>(std::size_t(width) * std::size_t(height), argb)};
 }

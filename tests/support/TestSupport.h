@@ -43,12 +43,6 @@ void WriteMask(const std::filesystem::path& dataFolder, const BmpPicture& pictur
 // A picture of one colour.
 BmpPicture Filled(int width, int height, std::uint32_t argb);
 
-// Whether a program run by a test ended in the leak checker's own crash at
-// exit, in the thread that stops the process to scan it: it says nothing of the
-// program, which had finished its work, so the test runs it again. A leak
-// report is not such a crash.
-bool LeakCheckerCrashed(int exitCode, const std::string& standardError);
-
 // A host with the plug-in loaded into a local match on the day stadium map,
 // with an empty data folder of its own.
 class LoadedPlugin {
