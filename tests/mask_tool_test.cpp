@@ -69,9 +69,13 @@ std::string Quoted(const std::string& arg) {
 #endif
 }
 
-// Runs a built program with its output in files of `scratch`, a folder of its own.
+// Runs a built program with its output in files of `scratch`, a folder of its own. Each run
+// writes files of its own: under Wine the handles of a program that has just ended can still
+// be open, and the next run's redirection to the same file then fails ("Sharing violation.").
 Result RunProgram(const std::string& program, const std::vector<std::string>& args, const fs::path& scratch) {
-    const fs::path out = scratch / "stdout.txt", err = scratch / "stderr.txt";
+    static int runs = 0;
+    const std::string run = std::to_string(++runs);
+    const fs::path out = scratch / (run + "-stdout.txt"), err = scratch / (run + "-stderr.txt");
     std::string command = Quoted(program);
     // Appended piece by piece: GCC 12 misreads "text" + string as overlapping copies.
     for (const std::string& arg : args) {
