@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build, the format check, the stand-in host, the tests, the
-# benchmarks and the fuzzing targets (clang and its libFuzzer runtime) need, and
-# only those that are missing.
+# benchmarks, the fuzzing targets (clang and its libFuzzer runtime) and the mask editor's page
+# (emscripten, Node.js, Chromium) need, and only those that are missing.
 set -euo pipefail
 
 packages=(
@@ -11,7 +11,12 @@ packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev libcairo2-dev libfontconfig-dev
+  emscripten chromium
 )
+# Node.js and npm as the machine has them: a Node.js from elsewhere brings its own npm and
+# conflicts with Debian's npm package, so Debian's are installed only when node or npm is missing.
+if ! command -v node >/dev/null; then packages+=(nodejs); fi
+if ! command -v npm >/dev/null; then packages+=(npm); fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the formatting, builds the sanitizer build and runs every test, then
-# replays the fuzzing corpus (seeds and regression files) through each fuzzing target.
+# Installs what is missing, checks the formatting, builds the sanitizer build and runs every test, builds
+# and tests the mask editor's page, then replays the fuzzing corpus (seeds and regression files) through
+# each fuzzing target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -8,6 +9,8 @@ scripts/check-format.sh
 cmake --preset dev
 cmake --build --preset dev
 ctest --preset dev -j "$(nproc)"
+# The mask editor's page, built from the same zones code, against the fendrake-mask just built.
+scripts/test-editor.sh
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz

@@ -12,11 +12,17 @@ namespace {
 // by 182.0444, the rotator units per degree cut to four decimals (65536/360 is
 // 182.04444...), which makes it three units in the last place above the nearest
 // single to pi/65536 (bits 0x38490FDB). Kept bit for bit: the volume's planes, and
-// so which strokes at its borders are drawn, depend on it.
-const float kHalfRadiansPerRotatorUnit = std::bit_cast<float>(std::uint32_t{0x38490FDEu});
+// so which strokes at its borders are drawn, depend on it. Written as a hex float,
+// which every compiler reads exactly; the library of the web build has no bit_cast.
+constexpr float kHalfRadiansPerRotatorUnit = 0x1.921FBCp-15f;
 
 // pi/180 rounded to single.
-const float kRadiansPerDegree = std::bit_cast<float>(std::uint32_t{0x3C8EFA35u});
+constexpr float kRadiansPerDegree = 0x1.1DF46Ap-6f;
+
+#if defined(__cpp_lib_bit_cast)
+static_assert(std::bit_cast<std::uint32_t>(kHalfRadiansPerRotatorUnit) == 0x38490FDEu);
+static_assert(std::bit_cast<std::uint32_t>(kRadiansPerDegree) == 0x3C8EFA35u);
+#endif
 
 // How far beyond the faces a crossing may lie and still count. A crossing lies
 // on its own face only up to rounding, and one at an edge lies on two faces at

@@ -9,7 +9,9 @@
 #include <cmath>
 #include <fstream>
 #include <initializer_list>
+#include <numeric>
 #include <sstream>
+#include <utility>
 
 namespace fendrake::mask_tool {
 namespace {
@@ -29,7 +31,8 @@ public:
     }
 
     void OnlyKnownFields(const Json& object, const std::string& field, std::initializer_list<const char*> known) const {
-        for (const auto& [key, value] : object.items()) {
+        for (const auto& item : object.items()) {
+            const std::string& key = item.key();
             const bool isKnown = std::any_of(known.begin(), known.end(), [&](const char* name) { return key == name; });
             if (!isKnown) Fail(Join(field, key), "unknown field");
         }
@@ -192,6 +195,35 @@ bool Zone::ReachesNegative() const noexcept {
     return std::any_of(points.begin(), points.end(), [](const WorldPoint& p) { return p.x < 0.0 || p.y < 0.0; });
 }
 
+bool Zone::FoldChangesOutline() const noexcept {
+    if (shape == Shape::Circle) {
+        const WorldPoint c = points[0];
+        return (c.x - radius < 0.0 && c.x + radius > 0.0 && c.x != 0.0) ||
+               (c.y - radius < 0.0 && c.y + radius > 0.0 && c.y != 0.0);
+    }
+    double minX = points[0].x, maxX = minX, minY = points[0].y, maxY = minY;
+    for (const WorldPoint& p : points) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    // A shape is its own mirror when its corners are: the mirrored vertices,
+    // sorted, are the vertices, sorted.
+    const auto mirrorsItself = [&](bool acrossX) {
+        if (shape == Shape::Rect) return acrossX ? minX == -maxX : minY == -maxY;
+        std::vector<std::pair<double, double>> here, mirrored;
+        for (const WorldPoint& p : points) {
+            here.emplace_back(p.x, p.y);
+            mirrored.emplace_back(acrossX ? -p.x : p.x, acrossX ? p.y : -p.y);
+        }
+        std::sort(here.begin(), here.end());
+        std::sort(mirrored.begin(), mirrored.end());
+        return here == mirrored;
+    };
+    return (minX < 0.0 && maxX > 0.0 && !mirrorsItself(true)) || (minY < 0.0 && maxY > 0.0 && !mirrorsItself(false));
+}
+
 ZoneFile ParseZones(const std::string& text, const std::string& name) {
     const Reader reader(name);
     Json root;
@@ -246,13 +278,47 @@ ZoneFile ReadZones(const std::filesystem::path& file) {
     return ParseZones(text.str(), name);
 }
 
-MaskPicture BuildMask(const ZoneFile& zones) {
-    MaskPicture picture{zones.width, zones.height, {}};
+std::string ZonesText(const ZoneFile& zones) {
+    using Ordered = nlohmann::ordered_json;
+    // One zone a line: a file of many zones stays easy to read and to compare.
+    std::string text = "{\n  \"size\": " + Ordered{zones.width, zones.height}.dump() + ",\n  \"background\": " +
+                       Ordered{zones.background[0], zones.background[1], zones.background[2]}.dump() +
+                       ",\n  \"zones\": [";
+    for (std::size_t i = 0; i < zones.zones.size(); ++i) {
+        const Zone& zone = zones.zones[i];
+        Ordered out;
+        if (!zone.name.empty()) out["name"] = zone.name;
+        out["rule"] = RuleName(zone.rule);
+        switch (zone.shape) {
+        case Zone::Shape::Rect:
+            out["rect"] = {zone.points[0].x, zone.points[0].y, zone.points[1].x, zone.points[1].y};
+            break;
+        case Zone::Shape::Circle: out["circle"] = {zone.points[0].x, zone.points[0].y, zone.radius}; break;
+        case Zone::Shape::Polygon:
+            out["polygon"] = Ordered::array();
+            for (const WorldPoint& p : zone.points) out["polygon"].push_back({p.x, p.y});
+            break;
+        }
+        text += (i == 0 ? "\n    " : ",\n    ") + out.dump();
+    }
+    return text + (zones.zones.empty() ? "]\n}\n" : "\n  ]\n}\n");
+}
+
+MaskPicture BuildMaskAt(const ZoneFile& zones, const std::vector<int>& columns, const std::vector<int>& rows) {
+    const int width = int(columns.size()), height = int(rows.size());
+    MaskPicture picture{width, height, {}, std::vector<std::uint64_t>(zones.zones.size(), 0)};
     const std::uint32_t background = kOpaque | (std::uint32_t(zones.background[0]) << 16) |
                                      (std::uint32_t(zones.background[1]) << 8) | std::uint32_t(zones.background[2]);
-    picture.pixels.assign(std::size_t(zones.width) * std::size_t(zones.height), background);
+    picture.pixels.assign(std::size_t(width) * std::size_t(height), background);
 
-    for (const Zone& zone : zones.zones) {
+    // The positions in an ascending list of the indices from first to last.
+    const auto within = [](const std::vector<int>& list, int first, int last) {
+        const auto begin = std::lower_bound(list.begin(), list.end(), first);
+        const auto end = std::upper_bound(begin, list.end(), last);
+        return std::pair<int, int>{int(begin - list.begin()), int(end - list.begin())};
+    };
+    for (std::size_t z = 0; z < zones.zones.size(); ++z) {
+        const Zone& zone = zones.zones[z];
         const std::uint32_t mark = zone.rule == Rule::OwnHalf     ? kBlueMark
                                    : zone.rule == Rule::OtherHalf ? kRedMark
                                                                   : kBlueMark | kRedMark;
@@ -274,16 +340,32 @@ MaskPicture BuildMask(const ZoneFile& zones) {
         int firstColumn, lastColumn, firstRow, lastRow;
         PixelRange(low[0], high[0], zones.width, kMaskWidth, firstColumn, lastColumn);
         PixelRange(low[1], high[1], zones.height, kMaskHeight, firstRow, lastRow);
-        for (int r = firstRow; r <= lastRow; ++r) {
+        const auto [columnBegin, columnEnd] = within(columns, firstColumn, lastColumn);
+        const auto [rowBegin, rowEnd] = within(rows, firstRow, lastRow);
+        std::uint64_t marked = 0;
+        for (int j = rowBegin; j < rowEnd; ++j) {
+            const int r = rows[std::size_t(j)];
             const double y = (r + 0.5) * kMaskHeight / zones.height;
-            std::uint32_t* row = picture.pixels.data() + std::size_t(r) * std::size_t(zones.width);
-            for (int c = firstColumn; c <= lastColumn; ++c) {
+            std::uint32_t* row = picture.pixels.data() + std::size_t(j) * std::size_t(width);
+            for (int i = columnBegin; i < columnEnd; ++i) {
+                const int c = columns[std::size_t(i)];
                 const double x = (c + 0.5) * kMaskWidth / zones.width;
-                if (zone.FoldedContains(x, y)) row[c] |= mark;
+                if (zone.FoldedContains(x, y)) {
+                    row[i] |= mark;
+                    ++marked;
+                }
             }
         }
+        picture.zonePixels[z] = marked;
     }
     return picture;
+}
+
+MaskPicture BuildMask(const ZoneFile& zones) {
+    std::vector<int> columns(std::size_t(zones.width)), rows(std::size_t(zones.height));
+    std::iota(columns.begin(), columns.end(), 0);
+    std::iota(rows.begin(), rows.end(), 0);
+    return BuildMaskAt(zones, columns, rows);
 }
 
 }  // namespace fendrake::mask_tool

@@ -46,6 +46,10 @@ struct Zone {
     bool FoldedContains(double x, double y) const noexcept;
     // Whether any of the shape lies at X < 0 or Y < 0, where folding moves it.
     bool ReachesNegative() const noexcept;
+    // Whether the shape lies on both sides of X = 0 (or of Y = 0) without being
+    // its own mirror image there: folding then adds its mirror over it, and a
+    // diagonal strip becomes an X.
+    bool FoldChangesOutline() const noexcept;
 };
 
 // The sample mask's field colour: green 40, no blue, no red.
@@ -64,13 +68,24 @@ ZoneFile ReadZones(const std::filesystem::path& file);
 // The same for text already read; `name` stands for the file in messages.
 ZoneFile ParseZones(const std::string& text, const std::string& name);
 
+// The zones file's text for these zones: what ParseZones reads back to the
+// same zones and values, one zone a line.
+std::string ZonesText(const ZoneFile& zones);
+
 // Pixels 0xFFRRGGBB, row 0 at the top.
 struct MaskPicture {
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> pixels;
+    std::vector<std::uint64_t> zonePixels;  // pixels each zone marks, in the zones' order
 };
 
 MaskPicture BuildMask(const ZoneFile& zones);
+
+// Some pixels of the picture that BuildMask makes, each set exactly as there:
+// pixel (i, j) of the result is picture pixel (columns[i], rows[j]). Both
+// lists ascend and lie inside the picture. A view of the mask at another
+// scale costs the pixels it shows, not the whole picture.
+MaskPicture BuildMaskAt(const ZoneFile& zones, const std::vector<int>& columns, const std::vector<int>& rows);
 
 }  // namespace fendrake::mask_tool

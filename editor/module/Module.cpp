@@ -1,0 +1,241 @@
+// The mask editor's WebAssembly module: the page's calls into the same zones
+// reader, rasteriser, BMP writer, survey and mask rules that fendrake-mask and
+// the plug-in run. The page shows what these return and computes nothing that
+// is saved or shown as a result.
+//
+// Every call takes the zones file's text and a name that stands for the file in
+// messages, so a call is a whole `build` on its own; the last text read is
+// kept, because the page asks about the same zones many times between edits.
+
+#include "BmpFile.h"
+#include "MaskRules.h"
+#include "OutputFile.h"
+#include "Stretch.h"
+#include "Survey.h"
+#include "Zones.h"
+
+#include <emscripten/bind.h>
+#include <emscripten/val.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace fendrake;
+using namespace fendrake::mask_tool;
+using emscripten::val;
+
+// The team numbers the plug-in sees: 0 is blue, any other orange.
+constexpr std::uint8_t kBlueTeam = 0;
+constexpr std::uint8_t kOrangeTeam = 1;
+// What the view tells of each display pixel.
+constexpr std::uint8_t kBlueCarDemolished = 1;
+constexpr std::uint8_t kOrangeCarDemolished = 2;
+constexpr std::uint8_t kOffTheMask = 4;  // no pixel of the working mask: never a zone
+
+const ZoneFile& Zones(const std::string& text, const std::string& name) {
+    static std::string lastText, lastName;
+    static ZoneFile last;
+    if (text != lastText || name != lastName || last.width == 0) {
+        last = ParseZones(text, name);
+        lastText = text;
+        lastName = name;
+    }
+    return last;
+}
+
+val Failure(const std::string& message) {
+    val out = val::object();
+    out.set("error", message);
+    return out;
+}
+
+val Bytes(const std::vector<std::uint8_t>& bytes) {
+    // A copy owned by JavaScript: the module's memory may move when it grows.
+    val array = val::global("Uint8Array").new_(bytes.size());
+    array.call<void>("set", val(emscripten::typed_memory_view(bytes.size(), bytes.data())));
+    return array;
+}
+
+// The zones as read, each with what folding does to it, and the text a save writes.
+val ReadCall(const std::string& text, const std::string& name) {
+    try {
+        const ZoneFile& zones = Zones(text, name);
+        val out = val::object();
+        out.set("text", ZonesText(zones));
+        out.set("width", zones.width);
+        out.set("height", zones.height);
+        val list = val::array();
+        for (const Zone& zone : zones.zones) {
+            val item = val::object();
+            item.set("foldChangesOutline", zone.FoldChangesOutline());
+            item.set("reachesNegative", zone.ReachesNegative());
+            list.call<void>("push", item);
+        }
+        out.set("zones", list);
+        return out;
+    } catch (const std::exception& e) {
+        return Failure(e.what());
+    }
+}
+
+// The BMP file that `fendrake-mask build` writes for these zones.
+val BuildCall(const std::string& text, const std::string& name) {
+    try {
+        const MaskPicture mask = BuildMask(Zones(text, name));
+        val out = val::object();
+        out.set("bmp", Bytes(bmp::Encode(mask.width, mask.height, mask.pixels.data())));
+        return out;
+    } catch (const std::exception& e) {
+        return Failure(e.what());
+    }
+}
+
+// What `fendrake-mask check --json` reports of that BMP (its zoneCount, zones
+// and problems), as JSON text, with the pixels each zone marks.
+val SurveyCall(const std::string& text, const std::string& name) {
+    try {
+        const MaskPicture mask = BuildMask(Zones(text, name));
+        std::vector<std::uint32_t> raster(std::size_t(kMaskWidth) * kMaskHeight);
+        const PixelRows picture{mask.pixels.data(), mask.width, mask.height,
+                                std::ptrdiff_t(mask.width) * std::ptrdiff_t(sizeof(std::uint32_t))};
+        const PixelRows rows{raster.data(), kMaskWidth, kMaskHeight,
+                             std::ptrdiff_t(kMaskWidth) * std::ptrdiff_t(sizeof(std::uint32_t))};
+        Stretch(picture, MutablePixelRows{raster.data(), rows.width, rows.height, rows.stride});
+        nlohmann::ordered_json report =
+            ToJson(SurveyRaster(rows, StretchFactor(kMaskWidth, mask.width), StretchFactor(kMaskHeight, mask.height)));
+        report["zonePixels"] = mask.zonePixels;
+        val out = val::object();
+        out.set("json", report.dump());
+        return out;
+    } catch (const std::exception& e) {
+        return Failure(e.what());
+    }
+}
+
+// The picture pixel that the working mask's pixel at this world position
+// shows, or -1 along an axis where the position has no pixel or the stretch
+// leaves the raster pixel uncovered (it reads 0 there).
+struct Source {
+    int raster = -1;
+    int picture = -1;
+};
+Source ColumnOf(float x, int pictureWidth) noexcept {
+    const auto pixel = PixelOf(x, 0.0f);
+    if (!pixel) return {};
+    return {pixel->column, StretchSource(pixel->column, kMaskWidth, pictureWidth)};
+}
+Source RowOf(float y, int pictureHeight) noexcept {
+    const auto pixel = PixelOf(0.0f, y);
+    if (!pixel) return {};
+    return {pixel->row, StretchSource(pixel->row, kMaskHeight, pictureHeight)};
+}
+
+// The ascending distinct pictures indices of `sources`, and for each source its
+// place among them (or -1).
+std::vector<int> Distinct(const std::vector<Source>& sources, std::vector<int>& place) {
+    std::vector<int> list;
+    for (const Source& s : sources)
+        if (s.picture >= 0) list.push_back(s.picture);
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+    place.resize(sources.size());
+    for (std::size_t i = 0; i < sources.size(); ++i)
+        place[i] = sources[i].picture < 0
+                       ? -1
+                       : int(std::lower_bound(list.begin(), list.end(), sources[i].picture) - list.begin());
+    return list;
+}
+
+// Where a car of each team is demolished, one byte per display pixel of a
+// columns by rows view whose pixel (i, j) stands for the world point
+// (x0 + (i + 0.5) * unitsPerPixel, y0 + (j + 0.5) * unitsPerPixel): the
+// picture of the chosen size, stretched and read as the plug-in does, at that
+// point. Only the picture pixels the view shows are made.
+std::vector<std::uint8_t> viewBytes;
+val ViewCall(const std::string& text, const std::string& name, double x0, double y0, double unitsPerPixel, int columns,
+             int rows) {
+    try {
+        const ZoneFile& zones = Zones(text, name);
+        columns = std::max(columns, 0);
+        rows = std::max(rows, 0);
+        std::vector<Source> across(static_cast<std::size_t>(columns)), down(static_cast<std::size_t>(rows));
+        std::vector<float> ys(static_cast<std::size_t>(rows));
+        for (int i = 0; i < columns; ++i)
+            across[std::size_t(i)] = ColumnOf(float(x0 + (i + 0.5) * unitsPerPixel), zones.width);
+        for (int j = 0; j < rows; ++j) {
+            ys[std::size_t(j)] = float(y0 + (j + 0.5) * unitsPerPixel);
+            down[std::size_t(j)] = RowOf(ys[std::size_t(j)], zones.height);
+        }
+        std::vector<int> columnAt, rowAt;
+        const std::vector<int> pictureColumns = Distinct(across, columnAt);
+        const std::vector<int> pictureRows = Distinct(down, rowAt);
+        const MaskPicture shown = BuildMaskAt(zones, pictureColumns, pictureRows);
+
+        viewBytes.assign(std::size_t(columns) * std::size_t(rows), 0);
+        for (int j = 0; j < rows; ++j) {
+            std::uint8_t* out = viewBytes.data() + std::size_t(j) * std::size_t(columns);
+            const float y = ys[std::size_t(j)];
+            const bool rowOff = down[std::size_t(j)].raster < 0;
+            const int r = rowAt[std::size_t(j)];
+            for (int i = 0; i < columns; ++i) {
+                if (rowOff || across[std::size_t(i)].raster < 0) {
+                    out[i] = kOffTheMask;
+                    continue;
+                }
+                const int c = columnAt[std::size_t(i)];
+                const std::uint32_t argb =
+                    r < 0 || c < 0 ? 0u : shown.pixels[std::size_t(r) * std::size_t(shown.width) + std::size_t(c)];
+                out[i] = std::uint8_t((Forbids(argb, kBlueTeam, y) ? kBlueCarDemolished : 0) |
+                                      (Forbids(argb, kOrangeTeam, y) ? kOrangeCarDemolished : 0));
+            }
+        }
+        val out = val::object();
+        out.set("hits", val(emscripten::typed_memory_view(viewBytes.size(), viewBytes.data())));
+        return out;
+    } catch (const std::exception& e) {
+        return Failure(e.what());
+    }
+}
+
+// What happens at one world position: its working-mask pixel, the picture
+// pixel behind it, that pixel's colour and whether a car of each team is
+// demolished there.
+val ProbeCall(const std::string& text, const std::string& name, double worldX, double worldY) {
+    try {
+        const ZoneFile& zones = Zones(text, name);
+        const float x = float(worldX), y = float(worldY);
+        const Source column = ColumnOf(x, zones.width), row = RowOf(y, zones.height);
+        val out = val::object();
+        out.set("column", column.raster);
+        out.set("row", row.raster);
+        out.set("pictureColumn", column.raster < 0 || row.raster < 0 ? -1 : column.picture);
+        out.set("pictureRow", column.raster < 0 || row.raster < 0 ? -1 : row.picture);
+        std::uint32_t argb = 0;
+        if (column.picture >= 0 && row.picture >= 0 && column.raster >= 0 && row.raster >= 0)
+            argb = BuildMaskAt(zones, {column.picture}, {row.picture}).pixels[0];
+        out.set("argb", double(argb));
+        const bool onMask = column.raster >= 0 && row.raster >= 0;
+        out.set("blue", onMask && Forbids(argb, kBlueTeam, y));
+        out.set("orange", onMask && Forbids(argb, kOrangeTeam, y));
+        return out;
+    } catch (const std::exception& e) {
+        return Failure(e.what());
+    }
+}
+
+}  // namespace
+
+EMSCRIPTEN_BINDINGS(fendrake_editor) {
+    emscripten::function("read", &ReadCall);
+    emscripten::function("build", &BuildCall);
+    emscripten::function("survey", &SurveyCall);
+    emscripten::function("view", &ViewCall);
+    emscripten::function("probe", &ProbeCall);
+    emscripten::constant("maskWidth", kMaskWidth);
+    emscripten::constant("maskHeight", kMaskHeight);
+}
