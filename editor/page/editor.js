@@ -39,6 +39,7 @@
 
   // Every change goes through here: kept for undo, stored, shown.
   function commit(change) {
+    if ($('message').className === 'info') message('');
     undoStack.push(workText());
     redoStack.length = 0;
     change();

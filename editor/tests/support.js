@@ -3,9 +3,9 @@
 const path = require('node:path');
 
 const repo = path.resolve(__dirname, '../..');
-const maskTool = process.env.FENDRAKE_MASK || path.join(repo, 'build/dev/bin/fendrake-mask');
-const modulePath = process.env.FENDRAKE_MODULE || path.join(repo, 'build/web/bin/fendrake-editor-module.js');
-const pagePath = process.env.FENDRAKE_PAGE || path.join(repo, 'build/web/fendrake-editor.html');
+const maskTool = path.resolve(process.env.FENDRAKE_MASK || path.join(repo, 'build/dev/bin/fendrake-mask'));
+const modulePath = path.resolve(process.env.FENDRAKE_MODULE || path.join(repo, 'build/web/bin/fendrake-editor-module.js'));
+const pagePath = path.resolve(process.env.FENDRAKE_PAGE || path.join(repo, 'build/web/fendrake-editor.html'));
 
 let instance;
 async function loadModule() {
