@@ -1,6 +1,6 @@
 # The release a player installs: a ZIP of the plug-in, the sample mask under the
-# host's data-folder layout, the mask tool when there is one, and the texts that
-# must travel with them. Only for the Windows build, the one a host loads.
+# host's data-folder layout, the mask tool when there is one, the mask editor's
+# page, and the texts that must travel with them. Only for the Windows build, the one a host loads.
 #
 # Called deferred, at the end of the top-level directory, so that the mask
 # tool's target is seen wherever its subdirectory is added.
@@ -14,6 +14,16 @@ function(fendrake_package)
   endif()
   install(FILES ${PROJECT_SOURCE_DIR}/assets/Fendrake/UtopiaStadium_P.bmp
     DESTINATION data/assets/Fendrake COMPONENT player)
+  # The mask editor's page comes from the web preset, which only emscripten
+  # builds: scripts/test-windows.sh builds it first. A package without it is
+  # not made.
+  set(FENDRAKE_EDITOR_PAGE ${PROJECT_SOURCE_DIR}/build/web/fendrake-editor.html CACHE FILEPATH
+    "The mask editor's page that the ZIP ships (cmake --preset web && cmake --build --preset web)")
+  install(CODE "
+    if(NOT EXISTS \"${FENDRAKE_EDITOR_PAGE}\")
+      message(FATAL_ERROR \"${FENDRAKE_EDITOR_PAGE} is missing: build the web preset first (scripts/test-windows.sh does)\")
+    endif()" COMPONENT player)
+  install(FILES ${FENDRAKE_EDITOR_PAGE} DESTINATION . COMPONENT player)
 
   # The toolchain, as the package manager names it: the compiler itself says
   # only "12-posix".

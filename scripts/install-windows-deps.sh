@@ -3,7 +3,7 @@
 # is missing: the mingw-w64 posix-threads compilers, Wine, and the sources of
 # Dear ImGui 1.86, Google Benchmark and GoogleTest from Debian (Dear ImGui and
 # Google Benchmark via `apt-get source`, which needs a deb-src entry for
-# Debian's archive).
+# Debian's archive), and emscripten for the mask editor's page that the ZIP ships.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,6 +12,7 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
   wine wine64
   googletest libfmt-dev libcli11-dev nlohmann-json3-dev
+  emscripten
 )
 sudo_cmd=()
 if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi

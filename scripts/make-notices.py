@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes packaging/THIRD-PARTY-NOTICES.txt from the copyright files of the
-Debian packages that the Windows build links into Fendrake.dll.
+Debian packages that the Windows build links into Fendrake.dll and
+fendrake-mask.exe, and that the web build compiles into fendrake-editor.html.
 
 The texts are copied verbatim from those files, never retyped: run this again
 after a dependency changes and commit the result. Needs the packages that
@@ -77,6 +78,21 @@ def between(path, start, end):
     return "\n".join(all_lines[i:j]).rstrip()
 
 
+def EDITOR_SECTIONS():
+    return [
+        ("nlohmann/json (in fendrake-mask.exe and fendrake-editor.html)",
+         f"Debian package nlohmann-json3-dev {version('nlohmann-json3-dev')}, "
+         "/usr/share/doc/nlohmann-json3-dev/copyright",
+         dep5(DOC / "nlohmann-json3-dev" / "copyright", ["*"])),
+        ("Emscripten's runtime, libc (musl), libc++, libc++abi and compiler-rt (in fendrake-editor.html)",
+         f"Debian package emscripten {version('emscripten')}, /usr/share/doc/emscripten/copyright",
+         dep5(DOC / "emscripten" / "copyright",
+              ["*", "src/", "system/lib/libc/musl/", "system/lib/libcxx/", "system/lib/libcxxabi/",
+               "system/lib/compiler-rt/", "system/lib/dlmalloc", "system/lib/embind/"],
+              skip_files=["tests/", "third_party/"])),
+    ]
+
+
 def main():
     gcc_copyright = DOC / "gcc-mingw-w64-base" / "copyright"
     gcc_text = gcc_copyright.read_text(encoding="utf-8").splitlines()
@@ -106,15 +122,16 @@ def main():
         ("GNU General Public License, version 3 (named by the GCC runtime's notice above)",
          "/usr/share/common-licenses/GPL-3",
          (pathlib.Path("/usr/share/common-licenses/GPL-3")).read_text(encoding="utf-8").rstrip()),
-    ]
+
+    ] + EDITOR_SECTIONS()
 
     rule = "=" * 78
     out = [
         "Third-party notices",
         "",
-        "Fendrake.dll and fendrake-mask.exe contain code of the projects below, linked",
-        "in statically. Each notice is copied unchanged from the copyright file of the",
-        "Debian package that the build used, named above it.",
+        "Fendrake.dll, fendrake-mask.exe and fendrake-editor.html contain code of the",
+        "projects below, linked in statically. Each notice is copied unchanged from the",
+        "copyright file of the Debian package that the build used, named above it.",
     ]
     for title, source, text in sections:
         out += ["", rule, title, f"From: {source}", rule, "", text]

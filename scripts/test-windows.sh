@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, cross-builds the Windows preset with mingw-w64 and
-# runs every test program under Wine, headless.
+# Installs what is missing, builds the mask editor's page, cross-builds the Windows preset with
+# mingw-w64 and runs every test program under Wine, headless.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-windows-deps.sh
+# The mask editor's page, which the player's ZIP ships beside the tools.
+NODE_PATH=/usr/share/nodejs cmake --preset web >/dev/null
+NODE_PATH=/usr/share/nodejs cmake --build --preset web
 cmake --preset windows
 cmake --build --preset windows -j2
 # The player's ZIP, which a test unpacks and loads.

@@ -8,6 +8,7 @@
 // kept, because the page asks about the same zones many times between edits.
 
 #include "BmpFile.h"
+#include "FieldView.h"
 #include "MaskRules.h"
 #include "OutputFile.h"
 #include "Stretch.h"
@@ -155,10 +156,12 @@ std::vector<int> Distinct(const std::vector<Source>& sources, std::vector<int>& 
 // columns by rows view whose pixel (i, j) stands for the world point
 // (x0 + (i + 0.5) * unitsPerPixel, y0 + (j + 0.5) * unitsPerPixel): the
 // picture of the chosen size, stretched and read as the plug-in does, at that
-// point. Only the picture pixels the view shows are made.
-std::vector<std::uint8_t> viewBytes;
+// point. Only the picture pixels the view shows are made. Beside it the view's
+// RGBA pixels in the colours of `fendrake-mask preview`, for the teams that
+// `show` asks for (0 both, 1 blue, 2 orange).
+std::vector<std::uint8_t> viewBytes, viewRgba;
 val ViewCall(const std::string& text, const std::string& name, double x0, double y0, double unitsPerPixel, int columns,
-             int rows) {
+             int rows, int show) {
     try {
         const ZoneFile& zones = Zones(text, name);
         columns = std::max(columns, 0);
@@ -176,26 +179,43 @@ val ViewCall(const std::string& text, const std::string& name, double x0, double
         const std::vector<int> pictureRows = Distinct(down, rowAt);
         const MaskPicture shown = BuildMaskAt(zones, pictureColumns, pictureRows);
 
+        const std::uint8_t showBlue = show == 2 ? 0 : kBlueCarDemolished;
+        const std::uint8_t showOrange = show == 1 ? 0 : kOrangeCarDemolished;
         viewBytes.assign(std::size_t(columns) * std::size_t(rows), 0);
+        viewRgba.assign(viewBytes.size() * 4, 0);
         for (int j = 0; j < rows; ++j) {
             std::uint8_t* out = viewBytes.data() + std::size_t(j) * std::size_t(columns);
+            std::uint8_t* rgba = viewRgba.data() + std::size_t(j) * std::size_t(columns) * 4;
             const float y = ys[std::size_t(j)];
             const bool rowOff = down[std::size_t(j)].raster < 0;
             const int r = rowAt[std::size_t(j)];
             for (int i = 0; i < columns; ++i) {
-                if (rowOff || across[std::size_t(i)].raster < 0) {
-                    out[i] = kOffTheMask;
-                    continue;
+                std::uint8_t bits = kOffTheMask;
+                if (!rowOff && across[std::size_t(i)].raster >= 0) {
+                    const int c = columnAt[std::size_t(i)];
+                    const std::uint32_t argb =
+                        r < 0 || c < 0 ? 0u : shown.pixels[std::size_t(r) * std::size_t(shown.width) + std::size_t(c)];
+                    bits = std::uint8_t((Forbids(argb, kBlueTeam, y) ? kBlueCarDemolished : 0) |
+                                        (Forbids(argb, kOrangeTeam, y) ? kOrangeCarDemolished : 0));
                 }
-                const int c = columnAt[std::size_t(i)];
-                const std::uint32_t argb =
-                    r < 0 || c < 0 ? 0u : shown.pixels[std::size_t(r) * std::size_t(shown.width) + std::size_t(c)];
-                out[i] = std::uint8_t((Forbids(argb, kBlueTeam, y) ? kBlueCarDemolished : 0) |
-                                      (Forbids(argb, kOrangeTeam, y) ? kOrangeCarDemolished : 0));
+                out[i] = bits;
+                const bool blue = bits & showBlue, orange = bits & showOrange;
+                Rgb colour = kFieldGrass;
+                if (blue && orange)
+                    colour = ((i + j) / kBothStripeWidth) % 2 == 0 ? kBlueTeamZone : kOrangeTeamZone;
+                else if (blue)
+                    colour = kBlueTeamZone;
+                else if (orange)
+                    colour = kOrangeTeamZone;
+                rgba[4 * i] = colour.r;
+                rgba[4 * i + 1] = colour.g;
+                rgba[4 * i + 2] = colour.b;
+                rgba[4 * i + 3] = (bits & kOffTheMask) ? 0 : 255;
             }
         }
         val out = val::object();
         out.set("hits", val(emscripten::typed_memory_view(viewBytes.size(), viewBytes.data())));
+        out.set("rgba", val(emscripten::typed_memory_view(viewRgba.size(), viewRgba.data())));
         return out;
     } catch (const std::exception& e) {
         return Failure(e.what());

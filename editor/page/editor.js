@@ -13,11 +13,8 @@
   const DEFAULT = { size: [4096, 5120], background: [0, 40, 0], zones: [] };
   const STORAGE_KEY = 'fendrake-editor-work';
   const FILE_NAME = 'zones.json';
-  // The view's colours, those of `fendrake-mask preview`.
-  const GRASS = [38, 92, 52], BLUE = [40, 110, 255], ORANGE = [255, 130, 20], OFF = [20, 20, 20];
-  const BLUE_FRAME = [16, 40, 120], ORANGE_FRAME = [140, 62, 0], HALFWAY = [240, 240, 240];
-  const STRIPE = 6, FRAME = 6;
-  const VIEW_BLUE = 1, VIEW_ORANGE = 2, VIEW_OFF = 4;
+  // The half frames' width, in view pixels, as the preview draws them.
+  const FRAME = 6;
   const HANDLE_PX = 7;
 
   const $ = (id) => document.getElementById(id);
@@ -130,29 +127,12 @@
   }
 
   // --- the view, from the module ---------------------------------------------------------------
-  let viewImage = null;
   function paintView() {
-    const result = module.view(workText(), FILE_NAME, -FIELD_X, -FIELD_Y, UNITS_PER_PIXEL, VIEW_W, VIEW_H);
+    const show = { both: 0, blue: 1, orange: 2 }[$('show').value];
+    const result = module.view(workText(), FILE_NAME, -FIELD_X, -FIELD_Y, UNITS_PER_PIXEL, VIEW_W, VIEW_H, show);
     if (result.error !== undefined) return;
-    const hits = result.hits;
-    const show = $('show').value;
-    if (!viewImage) viewImage = viewContext.createImageData(VIEW_W, VIEW_H);
-    const data = viewImage.data;
-    for (let y = 0, k = 0; y < VIEW_H; ++y) {
-      for (let x = 0; x < VIEW_W; ++x, ++k) {
-        const bits = hits[k];
-        const blue = show !== 'orange' && (bits & VIEW_BLUE), orange = show !== 'blue' && (bits & VIEW_ORANGE);
-        let c = GRASS;
-        if (bits & VIEW_OFF) c = OFF;
-        else if (blue && orange) c = Math.floor((x + y) / STRIPE) % 2 === 0 ? BLUE : ORANGE;
-        else if (blue) c = BLUE;
-        else if (orange) c = ORANGE;
-        if (x < FRAME || x >= VIEW_W - FRAME || y < FRAME || y >= VIEW_H - FRAME) c = y < VIEW_H / 2 ? BLUE_FRAME : ORANGE_FRAME;
-        if (y === VIEW_H / 2 - 1 || y === VIEW_H / 2) c = HALFWAY;
-        data[4 * k] = c[0]; data[4 * k + 1] = c[1]; data[4 * k + 2] = c[2]; data[4 * k + 3] = 255;
-      }
-    }
-    viewContext.putImageData(viewImage, 0, 0);
+    // A copy: the module's memory may move at its next call.
+    viewContext.putImageData(new ImageData(new Uint8ClampedArray(result.rgba), VIEW_W, VIEW_H), 0, 0);
   }
 
   function tracePath(context, zone, mx, my) {
@@ -197,6 +177,14 @@
       if (drag && drag.kind === 'polygon-next') c.lineTo(px(drag.at.x), py(drag.at.y));
       c.stroke();
     }
+    // Each half framed in its team's darker colour, and the halfway line, as the preview draws them.
+    c.lineWidth = FRAME;
+    c.strokeStyle = 'rgb(16, 40, 120)';
+    c.strokeRect(FRAME / 2, FRAME / 2, VIEW_W - FRAME, VIEW_H / 2 - FRAME / 2);
+    c.strokeStyle = 'rgb(140, 62, 0)';
+    c.strokeRect(FRAME / 2, VIEW_H / 2, VIEW_W - FRAME, VIEW_H / 2 - FRAME / 2);
+    c.fillStyle = 'rgb(240, 240, 240)';
+    c.fillRect(0, VIEW_H / 2 - 1, VIEW_W, 2);
     // Scale bar: 1000 world units.
     const bar = (1000 / (2 * FIELD_X)) * VIEW_W;
     c.fillStyle = '#000a';
@@ -491,6 +479,7 @@
   $('undo').onclick = undo;
   $('redo').onclick = redo;
   $('show').onchange = () => paintView();
+
   document.querySelectorAll('[data-tool]').forEach((b) => { b.onclick = () => setTool(b.dataset.tool); });
   $('zone-name').onchange = () => editSelected((z) => { if ($('zone-name').value) z.name = $('zone-name').value; else delete z.name; });
   $('zone-rule').onchange = () => editSelected((z) => { z.rule = $('zone-rule').value; });

@@ -103,7 +103,7 @@ test('view and probe read the built mask as the plug-in does', async () => {
   // The native file's pixel, 0xRRGGBB; stored bottom row first, as blue, green, red.
   const nativePixel = (c, r) => bmp.readUIntLE(bmp.readUInt32LE(10) + (height - 1 - r) * stride + c * 3, 3);
   const scale = 8;
-  const view = module.view(text, 'z.json', -4096, -5120, scale, 1024, 1280).hits.slice();
+  const view = module.view(text, 'z.json', -4096, -5120, scale, 1024, 1280, 0).hits.slice();
   const points = [[-1000, -3000], [500, 2000], [2800, 1700], [-2900, -2100], [0, 0], [4000, -100], [-4090, 5110]];
   let seen = 0;
   for (const [x, y] of points) {

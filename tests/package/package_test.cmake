@@ -20,7 +20,7 @@ if(${PLUGIN} IS_NEWER_THAN ${ZIP})
 endif()
 
 # The listing: the plug-in, the texts, the sample mask in the host's data
-# layout, the mask tool when the build has one; never the stand-in's
+# layout, the mask editor's page, the mask tool when the build has one; never the stand-in's
 # pluginsdk.dll nor a runtime DLL.
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${ZIP}
   OUTPUT_VARIABLE listing RESULT_VARIABLE failed)
@@ -38,7 +38,8 @@ set(expected
   data/
   data/assets/
   data/assets/Fendrake/
-  data/assets/Fendrake/UtopiaStadium_P.bmp)
+  data/assets/Fendrake/UtopiaStadium_P.bmp
+  fendrake-editor.html)
 if(MASK_TOOL)
   list(APPEND expected fendrake-mask.exe)
 endif()
@@ -71,10 +72,20 @@ if(install_text MATCHES "@[A-Z_]+@")
   message(FATAL_ERROR "INSTALL.txt has an unfilled placeholder: ${CMAKE_MATCH_0}")
 endif()
 file(READ ${WORK}/unpacked/THIRD-PARTY-NOTICES.txt notices)
-foreach(needle "Dear ImGui" "stb" "{fmt}" "GCC RUNTIME LIBRARY EXCEPTION" "winpthreads" "mingw-w64-crt")
+foreach(needle "Dear ImGui" "stb" "{fmt}" "GCC RUNTIME LIBRARY EXCEPTION" "winpthreads" "mingw-w64-crt"
+               "nlohmann/json" "Emscripten" "system/lib/libcxx")
   string(FIND "${notices}" "${needle}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "THIRD-PARTY-NOTICES.txt does not cover ${needle}")
+  endif()
+endforeach()
+
+# The editor's page is the whole editor: its module is inside it.
+file(READ ${WORK}/unpacked/fendrake-editor.html page)
+foreach(needle "window.fendrakeEditor" "createFendrakeModule" "data:application/octet-stream;base64,")
+  string(FIND "${page}" "${needle}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "fendrake-editor.html does not hold ${needle}")
   endif()
 endforeach()
 

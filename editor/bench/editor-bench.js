@@ -1,0 +1,42 @@
+// The editor's speed in headless Chromium, on this machine (a benchmark, not a
+// test: it prints figures and asserts nothing):
+//   - the per-team view's update after one edit, with the 20 zones of
+//     zones-20.json: the module's view of the whole field at 8 world units a
+//     display pixel, and its painting onto the canvas;
+//   - saving a 4096 by 5120 mask of those zones (the module's build and BMP);
+//   - the module's build beside the native one: compare the latter with
+//     `build/release/bin/zones_bench` (BM_BuildZonesFile, the same file).
+//
+//   node editor/bench/editor-bench.js [edits]     (after the web preset's build)
+
+'use strict';
+const fs = require('node:fs');
+const path = require('node:path');
+const { openEditor } = require('../tests/browser');
+
+const median = (values) => { const s = [...values].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
+
+(async () => {
+  const edits = Number(process.argv[2]) || 200;
+  const zones = fs.readFileSync(path.join(__dirname, 'zones-20.json'), 'utf8');
+  const { page, close } = await openEditor();
+  try {
+    await page.evaluate((text) => fendrakeEditor.load(text), zones);
+    const updates = await page.evaluate((n) => fendrakeEditor.timeEdits(n), edits);
+    const builds = await page.evaluate((text) => {
+      const times = [];
+      for (let i = 0; i < 7; ++i) {
+        const start = performance.now();
+        const bytes = fendrakeEditor.build(text);
+        new Blob([bytes], { type: 'image/bmp' });  // what "Save BMP" hands the browser
+        times.push(performance.now() - start);
+      }
+      return times;
+    }, zones);
+    console.log(`per-team view after one edit, 20 zones, 1024 by 1280 display pixels: median ${median(updates).toFixed(2)} ms, ` +
+      `slowest ${Math.max(...updates).toFixed(2)} ms over ${edits} edits`);
+    console.log(`saving a 4096 by 5120 mask of 20 zones (build and BMP): median ${median(builds).toFixed(0)} ms over ${builds.length} saves`);
+  } finally {
+    await close();
+  }
+})();
