@@ -266,18 +266,40 @@
     commit(() => { const z = clone(work.zones[selected]); change(z); work.zones[selected] = z; });
   }
 
-  // The problems that build and check would report, from the module.
-  let problemsTimer = 0;
+  // The problems that build and check would report, from the module. The
+  // survey makes the whole picture and the working raster, which takes a while
+  // at full size: a worker runs it on the same module, so drawing never waits.
+  let problemsTimer = 0, surveyAsked = 0, surveyWorker = null;
+  function startSurveyWorker() {
+    try {
+      const source = document.getElementById('fendrake-module').textContent + `
+        const ready = createFendrakeModule();
+        onmessage = async (event) => {
+          const module = await ready;
+          const result = module.survey(event.data.text, event.data.name);
+          postMessage({ id: event.data.id, error: result.error, json: result.json });
+        };`;
+      surveyWorker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+      surveyWorker.onmessage = (event) => { if (event.data.id === surveyAsked) showProblems(event.data); };
+      surveyWorker.onerror = () => { surveyWorker = null; };
+    } catch (e) {
+      surveyWorker = null;  // a browser that refuses workers here: the survey runs on the page
+    }
+  }
   function scheduleProblems() {
     clearTimeout(problemsTimer);
     $('problems').replaceChildren(item('checking…', ''));
-    problemsTimer = setTimeout(showProblems, 250);
+    problemsTimer = setTimeout(() => {
+      const text = workText();
+      ++surveyAsked;
+      if (surveyWorker) surveyWorker.postMessage({ id: surveyAsked, text, name: FILE_NAME });
+      else showProblems(module.survey(text, FILE_NAME));
+    }, 250);
   }
   function item(text, kind) { const li = document.createElement('li'); li.textContent = text; li.className = kind; return li; }
-  function showProblems() {
+  function showProblems(result) {
     const items = [];
-    const result = module.survey(workText(), FILE_NAME);
-    if (result.error !== undefined) { $('problems').replaceChildren(item(result.error, 'error')); return; }
+    if (result.error !== undefined && result.error !== null) { $('problems').replaceChildren(item(result.error, 'error')); return; }
     const survey = JSON.parse(result.json);
     const name = (i) => `zones[${i}]${work.zones[i] && work.zones[i].name ? ' "' + work.zones[i].name + '"' : ''}`;
     survey.zonePixels.forEach((count, i) => {
@@ -547,6 +569,7 @@
 
   createFendrakeModule().then((instance) => {
     module = instance;
+    startSurveyWorker();
     let saved = null;
     try { saved = localStorage.getItem(STORAGE_KEY); } catch (e) { /* no storage: start afresh */ }
     if (saved) {
