@@ -9,6 +9,7 @@
 #include <cmath>
 #include <fstream>
 #include <initializer_list>
+#include <limits>
 #include <numeric>
 #include <sstream>
 #include <utility>
@@ -130,9 +131,11 @@ Zone ReadZone(const Reader& reader, const Json& value, const std::string& field)
 
 // Whether p lies on the segment from a to b.
 bool OnSegment(WorldPoint a, WorldPoint b, double x, double y) noexcept {
+    // The comparisons first: most points are outside the segment's box.
+    if (!(x >= std::min(a.x, b.x) && x <= std::max(a.x, b.x) && y >= std::min(a.y, b.y) && y <= std::max(a.y, b.y)))
+        return false;
     const double cross = (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
-    if (cross != 0.0) return false;
-    return x >= std::min(a.x, b.x) && x <= std::max(a.x, b.x) && y >= std::min(a.y, b.y) && y <= std::max(a.y, b.y);
+    return cross == 0.0;
 }
 
 bool PolygonContains(const std::vector<WorldPoint>& points, double x, double y) noexcept {
@@ -147,6 +150,32 @@ bool PolygonContains(const std::vector<WorldPoint>& points, double x, double y) 
         }
     }
     return inside;
+}
+
+// The corners' bounding box of a rect or polygon; a circle's is not needed.
+struct Box {
+    double minX = -std::numeric_limits<double>::infinity(), maxX = std::numeric_limits<double>::infinity();
+    double minY = -std::numeric_limits<double>::infinity(), maxY = std::numeric_limits<double>::infinity();
+};
+Box BoxOf(const std::vector<WorldPoint>& points) noexcept {
+    Box box{points[0].x, points[0].x, points[0].y, points[0].y};
+    for (const WorldPoint& p : points) {
+        box.minX = std::min(box.minX, p.x);
+        box.maxX = std::max(box.maxX, p.x);
+        box.minY = std::min(box.minY, p.y);
+        box.maxY = std::max(box.maxY, p.y);
+    }
+    return box;
+}
+
+// Zone::FoldedContains, with each mirror image of the point tested only when it
+// lies in the shape's box, outside which a point is outside the shape: a
+// folded shape mostly lies in one quarter, so one test of four remains.
+bool FoldedContainsWithin(const Zone& zone, const Box& box, double x, double y) noexcept {
+    const auto test = [&](double px, double py) {
+        return px >= box.minX && px <= box.maxX && py >= box.minY && py <= box.maxY && zone.Contains(px, py);
+    };
+    return test(x, y) || test(-x, y) || test(x, -y) || test(-x, -y);
 }
 
 // The range of |v| over [low, high].
@@ -323,19 +352,14 @@ MaskPicture BuildMaskAt(const ZoneFile& zones, const std::vector<int>& columns, 
                                    : zone.rule == Rule::OtherHalf ? kRedMark
                                                                   : kBlueMark | kRedMark;
         double low[2], high[2];
+        Box box;
         if (zone.shape == Zone::Shape::Circle) {
             FoldRange(zone.points[0].x - zone.radius, zone.points[0].x + zone.radius, low[0], high[0]);
             FoldRange(zone.points[0].y - zone.radius, zone.points[0].y + zone.radius, low[1], high[1]);
         } else {
-            double minX = zone.points[0].x, maxX = minX, minY = zone.points[0].y, maxY = minY;
-            for (const WorldPoint& p : zone.points) {
-                minX = std::min(minX, p.x);
-                maxX = std::max(maxX, p.x);
-                minY = std::min(minY, p.y);
-                maxY = std::max(maxY, p.y);
-            }
-            FoldRange(minX, maxX, low[0], high[0]);
-            FoldRange(minY, maxY, low[1], high[1]);
+            box = BoxOf(zone.points);
+            FoldRange(box.minX, box.maxX, low[0], high[0]);
+            FoldRange(box.minY, box.maxY, low[1], high[1]);
         }
         int firstColumn, lastColumn, firstRow, lastRow;
         PixelRange(low[0], high[0], zones.width, kMaskWidth, firstColumn, lastColumn);
@@ -350,7 +374,7 @@ MaskPicture BuildMaskAt(const ZoneFile& zones, const std::vector<int>& columns, 
             for (int i = columnBegin; i < columnEnd; ++i) {
                 const int c = columns[std::size_t(i)];
                 const double x = (c + 0.5) * kMaskWidth / zones.width;
-                if (zone.FoldedContains(x, y)) {
+                if (FoldedContainsWithin(zone, box, x, y)) {
                     row[i] |= mark;
                     ++marked;
                 }
