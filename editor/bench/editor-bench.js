@@ -7,12 +7,16 @@
 //   - the module's build beside the native one: compare the latter with
 //     `build/release/bin/zones_bench` (BM_BuildZonesFile, the same file).
 //
+// On a busy machine the browser's wall-clock figures carry the other work's
+// share; the same module under node is timed in processor time too.
+//
 //   node editor/bench/editor-bench.js [edits]     (after the web preset's build)
 
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
 const { openEditor } = require('../tests/browser');
+const { loadModule } = require('../tests/support');
 
 const median = (values) => { const s = [...values].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 
@@ -39,4 +43,22 @@ const median = (values) => { const s = [...values].sort((a, b) => a - b); return
   } finally {
     await close();
   }
+
+  // Processor time of the module alone, under node. A space added to the text
+  // makes each call read the zones afresh, as after an edit.
+  const module = await loadModule();
+  const cpu = (count, call) => {
+    const times = [];
+    for (let i = 0; i < count; ++i) {
+      const start = process.cpuUsage();
+      call(zones + ' '.repeat(i));
+      const used = process.cpuUsage(start);
+      times.push((used.user + used.system) / 1000);
+    }
+    return median(times);
+  };
+  const view = cpu(31, (text) => module.view(text, 'zones.json', -4096, -5120, 8, 1024, 1280, 0));
+  const build = cpu(5, (text) => module.build(text, 'zones.json'));
+  console.log(`module under node, processor time: view ${view.toFixed(1)} ms, build and BMP ${build.toFixed(0)} ms ` +
+    '(set the build beside build/release/bin/zones_bench\'s CPU column)');
 })();
