@@ -3,89 +3,12 @@
 // stretched onto the working raster exactly as the plug-in does, then
 // surveyed for zones and for the faults that painting programs leave.
 
-#include "PictureHeader.h"
-#include "Stretch.h"
-#include "Zones.h"
+#include "CheckReport.h"
 
-#include <nlohmann/json.hpp>
-
-#include <array>
-#include <cstdint>
 #include <filesystem>
-#include <optional>
-#include <string>
-#include <vector>
 
 namespace fendrake::mask_tool {
 
-// A channel this close below 255 looks marked and is not.
-inline constexpr std::uint32_t kNearMissLowest = 240;
-// A near-miss counts when it lies within this many picture pixels of a marked
-// area of the same channel.
-inline constexpr int kNearMissReach = 2;
-// A zone of at most this many picture pixels is a speck.
-inline constexpr int kSpeckPictureCells = 4;
-// Zones listed in a report, largest first; the count covers them all.
-inline constexpr std::size_t kListedZones = 1000;
-
-// A connected area of raster pixels marked for one rule, in world units of
-// the quarter X >= 0, Y >= 0 that the mask holds; mirrored into the others.
-struct ZoneFound {
-    Rule rule = Rule::Both;
-    std::uint64_t area = 0;     // square world units
-    std::array<int, 4> bbox{};  // x0, y0, x1, y1: from the first unit to past the last
-};
-
-enum class ProblemKind { NearMiss, Speck, Transparency, Empty };
-const char* ProblemName(ProblemKind kind) noexcept;
-
-struct Problem {
-    ProblemKind kind = ProblemKind::Empty;
-    std::uint64_t count = 0;                    // see `check --help`
-    std::optional<std::array<int, 2>> example;  // world X, Y of the quarter; none for an empty mask
-};
-
-struct Survey {
-    std::uint64_t zoneCount = 0;
-    std::vector<ZoneFound> zones;  // largest first, at most kListedZones
-    std::vector<Problem> problems;
-};
-
-// Surveys a working raster. `across` and `down` are the stretch factors the
-// picture was stretched by; they scale what "a few pixels" and "near" mean.
-// Throws std::bad_alloc only.
-Survey SurveyRaster(const PixelRows& raster, float across, float down);
-
-// How one axis of the picture is stretched onto the raster.
-struct AxisStretch {
-    float factor = 0.0f;       // raster pixels per picture pixel
-    bool whole = false;        // a whole number: every picture pixel spans the same
-    int narrowest = 0;         // fewest world units a picture pixel spans (of those shown)
-    int widest = 0;            // most
-    double borderShift = 0.0;  // how far a border between picture pixels lies from pixel * factor
-    int dropped = 0;           // picture pixels that no raster pixel shows
-};
-AxisStretch StretchOf(int rasterExtent, int pictureExtent);
-
-struct CheckReport {
-    std::string file;
-    bool readable = false;   // the file could be opened and read
-    bool decodable = false;  // this platform's image facility decoded it
-    std::string reason;      // why it is not readable or not decodable
-    PictureHeader header;
-    int width = 0;  // as decoded, else as the header says
-    int height = 0;
-    AxisStretch across;
-    AxisStretch down;
-    Survey survey;
-
-    // 0 no problems, 1 problems found, 2 not readable or not decodable.
-    int ExitCode() const noexcept;
-};
-
-CheckReport CheckMask(const std::filesystem::path& file);
-
-nlohmann::ordered_json ToJson(const CheckReport& report);
-std::string ToText(const CheckReport& report);
+zones::CheckReport CheckMask(const std::filesystem::path& file);
 
 }  // namespace fendrake::mask_tool

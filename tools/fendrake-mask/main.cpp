@@ -6,7 +6,7 @@
 #include "OutputFile.h"
 #include "Preview.h"
 #include "Utf8.h"
-#include "Zones.h"
+#include "ZonesFile.h"
 
 #include <CLI/CLI.hpp>
 
@@ -17,6 +17,7 @@
 namespace {
 
 using namespace fendrake::mask_tool;
+using namespace fendrake::zones;
 
 constexpr int kExitError = 2;
 

@@ -18,11 +18,10 @@
 // a "both" zone both; overlapping zones add up.
 
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-namespace fendrake::mask_tool {
+namespace fendrake::zones {
 
 enum class Rule { OwnHalf, OtherHalf, Both };
 const char* RuleName(Rule rule) noexcept;
@@ -58,10 +57,8 @@ struct ZoneFile {
     std::vector<Zone> zones;
 };
 
-// Reads and checks a zones file. Throws ToolError with one line naming the
-// file and the field at fault.
-ZoneFile ReadZones(const std::filesystem::path& file);
-// The same for text already read; `name` stands for the file in messages.
+// Reads and checks the text of a zones file; `name` stands for the file in
+// messages. Throws InputError with one line naming the file and the field at fault.
 ZoneFile ParseZones(const std::string& text, const std::string& name);
 
 // Pixels 0xFFRRGGBB, row 0 at the top.
@@ -73,4 +70,4 @@ struct MaskPicture {
 
 MaskPicture BuildMask(const ZoneFile& zones);
 
-}  // namespace fendrake::mask_tool
+}  // namespace fendrake::zones

@@ -1,17 +1,15 @@
 #include "Zones.h"
 
 #include "MaskRules.h"
-#include "OutputFile.h"
+#include "InputError.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <initializer_list>
-#include <sstream>
 
-namespace fendrake::mask_tool {
+namespace fendrake::zones {
 namespace {
 
 using Json = nlohmann::json;
@@ -25,7 +23,7 @@ public:
     explicit Reader(std::string file) : file_(std::move(file)) {}
 
     [[noreturn]] void Fail(const std::string& field, const std::string& what) const {
-        throw ToolError(file_ + ": " + (field.empty() ? "" : field + ": ") + what);
+        throw InputError(file_ + ": " + (field.empty() ? "" : field + ": ") + what);
     }
 
     void OnlyKnownFields(const Json& object, const std::string& field, std::initializer_list<const char*> known) const {
@@ -233,19 +231,6 @@ ZoneFile ParseZones(const std::string& text, const std::string& name) {
     return zones;
 }
 
-ZoneFile ReadZones(const std::filesystem::path& file) {
-    const std::u8string shown = file.u8string();
-    const std::string name(shown.begin(), shown.end());
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error))
-        throw ToolError(name + ": " + (std::filesystem::exists(file, error) ? "not a file" : "no such file"));
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in && !in.eof()) throw ToolError(name + ": cannot be read");
-    return ParseZones(text.str(), name);
-}
-
 MaskPicture BuildMask(const ZoneFile& zones) {
     MaskPicture picture{zones.width, zones.height, {}};
     const std::uint32_t background = kOpaque | (std::uint32_t(zones.background[0]) << 16) |
@@ -286,4 +271,4 @@ MaskPicture BuildMask(const ZoneFile& zones) {
     return picture;
 }
 
-}  // namespace fendrake::mask_tool
+}  // namespace fendrake::zones
