@@ -132,7 +132,7 @@ void BM_CheckMask4096x5120(benchmark::State& state) {
     std::size_t zones = 0;
     std::string reason;
     for (auto _ : state) {
-        const fendrake::mask_tool::CheckReport report = fendrake::mask_tool::CheckMask(mask);
+        const fendrake::zones::CheckReport report = fendrake::mask_tool::CheckMask(mask);
         zones = report.survey.zoneCount;
         reason = report.reason;
         benchmark::DoNotOptimize(zones);
@@ -151,7 +151,7 @@ void BM_SurveyRaster4096x5120(benchmark::State& state) {
     std::size_t zones = 0;
     for (auto _ : state)
         raster.ReadRows([&](const fendrake::PixelRows& rows) {
-            zones = fendrake::mask_tool::SurveyRaster(rows, 1.0f, 1.0f).zoneCount;
+            zones = fendrake::zones::SurveyRaster(rows, 1.0f, 1.0f).zoneCount;
             benchmark::DoNotOptimize(zones);
         });
     if (zones != kBusyZones) state.SkipWithError("the survey did not find every block");

@@ -4,6 +4,7 @@
 
 #include "BmpFile.h"
 #include "Zones.h"
+#include "ZonesFile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,7 +14,7 @@ void BM_BuildZonesFile(benchmark::State& state) {
     const auto zones =
         fendrake::mask_tool::ReadZones(std::filesystem::path(FENDRAKE_SOURCE_DIR) / "editor/bench/zones-20.json");
     for (auto _ : state) {
-        const auto mask = fendrake::mask_tool::BuildMask(zones);
+        const auto mask = fendrake::zones::BuildMask(zones);
         const auto bmp = fendrake::bmp::Encode(mask.width, mask.height, mask.pixels.data());
         benchmark::DoNotOptimize(bmp.data());
     }

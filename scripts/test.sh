@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds the sanitizer build and runs every test, builds
-# and tests the mask editor's page, then replays the fuzzing corpus (seeds and regression files) through
-# each fuzzing target.
+# and tests the mask editor's page, does the same as the first with clang, then replays the fuzzing corpus
+# (seeds and regression files) through each fuzzing target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -11,6 +11,11 @@ cmake --build --preset dev
 ctest --preset dev -j "$(nproc)"
 # The mask editor's page, built from the same zones code, against the fendrake-mask just built.
 scripts/test-editor.sh
+
+# The same suite built by clang, so that no one compiler's forms creep in.
+cmake --preset clang >/dev/null
+cmake --build --preset clang
+ctest --preset clang -j "$(nproc)"
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz

@@ -8,9 +8,9 @@
 // kept, because the page asks about the same zones many times between edits.
 
 #include "BmpFile.h"
+#include "CheckReport.h"
 #include "FieldView.h"
 #include "MaskRules.h"
-#include "OutputFile.h"
 #include "Stretch.h"
 #include "Survey.h"
 #include "Zones.h"
@@ -27,7 +27,7 @@
 namespace {
 
 using namespace fendrake;
-using namespace fendrake::mask_tool;
+using namespace fendrake::zones;
 using emscripten::val;
 
 // The team numbers the plug-in sees: 0 is blue, any other orange.

@@ -26,23 +26,24 @@ std::filesystem::path TemporaryBeside(const std::filesystem::path& file) {
 }  // namespace
 
 void WriteFileWhole(const std::filesystem::path& file, const void* data, std::size_t size) {
-    if (file.filename().empty()) throw ToolError("cannot write " + fendrake::text::Utf8Of(file) + ": not a file name");
+    if (file.filename().empty()) throw InputError("cannot write " + fendrake::text::Utf8Of(file) + ": not a file name");
     std::error_code error;
     if (std::filesystem::is_directory(file, error))
-        throw ToolError("cannot write " + fendrake::text::Utf8Of(file) + ": it is a folder");
+        throw InputError("cannot write " + fendrake::text::Utf8Of(file) + ": it is a folder");
     const std::filesystem::path temporary = TemporaryBeside(file);
     errno = 0;
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     if (!out) {
         const int reason = errno;
-        throw ToolError("cannot write " + fendrake::text::Utf8Of(file) + ": " +
-                        (reason != 0 ? std::string(std::strerror(reason)) : std::string("cannot create a file there")));
+        throw InputError(
+            "cannot write " + fendrake::text::Utf8Of(file) + ": " +
+            (reason != 0 ? std::string(std::strerror(reason)) : std::string("cannot create a file there")));
     }
     out.write(static_cast<const char*>(data), std::streamsize(size));
     out.close();
     if (!out) {
         std::filesystem::remove(temporary, error);
-        throw ToolError("cannot write " + fendrake::text::Utf8Of(file) + ": the disk refused the data");
+        throw InputError("cannot write " + fendrake::text::Utf8Of(file) + ": the disk refused the data");
     }
     std::filesystem::rename(temporary, file, error);
 #if defined(_WIN32)
@@ -59,7 +60,7 @@ void WriteFileWhole(const std::filesystem::path& file, const void* data, std::si
     if (error) {
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
-        throw ToolError("cannot write " + fendrake::text::Utf8Of(file) + ": " + error.message());
+        throw InputError("cannot write " + fendrake::text::Utf8Of(file) + ": " + error.message());
     }
 }
 

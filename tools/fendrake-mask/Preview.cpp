@@ -35,16 +35,16 @@ void Append(void* context, void* data, int size) {
 FieldPicture FieldOfMask(const std::filesystem::path& mask) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(mask, error))
-        throw ToolError(fendrake::text::Utf8Of(mask) + ": " +
-                        (std::filesystem::exists(mask, error) ? "not a file" : "no such file"));
+        throw InputError(fendrake::text::Utf8Of(mask) + ": " +
+                         (std::filesystem::exists(mask, error) ? "not a file" : "no such file"));
     const GdiPlusSession session;
     MaskRaster raster;
     if (raster.Load(mask) != MaskRaster::Outcome::Loaded)
-        throw ToolError(fendrake::text::Utf8Of(mask) +
-                        ": this platform's image facility cannot decode it (see fendrake-mask check)");
+        throw InputError(fendrake::text::Utf8Of(mask) +
+                         ": this platform's image facility cannot decode it (see fendrake-mask check)");
     FieldPicture picture;
     if (!raster.ReadRows([&](const PixelRows& rows) { picture = DrawField(rows); }))
-        throw ToolError(fendrake::text::Utf8Of(mask) + ": the working raster could not be read back");
+        throw InputError(fendrake::text::Utf8Of(mask) + ": the working raster could not be read back");
     return picture;
 }
 
@@ -52,7 +52,7 @@ void WritePng(const std::filesystem::path& file, const FieldPicture& picture) {
     std::vector<unsigned char> png;
     const int stride = picture.width * 3;
     if (!stbi_write_png_to_func(Append, &png, picture.width, picture.height, 3, picture.rgb.data(), stride))
-        throw ToolError("cannot write " + fendrake::text::Utf8Of(file) + ": the PNG could not be encoded");
+        throw InputError("cannot write " + fendrake::text::Utf8Of(file) + ": the PNG could not be encoded");
     WriteFileWhole(file, png.data(), png.size());
 }
 

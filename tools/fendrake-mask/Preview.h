@@ -9,10 +9,10 @@
 namespace fendrake::mask_tool {
 
 // Loads the mask as the plug-in does and draws the field for it. Throws
-// ToolError naming the file when it is missing or cannot be decoded.
+// InputError naming the file when it is missing or cannot be decoded.
 FieldPicture FieldOfMask(const std::filesystem::path& mask);
 
-// Writes the picture as a PNG, whole or not at all. Throws ToolError naming the file.
+// Writes the picture as a PNG, whole or not at all. Throws InputError naming the file.
 void WritePng(const std::filesystem::path& file, const FieldPicture& picture);
 
 }  // namespace fendrake::mask_tool

@@ -1,19 +1,17 @@
 #pragma once
-// The survey of a working raster behind `check`: its zones and the faults that
-// painting programs leave, and how a picture's axes stretch onto the raster.
-// Pure: it reads pixels in memory, so the mask editor runs it too.
+// The survey behind `check`: the zones a working raster marks, and the faults
+// that painting programs leave in it.
 
 #include "Stretch.h"
 #include "Zones.h"
 
-#include <nlohmann/json.hpp>
-
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-namespace fendrake::mask_tool {
+namespace fendrake::zones {
 
 // A channel this close below 255 looks marked and is not.
 inline constexpr std::uint32_t kNearMissLowest = 240;
@@ -53,18 +51,4 @@ struct Survey {
 // Throws std::bad_alloc only.
 Survey SurveyRaster(const PixelRows& raster, float across, float down);
 
-// How one axis of the picture is stretched onto the raster.
-struct AxisStretch {
-    float factor = 0.0f;       // raster pixels per picture pixel
-    bool whole = false;        // a whole number: every picture pixel spans the same
-    int narrowest = 0;         // fewest world units a picture pixel spans (of those shown)
-    int widest = 0;            // most
-    double borderShift = 0.0;  // how far a border between picture pixels lies from pixel * factor
-    int dropped = 0;           // picture pixels that no raster pixel shows
-};
-AxisStretch StretchOf(int rasterExtent, int pictureExtent);
-
-// The survey as `check --json` reports it: zoneCount, zones and problems.
-nlohmann::ordered_json ToJson(const Survey& survey);
-
-}  // namespace fendrake::mask_tool
+}  // namespace fendrake::zones

@@ -1,29 +1,14 @@
 #include "Survey.h"
 
 #include "MaskRules.h"
+#include "SurveyFlags.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
-namespace fendrake::mask_tool {
+namespace fendrake::zones {
 namespace {
-// The survey's per-pixel flags.
-constexpr std::uint8_t kBlueMarked = 1;
-constexpr std::uint8_t kRedMarked = 2;
-constexpr std::uint8_t kBlueAlmost = 4;  // blue at 240 to 254
-constexpr std::uint8_t kRedAlmost = 8;
-constexpr std::uint8_t kBlueNearAcross = 16;                  // blue 255 within reach along the row
-[[maybe_unused]] constexpr std::uint8_t kRedNearAcross = 32;  // reached by shifting the blue flag
-constexpr std::uint8_t kBlueNearAbove = 64;                   // a kBlueNearAcross pixel within reach above
-[[maybe_unused]] constexpr std::uint8_t kRedNearAbove = 128;
-constexpr std::uint8_t kMarkedBits = kBlueMarked | kRedMarked;
-
-const std::uint32_t* RowOf(const PixelRows& rows, int row) noexcept {
-    return reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const unsigned char*>(rows.pixels) +
-                                                  std::ptrdiff_t(row) * rows.stride);
-}
 
 // A run of pixels of one rule along a row, repeated over rows [y0, y1) while
 // the rows below are copies of it (as a stretch makes them).
@@ -77,81 +62,10 @@ void JoinWithAbove(RunSet& set, const std::vector<RowRun>& above, const std::vec
     }
 }
 
-Rule RuleOf(std::uint8_t marked) noexcept {
-    return marked == kBlueMarked ? Rule::OwnHalf : marked == kRedMarked ? Rule::OtherHalf : Rule::Both;
-}
-
 int Reach(float factor) noexcept { return std::max(1, int(std::ceil(double(kNearMissReach) * double(factor)))); }
 int Span(float factor) noexcept { return std::max(1, int(std::ceil(double(factor)))); }
 
-// Marks the pixels with a 255 of each channel within `reach` along their row.
-void MarkNearAcross(std::uint8_t* flags, int width, int reach) noexcept {
-    for (int channel = 0; channel < 2; ++channel) {
-        const std::uint8_t marked = std::uint8_t(kBlueMarked << channel);
-        const std::uint8_t nearby = std::uint8_t(kBlueNearAcross << channel);
-        int last = std::numeric_limits<int>::min() / 2;
-        for (int x = 0; x < width; ++x) {
-            if (flags[x] & marked) last = x;
-            if (x - last <= reach) flags[x] |= nearby;
-        }
-        int next = std::numeric_limits<int>::max() / 2;
-        for (int x = width - 1; x >= 0; --x) {
-            if (flags[x] & marked) next = x;
-            if (next - x <= reach) flags[x] |= nearby;
-        }
-    }
-}
-
-// Counts the pixels at 240 to 254 within (reachX, reachY) of a 255 of the same
-// channel: the flags are dilated along rows, then along columns both ways.
-Problem NearMisses(std::vector<std::uint8_t>& flags, int width, int height, int reachX, int reachY) {
-    Problem problem{ProblemKind::NearMiss, 0, std::nullopt};
-    for (int y = 0; y < height; ++y) MarkNearAcross(flags.data() + std::size_t(y) * std::size_t(width), width, reachX);
-
-    constexpr int kFar = std::numeric_limits<int>::max() / 2;
-    std::vector<int> lastRow(std::size_t(width) * 2, -kFar);
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* f = flags.data() + std::size_t(y) * std::size_t(width);
-        for (int x = 0; x < width; ++x) {
-            for (int channel = 0; channel < 2; ++channel) {
-                int& last = lastRow[std::size_t(x) * 2 + std::size_t(channel)];
-                if (f[x] & (kBlueNearAcross << channel)) last = y;
-                if ((f[x] & (kBlueAlmost << channel)) && y - last <= reachY)
-                    f[x] |= std::uint8_t(kBlueNearAbove << channel);
-            }
-        }
-    }
-    std::vector<int> nextRow(std::size_t(width) * 2, kFar);
-    for (int y = height - 1; y >= 0; --y) {
-        std::uint8_t* f = flags.data() + std::size_t(y) * std::size_t(width);
-        for (int x = width - 1; x >= 0; --x) {
-            bool nearMiss = false;
-            for (int channel = 0; channel < 2; ++channel) {
-                int& next = nextRow[std::size_t(x) * 2 + std::size_t(channel)];
-                if (f[x] & (kBlueNearAcross << channel)) next = y;
-                if ((f[x] & (kBlueAlmost << channel)) && ((f[x] & (kBlueNearAbove << channel)) || next - y <= reachY))
-                    nearMiss = true;
-            }
-            if (nearMiss) {
-                ++problem.count;
-                problem.example = std::array<int, 2>{x, y};
-            }
-        }
-    }
-    return problem;
-}
-
 }  // namespace
-
-const char* ProblemName(ProblemKind kind) noexcept {
-    switch (kind) {
-    case ProblemKind::NearMiss: return "near-miss";
-    case ProblemKind::Speck: return "speck";
-    case ProblemKind::Transparency: return "transparency";
-    case ProblemKind::Empty: return "empty";
-    }
-    return "?";
-}
 
 Survey SurveyRaster(const PixelRows& raster, float across, float down) {
     Survey survey;
@@ -180,8 +94,7 @@ Survey SurveyRaster(const PixelRows& raster, float across, float down) {
             const std::uint32_t argb = row[x];
             const std::uint32_t blue = BlueOf(argb), red = RedOf(argb);
             const std::uint8_t v =
-                std::uint8_t((blue == kMarked ? kBlueMarked : 0) | (red == kMarked ? kRedMarked : 0) |
-                             (blue >= kNearMissLowest && blue < kMarked ? kBlueAlmost : 0) |
+                std::uint8_t(RulesOf(argb) | (blue >= kNearMissLowest && blue < kMarked ? kBlueAlmost : 0) |
                              (red >= kNearMissLowest && red < kMarked ? kRedAlmost : 0));
             f[x] = v;
             seen |= v;
@@ -234,7 +147,7 @@ Survey SurveyRaster(const PixelRows& raster, float across, float down) {
     std::vector<ZoneFound> zones;
     for (const Gathered& g : gathered) {
         if (!g.root) continue;
-        zones.push_back({RuleOf(g.rule), g.area, {g.x0, g.y0, g.x1, g.y1}});
+        zones.push_back({Rule(g.rule), g.area, {g.x0, g.y0, g.x1, g.y1}});
         if (g.area <= speckLimit) {
             ++specks.count;
             const std::array<int, 2> at{g.x0, g.y0};
@@ -263,46 +176,4 @@ Survey SurveyRaster(const PixelRows& raster, float across, float down) {
     return survey;
 }
 
-AxisStretch StretchOf(int rasterExtent, int pictureExtent) {
-    AxisStretch axis;
-    if (pictureExtent <= 0) return axis;
-    axis.factor = StretchFactor(rasterExtent, pictureExtent);
-    axis.whole = axis.factor >= 1.0f && axis.factor == std::floor(axis.factor);
-    std::vector<int> spans(std::size_t(pictureExtent), 0), first(std::size_t(pictureExtent), -1);
-    for (int i = 0; i < rasterExtent; ++i) {
-        const int source = StretchSource(i, rasterExtent, pictureExtent);
-        if (source < 0) continue;
-        if (spans[std::size_t(source)]++ == 0) first[std::size_t(source)] = i;
-    }
-    axis.narrowest = std::numeric_limits<int>::max();
-    for (int u = 0; u < pictureExtent; ++u) {
-        const int span = spans[std::size_t(u)];
-        if (span == 0) {
-            ++axis.dropped;
-            continue;
-        }
-        axis.narrowest = std::min(axis.narrowest, span);
-        axis.widest = std::max(axis.widest, span);
-        axis.borderShift =
-            std::max(axis.borderShift, std::fabs(first[std::size_t(u)] - double(u) * double(axis.factor)));
-    }
-    if (axis.widest == 0) axis.narrowest = 0;
-    return axis;
-}
-
-nlohmann::ordered_json ToJson(const Survey& survey) {
-    using Json = nlohmann::ordered_json;
-    Json out;
-    out["zoneCount"] = survey.zoneCount;
-    out["zones"] = Json::array();
-    for (const ZoneFound& zone : survey.zones)
-        out["zones"].push_back({{"rule", RuleName(zone.rule)}, {"area", zone.area}, {"bbox", zone.bbox}});
-    out["problems"] = Json::array();
-    for (const Problem& problem : survey.problems)
-        out["problems"].push_back({{"kind", ProblemName(problem.kind)},
-                                   {"count", problem.count},
-                                   {"example", problem.example ? Json(*problem.example) : Json(nullptr)}});
-    return out;
-}
-
-}  // namespace fendrake::mask_tool
+}  // namespace fendrake::zones

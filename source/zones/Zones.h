@@ -17,15 +17,13 @@
 // the even-odd rule. An own-half zone sets blue to 255, an other-half zone red,
 // a "both" zone both; overlapping zones add up.
 
+#include "MaskRules.h"
+
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-namespace fendrake::mask_tool {
-
-enum class Rule { OwnHalf, OtherHalf, Both };
-const char* RuleName(Rule rule) noexcept;
+namespace fendrake::zones {
 
 struct WorldPoint {
     double x = 0.0;
@@ -62,10 +60,8 @@ struct ZoneFile {
     std::vector<Zone> zones;
 };
 
-// Reads and checks a zones file. Throws ToolError with one line naming the
-// file and the field at fault.
-ZoneFile ReadZones(const std::filesystem::path& file);
-// The same for text already read; `name` stands for the file in messages.
+// Reads and checks the text of a zones file; `name` stands for the file in
+// messages. Throws InputError with one line naming the file and the field at fault.
 ZoneFile ParseZones(const std::string& text, const std::string& name);
 
 // The zones file's text for these zones: what ParseZones reads back to the
@@ -88,4 +84,4 @@ MaskPicture BuildMask(const ZoneFile& zones);
 // scale costs the pixels it shows, not the whole picture.
 MaskPicture BuildMaskAt(const ZoneFile& zones, const std::vector<int>& columns, const std::vector<int>& rows);
 
-}  // namespace fendrake::mask_tool
+}  // namespace fendrake::zones
