@@ -2,6 +2,7 @@
 
 #include "MaskRules.h"
 #include "InputError.h"
+#include "ZoneGeometry.h"
 
 #include <nlohmann/json.hpp>
 
@@ -13,10 +14,6 @@ namespace fendrake::zones {
 namespace {
 
 using Json = nlohmann::json;
-
-constexpr std::uint32_t kBlueMark = 0x000000FFu;
-constexpr std::uint32_t kRedMark = 0x00FF0000u;
-constexpr std::uint32_t kOpaque = 0xFF000000u;
 
 class Reader {
 public:
@@ -123,39 +120,14 @@ Zone ReadZone(const Reader& reader, const Json& value, const std::string& field)
     return zone;
 }
 
-// Whether p lies on the segment from a to b.
-bool OnSegment(WorldPoint a, WorldPoint b, double x, double y) noexcept {
-    const double cross = (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
-    if (cross != 0.0) return false;
-    return x >= std::min(a.x, b.x) && x <= std::max(a.x, b.x) && y >= std::min(a.y, b.y) && y <= std::max(a.y, b.y);
-}
-
 bool PolygonContains(const std::vector<WorldPoint>& points, double x, double y) noexcept {
     bool inside = false;
     for (std::size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
         const WorldPoint a = points[j], b = points[i];
-        if (OnSegment(a, b, x, y)) return true;
-        // Half-open in Y, so that a vertex on the ray is counted once.
-        if ((a.y > y) != (b.y > y)) {
-            const double crossingX = a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
-            if (x < crossingX) inside = !inside;
-        }
+        if (geometry::OnSegment(a, b, x, y)) return true;
+        if (geometry::Crosses(a, b, y) && x < geometry::CrossingX(a, b, y)) inside = !inside;
     }
     return inside;
-}
-
-// The range of |v| over [low, high].
-void FoldRange(double low, double high, double& foldedLow, double& foldedHigh) noexcept {
-    foldedHigh = std::max(std::fabs(low), std::fabs(high));
-    foldedLow = low <= 0.0 && high >= 0.0 ? 0.0 : std::min(std::fabs(low), std::fabs(high));
-}
-
-// Indices of the pixels whose centres, (i + 0.5) * extent / count, may lie in
-// [low, high]; one more on each side, as the exact test decides.
-void PixelRange(double low, double high, int count, int extent, int& first, int& last) noexcept {
-    const double perUnit = double(count) / double(extent);
-    first = std::max(0, int(std::floor(low * perUnit - 0.5)) - 1);
-    last = std::min(count - 1, int(std::ceil(high * perUnit - 0.5)) + 1);
 }
 
 }  // namespace
@@ -229,46 +201,6 @@ ZoneFile ParseZones(const std::string& text, const std::string& name) {
             zones.zones.push_back(ReadZone(reader, list[i], "zones[" + std::to_string(i) + "]"));
     }
     return zones;
-}
-
-MaskPicture BuildMask(const ZoneFile& zones) {
-    MaskPicture picture{zones.width, zones.height, {}};
-    const std::uint32_t background = kOpaque | (std::uint32_t(zones.background[0]) << 16) |
-                                     (std::uint32_t(zones.background[1]) << 8) | std::uint32_t(zones.background[2]);
-    picture.pixels.assign(std::size_t(zones.width) * std::size_t(zones.height), background);
-
-    for (const Zone& zone : zones.zones) {
-        const std::uint32_t mark = zone.rule == Rule::OwnHalf     ? kBlueMark
-                                   : zone.rule == Rule::OtherHalf ? kRedMark
-                                                                  : kBlueMark | kRedMark;
-        double low[2], high[2];
-        if (zone.shape == Zone::Shape::Circle) {
-            FoldRange(zone.points[0].x - zone.radius, zone.points[0].x + zone.radius, low[0], high[0]);
-            FoldRange(zone.points[0].y - zone.radius, zone.points[0].y + zone.radius, low[1], high[1]);
-        } else {
-            double minX = zone.points[0].x, maxX = minX, minY = zone.points[0].y, maxY = minY;
-            for (const WorldPoint& p : zone.points) {
-                minX = std::min(minX, p.x);
-                maxX = std::max(maxX, p.x);
-                minY = std::min(minY, p.y);
-                maxY = std::max(maxY, p.y);
-            }
-            FoldRange(minX, maxX, low[0], high[0]);
-            FoldRange(minY, maxY, low[1], high[1]);
-        }
-        int firstColumn, lastColumn, firstRow, lastRow;
-        PixelRange(low[0], high[0], zones.width, kMaskWidth, firstColumn, lastColumn);
-        PixelRange(low[1], high[1], zones.height, kMaskHeight, firstRow, lastRow);
-        for (int r = firstRow; r <= lastRow; ++r) {
-            const double y = (r + 0.5) * kMaskHeight / zones.height;
-            std::uint32_t* row = picture.pixels.data() + std::size_t(r) * std::size_t(zones.width);
-            for (int c = firstColumn; c <= lastColumn; ++c) {
-                const double x = (c + 0.5) * kMaskWidth / zones.width;
-                if (zone.FoldedContains(x, y)) row[c] |= mark;
-            }
-        }
-    }
-    return picture;
 }
 
 }  // namespace fendrake::zones
