@@ -48,21 +48,29 @@ const Shapes kShapes[] = {
     {"CircleOfRadiusZeroOnACentre", [] { return R"([{"rule": "both", "circle": [40, 40, 0]}])"; }},
     {"CircleAcrossBothAxes", [] { return R"([{"rule": "own-half", "circle": [-200, 150, 800.25]}])"; }},
     {"CircleCoveringTheField", [] { return R"([{"rule": "other-half", "circle": [0, 0, 9000]}])"; }},
-    {"TriangleOnPixelCentres",
-     [] { return R"([{"rule": "own-half", "polygon": [[8, 8], [648, 8], [8, 488]]}])"; }},
+    {"TriangleOnPixelCentres", [] { return R"([{"rule": "own-half", "polygon": [[8, 8], [648, 8], [8, 488]]}])"; }},
     {"PolygonWithHorizontalEdgesOnCentreLines",
-     [] { return R"([{"rule": "both", "polygon": [[8, 8], [200, 8], [200, 72], [104, 72],
-                                                   [104, 40], [8, 40]]}])"; }},
+     [] {
+         return R"([{"rule": "both", "polygon": [[8, 8], [200, 8], [200, 72], [104, 72],
+                                                   [104, 40], [8, 40]]}])";
+     }},
     {"SelfCrossingStar",
-     [] { return R"([{"rule": "other-half", "polygon": [[0, 1000], [600, -800], [-950, 300], [950, 300], [-600, -800]]}])"; }},
+     [] {
+         return R"([{"rule": "other-half", "polygon": [[0, 1000], [600, -800], [-950, 300], [950, 300], [-600, -800]]}])";
+     }},
     {"NearlyHorizontalEdges",
-     [] { return R"([{"rule": "own-half", "polygon": [[8, 104], [3000, 104.00000001], [3000, 200],
-                                                       [8, 103.99999999]]}])"; }},
+     [] {
+         return R"([{"rule": "own-half", "polygon": [[8, 104], [3000, 104.00000001], [3000, 200],
+                                                       [8, 103.99999999]]}])";
+     }},
     {"CollinearPolygon", [] { return R"([{"rule": "both", "polygon": [[8, 8], [56, 56], [104, 104]]}])"; }},
-    {"ManyVertices", [] { return "[{\"rule\": \"both\", \"polygon\": " + JaggedPolygon(60, 300, -200, 900, 1400) + "}]"; }},
+    {"ManyVertices",
+     [] { return "[{\"rule\": \"both\", \"polygon\": " + JaggedPolygon(60, 300, -200, 900, 1400) + "}]"; }},
     {"OverlappingRulesAddUp",
-     [] { return R"([{"rule": "own-half", "rect": [0, 0, 2000, 2000]}, {"rule": "other-half", "circle": [1500, 1500, 1000]},
-                     {"rule": "own-half", "polygon": [[100, 100], [4000, 200], [300, 5000]]}])"; }},
+     [] {
+         return R"([{"rule": "own-half", "rect": [0, 0, 2000, 2000]}, {"rule": "other-half", "circle": [1500, 1500, 1000]},
+                     {"rule": "own-half", "polygon": [[100, 100], [4000, 200], [300, 5000]]}])";
+     }},
 };
 
 struct Size {

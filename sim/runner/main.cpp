@@ -13,6 +13,7 @@
 #include "PluginHost.h"
 #include "Report.h"
 #include "Scenario.h"
+#include "Shown.h"
 #include "Utf8.h"
 
 #include <CLI/CLI.hpp>
@@ -30,6 +31,8 @@
 
 namespace {
 
+using fendrake::text::Shown;
+
 constexpr int kExitError = 1;
 constexpr int kExitCallbackErrors = 2;
 
@@ -41,65 +44,6 @@ std::string Seconds(double time) {
 
 std::string Count(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-// Text from outside (the plug-in, the scenario, the command line) as shown on
-// standard output and in messages: control characters escaped ("\n", "\t",
-// "\x1b", "\u009b" for the C1 controls), bytes that are not UTF-8 as "\xNN",
-// so that no text can start a line of its own or steer the terminal. The
-// --console file and the report keep the exact text.
-std::string Shown(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    auto hex = [&](const char* prefix, unsigned value, int digits) {
-        char code[16];
-        std::snprintf(code, sizeof code, "%s%0*x", prefix, digits, value);
-        out += code;
-    };
-    for (std::size_t i = 0; i < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x20 || byte == 0x7F) {
-            switch (byte) {
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default: hex("\\x", byte, 2);
-            }
-            ++i;
-            continue;
-        }
-        if (byte < 0x80) {
-            out += char(byte);
-            ++i;
-            continue;
-        }
-        // A UTF-8 sequence: its length from the lead byte, then its continuation bytes.
-        const std::size_t length = byte >= 0xC2 && byte <= 0xDF   ? 2
-                                   : byte >= 0xE0 && byte <= 0xEF ? 3
-                                   : byte >= 0xF0 && byte <= 0xF4 ? 4
-                                                                  : 0;
-        bool valid = length != 0 && i + length <= text.size();
-        unsigned code = length == 2 ? byte & 0x1Fu : length == 3 ? byte & 0x0Fu : byte & 0x07u;
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            code = (code << 6) | (next & 0x3Fu);
-        }
-        // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
-        valid = valid && !(length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) &&
-                !(length == 4 && (code < 0x10000 || code > 0x10FFFF));
-        if (!valid) {
-            hex("\\x", byte, 2);
-            ++i;
-        } else if (code >= 0x80 && code <= 0x9F) {
-            hex("\\u", code, 4);
-            i += length;
-        } else {
-            out.append(text.substr(i, length));
-            i += length;
-        }
-    }
-    return out;
 }
 
 std::string Stamp(double time) {

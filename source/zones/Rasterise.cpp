@@ -25,22 +25,42 @@ constexpr std::uint32_t kOpaque = 0xFF000000u;
 constexpr std::uint32_t kBlueMark = 0x000000FFu;
 constexpr std::uint32_t kRedMark = 0x00FF0000u;
 
-// Pixel centres along one axis, in world units, increasing.
-using Centres = std::vector<double>;
+// Pixel centres along one axis, in world units, increasing: centre i is
+// (i + 0.5) * extent / count, as the point test's callers compute it.
+class Centres {
+public:
+    Centres(int count, int extent) : perUnit_(double(count) / double(extent)), centres_(std::size_t(count)) {
+        for (int i = 0; i < count; ++i) centres_[std::size_t(i)] = (i + 0.5) * extent / count;
+    }
 
-Centres CentresOf(int count, int extent) {
-    Centres centres(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) centres[std::size_t(i)] = (i + 0.5) * extent / count;
-    return centres;
-}
+    int Count() const noexcept { return int(centres_.size()); }
+    double operator[](int i) const noexcept { return centres_[std::size_t(i)]; }
 
-int FirstAtOrAbove(const Centres& centres, double v) noexcept {
-    return int(std::lower_bound(centres.begin(), centres.end(), v) - centres.begin());
-}
+    // The first centre c with c >= v (or c > v), from an estimate put right
+    // by the exact comparison; Count() when there is none. The estimate is
+    // clamped in floating point, so that any finite v is safe.
+    int FirstAtOrAbove(double v) const noexcept {
+        int i = Estimate(v);
+        while (i > 0 && centres_[std::size_t(i - 1)] >= v) --i;
+        while (i < Count() && centres_[std::size_t(i)] < v) ++i;
+        return i;
+    }
+    int FirstAbove(double v) const noexcept {
+        int i = Estimate(v);
+        while (i > 0 && centres_[std::size_t(i - 1)] > v) --i;
+        while (i < Count() && centres_[std::size_t(i)] <= v) ++i;
+        return i;
+    }
 
-int FirstAbove(const Centres& centres, double v) noexcept {
-    return int(std::upper_bound(centres.begin(), centres.end(), v) - centres.begin());
-}
+private:
+    int Estimate(double v) const noexcept {
+        const double index = std::ceil(v * perUnit_ - 0.5);
+        return index > 0.0 ? int(std::min(index, double(Count()))) : 0;
+    }
+
+    double perUnit_;
+    std::vector<double> centres_;
+};
 
 // Columns [first, end) of one row.
 struct Run {
@@ -51,8 +71,8 @@ using Runs = std::vector<Run>;
 
 // The columns whose centre x, or whose mirror -x, lies in [low, high].
 void AddClosed(const Centres& xs, double low, double high, Runs& runs) {
-    runs.push_back({FirstAtOrAbove(xs, low), FirstAbove(xs, high)});
-    runs.push_back({FirstAtOrAbove(xs, -high), FirstAbove(xs, -low)});
+    runs.push_back({xs.FirstAtOrAbove(low), xs.FirstAbove(high)});
+    runs.push_back({xs.FirstAtOrAbove(-high), xs.FirstAbove(-low)});
 }
 
 // The columns where inside(column) holds, given that they form one run (or
@@ -117,11 +137,14 @@ private:
 class ZoneRows {
 public:
     ZoneRows(const Zone& zone, const Centres& xs, const Centres& ys)
-        : zone_(zone), xs_(xs), ys_(ys), lower_(EdgeSpans(-1.0)), upper_(EdgeSpans(1.0)) {}
+        : zone_(zone), xs_(xs), ys_(ys), lower_(EdgeSpans(-1.0)), upper_(EdgeSpans(1.0)) {
+        // A rect covers the same columns on every line it meets.
+        if (zone.shape == Zone::Shape::Rect) AddClosed(xs_, zone.points[0].x, zone.points[1].x, rectColumns_);
+    }
 
     // Appends the runs of row `row` (rows come in increasing order); runs may overlap.
     void Add(int row, Runs& runs) {
-        const double y = ys_[std::size_t(row)];
+        const double y = ys_[row];
         AddLine(y, upper_.At(row), runs);
         AddLine(-y, lower_.At(row), runs);
     }
@@ -136,29 +159,27 @@ private:
         for (std::size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
             const double low = std::min(points[i].y, points[j].y), high = std::max(points[i].y, points[j].y);
             // sign * y in [low, high], with y running over the row centres.
-            const int begin = sign > 0 ? FirstAtOrAbove(ys_, low) : FirstAtOrAbove(ys_, -high);
-            const int end = sign > 0 ? FirstAbove(ys_, high) : FirstAbove(ys_, -low);
+            const int begin = sign > 0 ? ys_.FirstAtOrAbove(low) : ys_.FirstAtOrAbove(-high);
+            const int end = sign > 0 ? ys_.FirstAbove(high) : ys_.FirstAbove(-low);
             spans.push_back({begin, end, i});
         }
         return EdgeSweep(std::move(spans));
     }
 
     void AddLine(double y, const std::vector<EdgeSweep::Span>& edges, Runs& runs) {
-        const int count = int(xs_.size());
+        const int count = xs_.Count();
         switch (zone_.shape) {
         case Zone::Shape::Rect: {
-            const WorldPoint low = zone_.points[0], high = zone_.points[1];
-            if (y >= low.y && y <= high.y) AddClosed(xs_, low.x, high.x, runs);
+            const double low = zone_.points[0].y, high = zone_.points[1].y;
+            if (y >= low && y <= high) runs.insert(runs.end(), rectColumns_.begin(), rectColumns_.end());
             return;
         }
         case Zone::Shape::Circle: {
             const double centre = zone_.points[0].x;
             AddRunAround(
-                count, FirstAtOrAbove(xs_, centre), [&](int c) { return zone_.Contains(xs_[std::size_t(c)], y); },
-                runs);
+                count, xs_.FirstAtOrAbove(centre), [&](int c) { return zone_.Contains(xs_[c], y); }, runs);
             AddRunAround(
-                count, FirstAtOrAbove(xs_, -centre), [&](int c) { return zone_.Contains(-xs_[std::size_t(c)], y); },
-                runs);
+                count, xs_.FirstAtOrAbove(-centre), [&](int c) { return zone_.Contains(-xs_[c], y); }, runs);
             return;
         }
         case Zone::Shape::Polygon: AddPolygonLine(y, edges, runs); return;
@@ -167,21 +188,21 @@ private:
 
     void AddPolygonLine(double y, const std::vector<EdgeSweep::Span>& edges, Runs& runs) {
         const std::vector<WorldPoint>& points = zone_.points;
-        const int count = int(xs_.size());
+        const int count = xs_.Count();
         crossings_.clear();
         for (const EdgeSweep::Span& span : edges) {
             const WorldPoint a = points[span.edge == 0 ? points.size() - 1 : span.edge - 1], b = points[span.edge];
-            if (geometry::Crosses(a, b, y)) crossings_.push_back(geometry::CrossingX(a, b, y));
             if (a.y == y && b.y == y) {
                 AddClosed(xs_, std::min(a.x, b.x), std::max(a.x, b.x), runs);
             } else {
+                const double meets = geometry::CrossingX(a, b, y);
+                if (geometry::Crosses(a, b, y)) crossings_.push_back(meets);
                 // Only a centre within rounding of where the edge meets the
                 // line can lie on it: those around the meeting point are tested.
-                const double meets = geometry::CrossingX(a, b, y);
                 for (const double sign : {1.0, -1.0}) {
-                    const int near = FirstAtOrAbove(xs_, sign * meets);
+                    const int near = xs_.FirstAtOrAbove(sign * meets);
                     for (int c = std::max(0, near - 2); c <= std::min(count - 1, near + 1); ++c)
-                        if (geometry::OnSegment(a, b, sign * xs_[std::size_t(c)], y)) runs.push_back({c, c + 1});
+                        if (geometry::OnSegment(a, b, sign * xs_[c], y)) runs.push_back({c, c + 1});
                 }
             }
         }
@@ -190,8 +211,8 @@ private:
         std::sort(crossings_.begin(), crossings_.end());
         for (std::size_t k = 0; k + 1 < crossings_.size(); k += 2) {
             const double from = crossings_[k], to = crossings_[k + 1];
-            runs.push_back({FirstAtOrAbove(xs_, from), FirstAtOrAbove(xs_, to)});
-            runs.push_back({FirstAbove(xs_, -to), FirstAbove(xs_, -from)});  // -x in [from, to)
+            runs.push_back({xs_.FirstAtOrAbove(from), xs_.FirstAtOrAbove(to)});
+            runs.push_back({xs_.FirstAbove(-to), xs_.FirstAbove(-from)});  // -x in [from, to)
         }
     }
 
@@ -201,6 +222,7 @@ private:
     EdgeSweep lower_;  // lines Y = -y
     EdgeSweep upper_;  // lines Y = +y
     std::vector<double> crossings_;
+    Runs rectColumns_;
 };
 
 }  // namespace
@@ -212,8 +234,9 @@ MaskPicture BuildMask(const ZoneFile& zones) {
     const std::size_t width = std::size_t(zones.width);
     picture.pixels.assign(width * std::size_t(zones.height), background);
 
-    const Centres xs = CentresOf(zones.width, kMaskWidth);
-    const Centres ys = CentresOf(zones.height, kMaskHeight);
+    const Centres xs(zones.width, kMaskWidth);
+    const Centres ys(zones.height, kMaskHeight);
+    picture.zoneMarks.assign(zones.zones.size(), false);
     std::vector<ZoneRows> rows;
     rows.reserve(zones.zones.size());
     for (const Zone& zone : zones.zones) rows.emplace_back(zone, xs, ys);
@@ -233,6 +256,7 @@ MaskPicture BuildMask(const ZoneFile& zones) {
             for (const Run& run : runs) {
                 if (run.first >= run.end) continue;
                 marked = true;
+                picture.zoneMarks[z] = true;
                 if (rule != Rule::OtherHalf) ++blue[std::size_t(run.first)], --blue[std::size_t(run.end)];
                 if (rule != Rule::OwnHalf) ++red[std::size_t(run.first)], --red[std::size_t(run.end)];
             }

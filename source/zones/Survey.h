@@ -31,7 +31,10 @@ struct ZoneFound {
     std::array<int, 4> bbox{};  // x0, y0, x1, y1: from the first unit to past the last
 };
 
-enum class ProblemKind { NearMiss, Speck, Transparency, Empty };
+// More than this share of the quarter marked is almost surely a mistake.
+inline constexpr double kMostlyMarkedShare = 0.5;
+
+enum class ProblemKind { White, MostlyMarked, NearMiss, Speck, Transparency, Empty };
 const char* ProblemName(ProblemKind kind) noexcept;
 
 struct Problem {
@@ -41,6 +44,9 @@ struct Problem {
 };
 
 struct Survey {
+    std::uint64_t markedArea = 0;   // square world units marked for any rule
+    std::uint32_t highestBlue = 0;  // of every pixel; 255 marks
+    std::uint32_t highestRed = 0;
     std::uint64_t zoneCount = 0;
     std::vector<ZoneFound> zones;  // largest first, at most kListedZones
     std::vector<Problem> problems;

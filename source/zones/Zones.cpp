@@ -30,21 +30,31 @@ public:
         }
     }
 
+    // A coordinate or a radius: beyond the limit, rounding in the fill could
+    // exceed a pixel, so such a number is refused rather than drawn wrong.
     double Number(const Json& value, const std::string& field) const {
         if (!value.is_number()) Fail(field, "must be a number, not " + Describe(value));
         const double number = value.get<double>();
-        if (!std::isfinite(number)) Fail(field, "must be a finite number");
+        if (!(std::fabs(number) <= kCoordinateLimit))
+            Fail(field, "must be from -" + Whole(kCoordinateLimit) + " to " + Whole(kCoordinateLimit) +
+                            " world units, not " + value.dump());
         return number;
     }
 
     int Integer(const Json& value, const std::string& field, int lowest, int highest) const {
         if (!value.is_number_integer()) Fail(field, "must be a whole number, not " + Describe(value));
-        const auto number = value.get<std::int64_t>();
-        if (number < lowest || number > highest)
-            Fail(field, "must be from " + std::to_string(lowest) + " to " + std::to_string(highest) + ", not " +
-                            std::to_string(number));
-        return int(number);
+        // An unsigned number beyond the signed range would otherwise read as negative.
+        const bool inRange = value.is_number_unsigned()
+                                 ? value.get<std::uint64_t>() <= std::uint64_t(highest) &&
+                                       std::int64_t(value.get<std::uint64_t>()) >= lowest
+                                 : value.get<std::int64_t>() >= lowest && value.get<std::int64_t>() <= highest;
+        if (!inRange)
+            Fail(field,
+                 "must be from " + std::to_string(lowest) + " to " + std::to_string(highest) + ", not " + value.dump());
+        return int(value.get<std::int64_t>());
     }
+
+    static std::string Whole(double number) { return std::to_string(std::int64_t(number)); }
 
     const Json& Array(const Json& value, const std::string& field, std::size_t size, const char* what) const {
         if (!value.is_array() || value.size() != size) Fail(field, std::string("must be ") + what);
@@ -78,7 +88,7 @@ Rule ReadRule(const Reader& reader, const Json& value, const std::string& field)
     reader.Fail(field, "must be \"own-half\", \"other-half\" or \"both\"");
 }
 
-Zone ReadZone(const Reader& reader, const Json& value, const std::string& field) {
+Zone ReadZone(const Reader& reader, const Json& value, const std::string& field, std::size_t& vertices) {
     if (!value.is_object()) reader.Fail(field, "must be an object, not " + Reader::Describe(value));
     reader.OnlyKnownFields(value, field, {"rule", "rect", "circle", "polygon", "name", "comment"});
     Zone zone;
@@ -110,6 +120,10 @@ Zone ReadZone(const Reader& reader, const Json& value, const std::string& field)
         const Json& polygon = value["polygon"];
         if (!polygon.is_array()) reader.Fail(f, "must be a list of [x, y] points");
         if (polygon.size() < 3) reader.Fail(f, "needs at least 3 points, not " + std::to_string(polygon.size()));
+        vertices += polygon.size();
+        if (vertices > kMaxVertices)
+            reader.Fail(f, "brings the points of all polygons to " + std::to_string(vertices) +
+                               ", more than the limit of " + std::to_string(kMaxVertices));
         zone.shape = Zone::Shape::Polygon;
         for (std::size_t i = 0; i < polygon.size(); ++i) {
             const std::string p = f + "[" + std::to_string(i) + "]";
@@ -162,6 +176,33 @@ bool Zone::ReachesNegative() const noexcept {
     return std::any_of(points.begin(), points.end(), [](const WorldPoint& p) { return p.x < 0.0 || p.y < 0.0; });
 }
 
+bool Zone::FoldingChangesShape(int axis) const {
+    const auto along = [axis](const WorldPoint& p) { return axis == 0 ? p.x : p.y; };
+    if (shape == Shape::Circle) {
+        const double centre = along(points[0]);
+        return centre != 0.0 && std::fabs(centre) < radius;
+    }
+    double low = along(points[0]), high = low;
+    for (const WorldPoint& p : points) {
+        low = std::min(low, along(p));
+        high = std::max(high, along(p));
+    }
+    if (!(low < 0.0 && high > 0.0)) return false;
+    if (shape == Shape::Rect) return low != -high;
+    // A polygon is its own mirror image when its vertices are.
+    const auto mirrored = [axis](WorldPoint p) {
+        (axis == 0 ? p.x : p.y) = -(axis == 0 ? p.x : p.y);
+        return p;
+    };
+    const auto before = [](const WorldPoint& a, const WorldPoint& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; };
+    std::vector<WorldPoint> own = points, mirror;
+    for (const WorldPoint& p : points) mirror.push_back(mirrored(p));
+    std::sort(own.begin(), own.end(), before);
+    std::sort(mirror.begin(), mirror.end(), before);
+    return !std::equal(own.begin(), own.end(), mirror.begin(),
+                       [](const WorldPoint& a, const WorldPoint& b) { return a.x == b.x && a.y == b.y; });
+}
+
 ZoneFile ParseZones(const std::string& text, const std::string& name) {
     const Reader reader(name);
     Json root;
@@ -197,8 +238,12 @@ ZoneFile ParseZones(const std::string& text, const std::string& name) {
     if (root.contains("zones")) {
         const Json& list = root["zones"];
         if (!list.is_array()) reader.Fail("zones", "must be a list of zones");
+        if (list.size() > kMaxZones)
+            reader.Fail("zones",
+                        std::to_string(list.size()) + " zones are more than the limit of " + std::to_string(kMaxZones));
+        std::size_t vertices = 0;
         for (std::size_t i = 0; i < list.size(); ++i)
-            zones.zones.push_back(ReadZone(reader, list[i], "zones[" + std::to_string(i) + "]"));
+            zones.zones.push_back(ReadZone(reader, list[i], "zones[" + std::to_string(i) + "]", vertices));
     }
     return zones;
 }
