@@ -21,7 +21,7 @@
 #include <vector>
 
 #if !defined(_WIN32)
-#  include "FieldPicture.h"
+#  include "FieldRecording.h"
 
 #  include <sys/wait.h>
 #endif
@@ -267,7 +267,7 @@ struct BadZones {
 const BadZones kBadZones[] = {
     {"MissingFile", nullptr, "no such file"},
     {"NotJson", "{\"zones\": [", "not valid JSON"},
-    {"WrongType", R"({"zones": {"rule": "both"}})", "zones: must be a list"},
+    {"WrongType", R"({"zones": {"rule": "both"}})", "zones: expected an array of zones"},
     {"UnknownField", R"({"zones": [{"rule": "both", "rect": [0, 0, 1, 1], "colour": 1}]})",
      "zones[0].colour: unknown field"},
     {"UnknownRule", R"({"zones": [{"rule": "mine", "rect": [0, 0, 1, 1]}]})", "zones[0].rule"},
@@ -276,7 +276,8 @@ const BadZones kBadZones[] = {
      "zones[0].polygon: needs at least 3 points"},
     {"NegativeRadius", R"({"zones": [{"rule": "both", "circle": [0, 0, -1]}]})", "zones[0].circle[2]"},
     {"SizeTooLarge", R"({"size": [4096, 5121]})", "size[1]"},
-    {"RectOfStrings", R"({"zones": [{"rule": "both", "rect": ["a", 0, 1, 1]}]})", "zones[0].rect[0]: must be a number"},
+    {"RectOfStrings", R"({"zones": [{"rule": "both", "rect": ["a", 0, 1, 1]}]})",
+     "zones[0].rect[0]: expected a number"},
     {"BlueBackground", R"({"background": [0, 0, 255]})", "background[2]"},
     {"RedBackground", R"({"background": [255, 0, 0]})", "background[0]"},
 };

@@ -7,12 +7,15 @@
 // that cannot be written; 2 the match ran but the host had to catch errors
 // that left the plug-in's callbacks.
 
-#include "FieldPicture.h"
+#include "DrawRecords.h"
+#include "Entry.h"
+#include "FieldRecording.h"
 #include "Match.h"
 #include "Picture.h"
 #include "PluginHost.h"
 #include "Report.h"
 #include "Scenario.h"
+#include "ShownText.h"
 #include "Utf8.h"
 
 #include <CLI/CLI.hpp>
@@ -30,6 +33,8 @@
 
 namespace {
 
+using sim::Shown;
+
 constexpr int kExitError = 1;
 constexpr int kExitCallbackErrors = 2;
 
@@ -43,114 +48,10 @@ std::string Count(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// Text from outside (the plug-in, the scenario, the command line) as shown on
-// standard output and in messages: control characters escaped ("\n", "\t",
-// "\x1b", "\u009b" for the C1 controls), bytes that are not UTF-8 as "\xNN",
-// so that no text can start a line of its own or steer the terminal. The
-// --console file and the report keep the exact text.
-std::string Shown(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    auto hex = [&](const char* prefix, unsigned value, int digits) {
-        char code[16];
-        std::snprintf(code, sizeof code, "%s%0*x", prefix, digits, value);
-        out += code;
-    };
-    for (std::size_t i = 0; i < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte < 0x20 || byte == 0x7F) {
-            switch (byte) {
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default: hex("\\x", byte, 2);
-            }
-            ++i;
-            continue;
-        }
-        if (byte < 0x80) {
-            out += char(byte);
-            ++i;
-            continue;
-        }
-        // A UTF-8 sequence: its length from the lead byte, then its continuation bytes.
-        const std::size_t length = byte >= 0xC2 && byte <= 0xDF   ? 2
-                                   : byte >= 0xE0 && byte <= 0xEF ? 3
-                                   : byte >= 0xF0 && byte <= 0xF4 ? 4
-                                                                  : 0;
-        bool valid = length != 0 && i + length <= text.size();
-        unsigned code = length == 2 ? byte & 0x1Fu : length == 3 ? byte & 0x0Fu : byte & 0x07u;
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            code = (code << 6) | (next & 0x3Fu);
-        }
-        // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
-        valid = valid && !(length == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) &&
-                !(length == 4 && (code < 0x10000 || code > 0x10FFFF));
-        if (!valid) {
-            hex("\\x", byte, 2);
-            ++i;
-        } else if (code >= 0x80 && code <= 0x9F) {
-            hex("\\u", code, 4);
-            i += length;
-        } else {
-            out.append(text.substr(i, length));
-            i += length;
-        }
-    }
-    return out;
-}
-
 std::string Stamp(double time) {
     char text[32];
     std::snprintf(text, sizeof text, "[%6.2fs] ", time);
     return text;
-}
-
-// The shortest text that reads back as the same float; JSON has no NaN or
-// infinity, so those are null.
-void AppendNumber(std::string& out, float value) {
-    if (!std::isfinite(value)) {
-        out += "null";
-        return;
-    }
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    out.append(text, result.ptr);
-}
-
-void AppendDraws(std::string& out, const sim::DrawnFrame& frame) {
-    const std::string head = "{\"frame\":" + std::to_string(frame.index) + ",\"op\":";
-    for (const sim::CanvasOp& op : *frame.ops) {
-        out += head;
-        if (op.kind == sim::CanvasOp::Kind::SetColor) {
-            out += "\"SetColor\",\"rgba\":[";
-            AppendNumber(out, op.color.r);
-            out += ',';
-            AppendNumber(out, op.color.g);
-            out += ',';
-            AppendNumber(out, op.color.b);
-            out += ',';
-            AppendNumber(out, op.color.a);
-            out += "]}\n";
-        } else {
-            out += "\"DrawLine\",\"from\":[";
-            AppendNumber(out, op.from.x);
-            out += ',';
-            AppendNumber(out, op.from.y);
-            out += "],\"to\":[";
-            AppendNumber(out, op.to.x);
-            out += ',';
-            AppendNumber(out, op.to.y);
-            out += ']';
-            if (op.width) {
-                out += ",\"width\":";
-                AppendNumber(out, *op.width);
-            }
-            out += "}\n";
-        }
-    }
 }
 
 struct Options {
@@ -214,7 +115,7 @@ int Run(const Options& options) {
                   << " strokes, " << frame.colors << " colours\n";
         if (drawsFile) {
             draws.clear();
-            AppendDraws(draws, frame);
+            sim::AppendDrawRecords(draws, frame);
             drawsFile->write(draws.data(), std::streamsize(draws.size()));
         }
         if (!options.png.empty()) {
@@ -253,12 +154,9 @@ int Run(const Options& options) {
     }
 
     std::cout << "summary:\n";
+    const std::map<int, int> byTeam = sim::DemolitionsByTeam(report);
     int total = 0;
-    std::map<int, int> byTeam;
-    for (const sim::CarResult& car : report.cars) {
-        total += car.demolitions;
-        byTeam[car.team] += car.demolitions;
-    }
+    for (const auto& [team, count] : byTeam) total += count;
     std::cout << "  demolitions: " << total << '\n';
     for (const sim::CarResult& car : report.cars)
         std::cout << "    " << Shown(car.label) << " (team " << int(car.team) << "): " << car.demolitions << '\n';
@@ -315,19 +213,6 @@ int main(int argc, char** argv) {
         "Exit status: 0 done; 1 bad input, a plug-in that cannot be loaded or a file that cannot be written;\n"
         "2 the match ran, but errors left the plug-in's callbacks and the host caught them.");
 
-    try {
-        // Each argument as UTF-8, whatever the platform's narrow encoding.
-        fendrake::text::Utf8Arguments arguments(argc, argv);
-        app.parse(arguments.Count(), arguments.Values());
-    } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? 0 : kExitError;  // --help is not an error
-    }
-
-    try {
-        return Run(options);
-    } catch (const std::exception& e) {
-        std::cout.flush();
-        std::cerr << "tarvex-sim: error: " << Shown(e.what()) << '\n';
-    }
-    return kExitError;
+    return fendrake::program::RunCommandLine(app, argc, argv, {"tarvex-sim: error: ", kExitError, sim::Shown},
+                                             [&] { return Run(options); });
 }

@@ -3,6 +3,7 @@
 
 #include "BmpFile.h"
 #include "Check.h"
+#include "Entry.h"
 #include "OutputFile.h"
 #include "Preview.h"
 #include "Utf8.h"
@@ -140,22 +141,9 @@ int main(int argc, char** argv) {
     preview->add_option("mask", mask, "Mask picture")->type_name("MASK")->required();
     preview->add_option("-o,--output", output, "Picture to write")->type_name("FIELD.png")->required();
 
-    try {
-        // Each argument as UTF-8, whatever the platform's narrow encoding, and
-        // each path made from it as such.
-        fendrake::text::Utf8Arguments arguments(argc, argv);
-        app.parse(arguments.Count(), arguments.Values());
-    } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? 0 : kExitError;  // --help is not an error
-    }
-
-    try {
+    return fendrake::program::RunCommandLine(app, argc, argv, {"fendrake-mask: ", kExitError, {}}, [&] {
         if (build->parsed()) return Build(zonesFile, output);
         if (check->parsed()) return Check(mask, json);
-        if (preview->parsed()) return Preview(mask, output);
-    } catch (const std::exception& e) {
-        std::cout.flush();
-        std::cerr << "fendrake-mask: " << e.what() << "\n";
-    }
-    return kExitError;
+        return Preview(mask, output);
+    });
 }
