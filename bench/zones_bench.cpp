@@ -12,6 +12,7 @@
 namespace {
 
 using namespace fendrake::zones;
+using fendrake::Rule;
 
 ZoneFile FullSize() {
     ZoneFile zones;

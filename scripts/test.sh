@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, checks the formatting, builds the sanitizer build and runs every test, then
-# replays the fuzzing corpus (seeds and regression files) through each fuzzing target.
+# Installs what is missing, checks the formatting, builds the sanitizer build and runs every test, does the
+# same with clang, then replays the fuzzing corpus (seeds and regression files) through each fuzzing target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -8,6 +8,11 @@ scripts/check-format.sh
 cmake --preset dev
 cmake --build --preset dev
 ctest --preset dev -j "$(nproc)"
+
+# The same suite built by clang, so that no one compiler's forms creep in.
+cmake --preset clang >/dev/null
+cmake --build --preset clang
+ctest --preset clang -j "$(nproc)"
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz

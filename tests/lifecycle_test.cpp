@@ -208,12 +208,12 @@ TEST(Errors, AnErrorInAHookBecomesAConsoleLine) {
     p.WriteMask(fendrake::test::Filled(4, 4, 0xFF000000));
     p.Enable();
     p.Tick();
-    p.world.failingOperation = "GetCars";
+    p.world.FailCall("GetCars", 1, 0);
     p.Tick();
     EXPECT_TRUE(p.world.callbackErrors.empty()) << "nothing reached the host's dispatch";
     EXPECT_EQ(p.Lines().back(), "Fendrake: error in vehicle-input hook: simulated failure in GetCars");
 
-    p.world.failingOperation = "GetCurrentMap";
+    p.world.FailCall("GetCurrentMap", 1, 0);
     p.BeginPlay();
     EXPECT_TRUE(p.world.callbackErrors.empty());
     EXPECT_EQ(p.Lines().back(), "Fendrake: error in team begin-play hook: simulated failure in GetCurrentMap");

@@ -26,7 +26,7 @@
 #include <vector>
 
 #if !defined(_WIN32)
-#  include "FieldPicture.h"
+#  include "FieldRecording.h"
 
 #  include <sys/stat.h>
 #  include <sys/wait.h>
@@ -286,7 +286,7 @@ std::string PolygonOf(std::size_t points) {
 const BadZones kBadZones[] = {
     {"MissingFile", "", "no such file"},
     {"NotJson", "{\"zones\": [", "not valid JSON"},
-    {"WrongType", R"({"zones": {"rule": "both"}})", "zones: must be a list"},
+    {"WrongType", R"({"zones": {"rule": "both"}})", "zones: expected an array of zones"},
     {"UnknownField", R"({"zones": [{"rule": "both", "rect": [0, 0, 1, 1], "colour": 1}]})",
      "zones[0].colour: unknown field"},
     {"UnknownRule", R"({"zones": [{"rule": "mine", "rect": [0, 0, 1, 1]}]})", "zones[0].rule"},
@@ -295,15 +295,21 @@ const BadZones kBadZones[] = {
      "zones[0].polygon: needs at least 3 points"},
     {"NegativeRadius", R"({"zones": [{"rule": "both", "circle": [0, 0, -1]}]})", "zones[0].circle[2]"},
     {"SizeTooLarge", R"({"size": [4096, 5121]})", "size[1]"},
-    {"RectOfStrings", R"({"zones": [{"rule": "both", "rect": ["a", 0, 1, 1]}]})", "zones[0].rect[0]: must be a number"},
+    {"RectOfStrings", R"({"zones": [{"rule": "both", "rect": ["a", 0, 1, 1]}]})",
+     "zones[0].rect[0]: expected a number"},
     {"BlueBackground", R"({"background": [0, 0, 255]})", "background[2]"},
     {"RedBackground", R"({"background": [255, 0, 0]})", "background[0]"},
     {"CoordinateFarBeyondTheField", R"({"zones": [{"rule": "both", "rect": [-1e10, -1e10, 1e10, 1e10]}]})",
-     "zones[0].rect[0]: must be from -1000000 to 1000000 world units"},
+     "zones[0].rect[0]: -10000000000.0 is outside -1000000 to 1000000 world units"},
     {"RadiusFarBeyondTheField", R"({"zones": [{"rule": "both", "circle": [0, 0, 1e300]}]})",
-     "zones[0].circle[2]: must be from -1000000 to 1000000"},
+     "zones[0].circle[2]: 1e+300 is outside -1000000 to 1000000"},
     {"SizeOfTwoToTheSixtyFourLessOne", R"({"size": [18446744073709551615, 20]})",
-     "size[0]: must be from 1 to 4096, not 18446744073709551615"},
+     "size[0]: 18446744073709551615 is outside 1 to 4096"},
+    {"NumberBeyondADouble", R"({"zones": [{"rule": "both", "rect": [0, 0, 1e999, 1]}]})",
+     "zones[0].rect[2]: 1e999 is out of the range of a double"},
+    {"FieldGivenTwice", R"({"zones": [{"rule": "both", "rect": [0, 0, 1, 1], "rule": "own-half"}]})",
+     "zones[0].rule: given twice"},
+    {"LargerThanFourMiB", R"({"comment": ")" + std::string(4 << 20, 'x') + R"("})", "more than the limit of 4 MiB"},
     {"MoreZonesThanTheLimit", ManyZones(1001, R"({"rule": "both", "rect": [0, 0, 1, 1]})"),
      "zones: 1001 zones are more than the limit of 1000"},
     {"ZoneMarkingNoPixel", R"({"size": [16, 20], "zones": [{"rule": "both", "rect": [1000.1, 0, 1000.2, 5000]}]})",
@@ -553,6 +559,17 @@ const CheckCase kCheckCases[] = {
      {},
      "save the mask as BMP or PNG"},
 #endif
+    {"NoiseBeyondTheSurveyBudget",
+     [](const fs::path& f) {
+         BmpPicture p = Picture(2048, 2560, kField);
+         for (int y = 0; y < p.height; ++y)
+             for (int x = y % 2; x < p.width; x += 2)
+                 p.pixels[std::size_t(y) * std::size_t(p.width) + std::size_t(x)] = kBlue255;
+         fendrake::test::WriteBmp(f, p);
+     },
+     kExitError,
+     true,
+     {}},
     {"Truncated",
      [](const fs::path& f) {
          const BmpPicture p = WithZone();

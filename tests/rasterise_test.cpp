@@ -15,6 +15,7 @@
 #include <string>
 
 using namespace fendrake::zones;
+using fendrake::Rule;
 
 namespace {
 

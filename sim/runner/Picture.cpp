@@ -1,5 +1,7 @@
 #include "Picture.h"
 
+#include "MaskRules.h"
+
 #if defined(TARVEX_HAVE_CAIRO)
 #  include <cairo.h>
 #endif
@@ -109,7 +111,7 @@ void WriteFramePicture(const DrawnFrame& frame, const std::filesystem::path& fil
         if (!std::isfinite(x) || !std::isfinite(y)) continue;
         if (x < -kCarRadius || y < -kCarRadius || x > frame.width + kCarRadius || y > frame.height + kCarRadius)
             continue;
-        const double* colour = car.team == 0 ? kBlueTeam : kOrangeTeam;
+        const double* colour = fendrake::IsBlueTeam(car.team) ? kBlueTeam : kOrangeTeam;
         cairo_new_path(cr);
         cairo_arc(cr, x, y, kCarRadius, 0.0, 2.0 * std::numbers::pi);
         cairo_set_source_rgb(cr, colour[0], colour[1], colour[2]);

@@ -14,6 +14,12 @@ using Json = nlohmann::ordered_json;
 Json PlayerOf(const std::optional<std::string>& player) { return player ? Json(*player) : Json(nullptr); }
 }  // namespace
 
+std::map<int, int> DemolitionsByTeam(const MatchReport& report) {
+    std::map<int, int> byTeam;
+    for (const CarResult& car : report.cars) byTeam[car.team] += car.demolitions;
+    return byTeam;
+}
+
 std::string ReportJson(const Scenario& s, const MatchReport& report, const std::vector<std::string>& files) {
     Json root;
     root["scenario"] = {{"name", s.name},
@@ -26,16 +32,14 @@ std::string ReportJson(const Scenario& s, const MatchReport& report, const std::
     root["settings"] = report.settingsPanel.empty() ? Json(nullptr) : Json(report.settingsPanel);
 
     Json demolitions = Json::array();
-    std::map<int, int> byTeam;
     for (const DemolitionResult& d : report.demolitions) {
         const CarResult& car = report.cars.at(d.car);
         demolitions.push_back(
             {{"tick", d.tick}, {"time", d.time}, {"car", d.car}, {"player", PlayerOf(car.player)}, {"team", car.team}});
     }
-    for (const CarResult& car : report.cars) byTeam[car.team] += car.demolitions;
     root["demolitions"] = std::move(demolitions);
     Json teams = Json::object();
-    for (const auto& [team, count] : byTeam) teams[std::to_string(team)] = count;
+    for (const auto& [team, count] : DemolitionsByTeam(report)) teams[std::to_string(team)] = count;
     root["demolitionsByTeam"] = std::move(teams);
 
     Json cars = Json::array();

@@ -2,6 +2,7 @@
 // A scenario for the stand-in host: the world a match starts in, how its cars
 // move, the settings wanted before the start and when frames are drawn.
 
+#include "InputError.h"
 #include "World.h"
 
 #include <cstddef>
@@ -16,10 +17,7 @@
 namespace sim {
 
 // A scenario that cannot be used; the message names the file and the field.
-class ScenarioError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+using ScenarioError = fendrake::InputError;
 
 // What a scenario may ask of the stand-in: what a match and a screen can
 // have, and no more than it can play in reasonable time and memory.

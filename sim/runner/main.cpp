@@ -7,7 +7,9 @@
 // that cannot be written; 2 the match ran but the host had to catch errors
 // that left the plug-in's callbacks.
 
-#include "FieldPicture.h"
+#include "DrawRecords.h"
+#include "Entry.h"
+#include "FieldRecording.h"
 #include "Match.h"
 #include "Picture.h"
 #include "PluginHost.h"
@@ -50,51 +52,6 @@ std::string Stamp(double time) {
     char text[32];
     std::snprintf(text, sizeof text, "[%6.2fs] ", time);
     return text;
-}
-
-// The shortest text that reads back as the same float; JSON has no NaN or
-// infinity, so those are null.
-void AppendNumber(std::string& out, float value) {
-    if (!std::isfinite(value)) {
-        out += "null";
-        return;
-    }
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    out.append(text, result.ptr);
-}
-
-void AppendDraws(std::string& out, const sim::DrawnFrame& frame) {
-    const std::string head = "{\"frame\":" + std::to_string(frame.index) + ",\"op\":";
-    for (const sim::CanvasOp& op : *frame.ops) {
-        out += head;
-        if (op.kind == sim::CanvasOp::Kind::SetColor) {
-            out += "\"SetColor\",\"rgba\":[";
-            AppendNumber(out, op.color.r);
-            out += ',';
-            AppendNumber(out, op.color.g);
-            out += ',';
-            AppendNumber(out, op.color.b);
-            out += ',';
-            AppendNumber(out, op.color.a);
-            out += "]}\n";
-        } else {
-            out += "\"DrawLine\",\"from\":[";
-            AppendNumber(out, op.from.x);
-            out += ',';
-            AppendNumber(out, op.from.y);
-            out += "],\"to\":[";
-            AppendNumber(out, op.to.x);
-            out += ',';
-            AppendNumber(out, op.to.y);
-            out += ']';
-            if (op.width) {
-                out += ",\"width\":";
-                AppendNumber(out, *op.width);
-            }
-            out += "}\n";
-        }
-    }
 }
 
 struct Options {
@@ -158,7 +115,7 @@ int Run(const Options& options) {
                   << " strokes, " << frame.colors << " colours\n";
         if (drawsFile) {
             draws.clear();
-            AppendDraws(draws, frame);
+            sim::AppendDrawRecords(draws, frame);
             drawsFile->write(draws.data(), std::streamsize(draws.size()));
         }
         if (!options.png.empty()) {
@@ -197,12 +154,9 @@ int Run(const Options& options) {
     }
 
     std::cout << "summary:\n";
+    const std::map<int, int> byTeam = sim::DemolitionsByTeam(report);
     int total = 0;
-    std::map<int, int> byTeam;
-    for (const sim::CarResult& car : report.cars) {
-        total += car.demolitions;
-        byTeam[car.team] += car.demolitions;
-    }
+    for (const auto& [team, count] : byTeam) total += count;
     std::cout << "  demolitions: " << total << '\n';
     for (const sim::CarResult& car : report.cars)
         std::cout << "    " << Shown(car.label) << " (team " << int(car.team) << "): " << car.demolitions << '\n';
@@ -259,19 +213,7 @@ int main(int argc, char** argv) {
         "Exit status: 0 done; 1 bad input, a plug-in that cannot be loaded or a file that cannot be written;\n"
         "2 the match ran, but errors left the plug-in's callbacks and the host caught them.");
 
-    try {
-        // Each argument as UTF-8, whatever the platform's narrow encoding.
-        fendrake::text::Utf8Arguments arguments(argc, argv);
-        app.parse(arguments.Count(), arguments.Values());
-    } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? 0 : kExitError;  // --help is not an error
-    }
-
-    try {
-        return Run(options);
-    } catch (const std::exception& e) {
-        std::cout.flush();
-        std::cerr << "tarvex-sim: error: " << Shown(e.what()) << '\n';
-    }
-    return kExitError;
+    return fendrake::program::RunCommandLine(
+        app, argc, argv, {"tarvex-sim: error: ", kExitError, [](const std::string& text) { return Shown(text); }},
+        [&] { return Run(options); });
 }

@@ -179,7 +179,6 @@ void World::FailCall(std::string operation, int nth, int count) {
 
 void World::MaybeFail(const char* operation) {
     const auto fail = [&] { throw std::runtime_error(std::string("simulated failure in ") + operation); };
-    if (!failingOperation.empty() && failingOperation == operation) fail();
     if (planned_.remaining == 0 || planned_.operation != operation) return;
     if (planned_.skip > 0) {
         --planned_.skip;

@@ -187,10 +187,8 @@ public:
     // Called before the car at `index` is handed out by the car list.
     std::function<void(int index)> beforeGetCar;
 
-    // A host operation named here throws std::runtime_error on every call, to
-    // show that the plug-in keeps errors from its hooks away from the host.
-    std::string failingOperation;
-    // From now on, the `nth` call of `operation` throws std::runtime_error, and
+    // Shows that the plug-in keeps errors from its hooks away from the host:
+    // from now on, the `nth` call of `operation` throws std::runtime_error, and
     // so do the `count` - 1 calls after it (count 0: every call from the nth on).
     // A new plan replaces the old one.
     void FailCall(std::string operation, int nth = 1, int count = 1);
@@ -203,7 +201,7 @@ public:
     void MaybeFail(const char* operation);
     // Whether any operation is set to fail: the canvas's calls, tens of
     // thousands a frame, ask this first.
-    bool FailureArmed() const noexcept { return !failingOperation.empty() || planned_.remaining != 0; }
+    bool FailureArmed() const noexcept { return planned_.remaining != 0; }
 
     // --- what the plug-in registered ------------------------------------------
     std::map<std::string, std::vector<std::function<void(std::string)>>> hooks;

@@ -9,24 +9,14 @@ constexpr int kQuarterColumns = kMaskWidth / kFieldScale;
 constexpr int kQuarterRows = kMaskHeight / kFieldScale;
 static_assert(kMaskWidth % kFieldScale == 0 && kMaskHeight % kFieldScale == 0);
 
-// Which channels hold 255 anywhere in each kFieldScale square of the raster:
-// bit 0 blue, bit 1 red.
-constexpr std::uint8_t kBlueMarks = 1;
-constexpr std::uint8_t kRedMarks = 2;
-
-std::vector<std::uint8_t> MarksOfSquares(const PixelRows& raster) {
-    std::vector<std::uint8_t> marks(std::size_t(kQuarterColumns) * kQuarterRows, 0);
+// The rules held anywhere in each kFieldScale square of the raster.
+std::vector<RuleSet> MarksOfSquares(const PixelRows& raster) {
+    std::vector<RuleSet> marks(std::size_t(kQuarterColumns) * kQuarterRows, 0);
     if (raster.pixels == nullptr || raster.width != kMaskWidth || raster.height != kMaskHeight) return marks;
     for (int row = 0; row < kMaskHeight; ++row) {
-        const auto* in = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const unsigned char*>(raster.pixels) +
-                                                                std::ptrdiff_t(row) * raster.stride);
-        std::uint8_t* out = marks.data() + std::size_t(row / kFieldScale) * kQuarterColumns;
-        for (int column = 0; column < kMaskWidth; ++column) {
-            const std::uint32_t argb = in[column];
-            const std::uint8_t found =
-                std::uint8_t((BlueOf(argb) == kMarked ? kBlueMarks : 0) | (RedOf(argb) == kMarked ? kRedMarks : 0));
-            out[column / kFieldScale] |= found;
-        }
+        const std::uint32_t* in = RowOf(raster, row);
+        RuleSet* out = marks.data() + std::size_t(row / kFieldScale) * kQuarterColumns;
+        for (int column = 0; column < kMaskWidth; ++column) out[column / kFieldScale] |= RulesOf(in[column]);
     }
     return marks;
 }
@@ -41,19 +31,21 @@ void Put(FieldPicture& picture, int x, int y, Rgb colour) noexcept {
 }  // namespace
 
 FieldPicture DrawField(const PixelRows& raster) {
-    const std::vector<std::uint8_t> marks = MarksOfSquares(raster);
+    const std::vector<RuleSet> marks = MarksOfSquares(raster);
     FieldPicture picture{kFieldWidth, kFieldHeight,
                          std::vector<std::uint8_t>(std::size_t(kFieldWidth) * kFieldHeight * 3)};
     for (int y = 0; y < kFieldHeight; ++y) {
         // The upper half is Y < 0, the blue team's home; rows mirror about the halfway line.
         const bool blueHome = y < kQuarterRows;
+        const float halfY = blueHome ? -1.0f : 1.0f;  // any Y of this half
+        const Rule blueObeys = RuleFor(kBlueTeam, halfY);
+        const Rule orangeObeys = RuleFor(kOrangeTeam, halfY);
         const int quarterRow = blueHome ? kQuarterRows - 1 - y : y - kQuarterRows;
         for (int x = 0; x < kFieldWidth; ++x) {
             const int quarterColumn = x < kQuarterColumns ? kQuarterColumns - 1 - x : x - kQuarterColumns;
-            const std::uint8_t m = marks[std::size_t(quarterRow) * kQuarterColumns + std::size_t(quarterColumn)];
-            // In its home half a team obeys blue, in the other half red.
-            const bool blueOut = (m & (blueHome ? kBlueMarks : kRedMarks)) != 0;
-            const bool orangeOut = (m & (blueHome ? kRedMarks : kBlueMarks)) != 0;
+            const RuleSet m = marks[std::size_t(quarterRow) * kQuarterColumns + std::size_t(quarterColumn)];
+            const bool blueOut = Holds(m, blueObeys);
+            const bool orangeOut = Holds(m, orangeObeys);
             Rgb colour = kFieldGrass;
             if (blueOut && orangeOut)
                 colour = ((x + y) / kBothStripeWidth) % 2 == 0 ? kBlueTeamZone : kOrangeTeamZone;

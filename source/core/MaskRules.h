@@ -37,9 +37,14 @@ inline std::optional<Pixel> PixelOf(float x, float y) noexcept {
     return Pixel{static_cast<int>(ax), static_cast<int>(ay)};
 }
 
-// Team 0 defends Y <= 0, every other team Y >= 0; the centre line is home to both.
+// The blue team, team 0, defends Y <= 0; every other team is orange and
+// defends Y >= 0. The centre line is home to both.
+inline constexpr std::uint8_t kBlueTeam = 0;
+inline constexpr std::uint8_t kOrangeTeam = 1;
+inline bool IsBlueTeam(std::uint8_t team) noexcept { return team == kBlueTeam; }
+
 inline bool IsHomeHalf(std::uint8_t team, float y) noexcept {
-    const bool inOtherHalf = team == 0 ? y > 0.0f : y < 0.0f;
+    const bool inOtherHalf = IsBlueTeam(team) ? y > 0.0f : y < 0.0f;
     return !inOtherHalf;
 }
 
@@ -47,10 +52,36 @@ inline std::uint32_t BlueOf(std::uint32_t argb) noexcept { return argb & 0xFFu; 
 inline std::uint32_t RedOf(std::uint32_t argb) noexcept { return (argb >> 16) & 0xFFu; }
 inline std::uint32_t AlphaOf(std::uint32_t argb) noexcept { return argb >> 24; }
 
+// The rules a zone, or a pixel, carries: forbidden to a car in its home half
+// (blue 255), in the other half (red 255), or both. As bits, a set of rules.
+enum class Rule : std::uint8_t { OwnHalf = 1, OtherHalf = 2, Both = 3 };
+using RuleSet = std::uint8_t;  // Rule bits; 0 marks nothing
+
+// "own-half", "other-half" or "both", as zones files and reports name them.
+const char* RuleName(Rule rule) noexcept;
+
+// The channel bits a zone of this rule sets to 255 in a pixel.
+inline constexpr std::uint32_t MarkOf(Rule rule) noexcept {
+    return (RuleSet(rule) & RuleSet(Rule::OwnHalf) ? 0x000000FFu : 0u) |
+           (RuleSet(rule) & RuleSet(Rule::OtherHalf) ? 0x00FF0000u : 0u);
+}
+
+// The rules a pixel holds.
+inline RuleSet RulesOf(std::uint32_t argb) noexcept {
+    return RuleSet((BlueOf(argb) == kMarked ? RuleSet(Rule::OwnHalf) : 0) |
+                   (RedOf(argb) == kMarked ? RuleSet(Rule::OtherHalf) : 0));
+}
+
+// The rule a car of this team obeys at this Y.
+inline Rule RuleFor(std::uint8_t team, float y) noexcept {
+    return IsHomeHalf(team, y) ? Rule::OwnHalf : Rule::OtherHalf;
+}
+
+inline bool Holds(RuleSet rules, Rule rule) noexcept { return (rules & RuleSet(rule)) != 0; }
+
 // Whether a pixel forbids its square to a car of this team standing at this Y.
 inline bool Forbids(std::uint32_t argb, std::uint8_t team, float y) noexcept {
-    const std::uint32_t tested = IsHomeHalf(team, y) ? BlueOf(argb) : RedOf(argb);
-    return tested == kMarked;
+    return Holds(RulesOf(argb), RuleFor(team, y));
 }
 
 // The mask file under the host's data folder; both stadium maps use it.

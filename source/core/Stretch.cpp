@@ -26,16 +26,6 @@ std::size_t SourceIndex(const Span& span, float centre, float s) noexcept {
     return std::size_t(q);
 }
 
-const std::uint32_t* RowOf(const PixelRows& rows, std::size_t row) noexcept {
-    return reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const unsigned char*>(rows.pixels) +
-                                                  std::ptrdiff_t(row) * rows.stride);
-}
-
-std::uint32_t* RowOf(const MutablePixelRows& rows, std::size_t row) noexcept {
-    return reinterpret_cast<std::uint32_t*>(reinterpret_cast<unsigned char*>(rows.pixels) +
-                                            std::ptrdiff_t(row) * rows.stride);
-}
-
 void ClearRows(const MutablePixelRows& raster, std::size_t from, std::size_t columns) noexcept {
     for (std::size_t row = from; row < std::size_t(raster.height); ++row)
         std::memset(RowOf(raster, row), 0, columns * sizeof(std::uint32_t));

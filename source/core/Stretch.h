@@ -27,6 +27,16 @@ struct MutablePixelRows {
     std::ptrdiff_t stride = 0;
 };
 
+// Row `row` of the rows: `stride` bytes, which need not be a whole number of
+// pixels, past the row before it.
+inline const std::uint32_t* RowOf(const PixelRows& rows, std::ptrdiff_t row) noexcept {
+    return reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const unsigned char*>(rows.pixels) +
+                                                  row * rows.stride);
+}
+inline std::uint32_t* RowOf(const MutablePixelRows& rows, std::ptrdiff_t row) noexcept {
+    return reinterpret_cast<std::uint32_t*>(reinterpret_cast<unsigned char*>(rows.pixels) + row * rows.stride);
+}
+
 // How many raster pixels one picture pixel spans along an axis.
 inline float StretchFactor(int rasterExtent, int pictureExtent) noexcept {
     return float(rasterExtent) / float(pictureExtent);

@@ -22,7 +22,7 @@ namespace {
 
 constexpr int kTemporaryAttempts = 16;
 
-std::string Shown(const fs::path& file) { return text::Utf8Of(file); }
+std::string Named(const fs::path& file) { return text::Utf8Of(file); }
 
 std::string SystemReason(int error) { return error != 0 ? std::strerror(error) : "the system gave no reason"; }
 
@@ -95,17 +95,16 @@ Outputs::~Outputs() {
 }
 
 void Outputs::Fail(const Output& output, const std::string& reason) const {
-    throw InputError(output.option + ": cannot write " + Shown(output.file) + ": " + reason);
+    throw InputError(output.option + ": cannot write " + Named(output.file) + ": " + reason);
 }
 
 void Outputs::Input(const fs::path& file) { inputs_.push_back(file); }
 
 std::size_t Outputs::Add(const fs::path& file, const std::string& option) {
     const Output output{file, option, {}, false};
-    if (file.filename().empty() || file.filename() == "." || file.filename() == "..")
-        Fail(output, "not a file name");
+    if (file.filename().empty() || file.filename() == "." || file.filename() == "..") Fail(output, "not a file name");
     for (const fs::path& input : inputs_)
-        if (SameFile(file, input)) Fail(output, "it is " + Shown(input) + ", which this run reads");
+        if (SameFile(file, input)) Fail(output, "it is " + Named(input) + ", which this run reads");
     for (const Output& other : outputs_)
         if (SameFile(file, other.file)) Fail(output, "it is also the file of " + other.option);
     if (const std::string why = WhyNotReplaceable(file); !why.empty()) Fail(output, why);
@@ -121,7 +120,8 @@ const fs::path& Outputs::Temporary(std::size_t handle) {
     output.temporary = MakeTemporaryIn(folder, reason);
     if (output.temporary.empty()) {
         std::error_code error;
-        if (!fs::is_directory(folder, error)) Fail(output, "no folder " + Shown(folder) + " (" + SystemReason(reason) + ")");
+        if (!fs::is_directory(folder, error))
+            Fail(output, "no folder " + Named(folder) + " (" + SystemReason(reason) + ")");
         Fail(output, SystemReason(reason));
     }
     return output.temporary;

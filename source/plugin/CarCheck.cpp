@@ -15,7 +15,7 @@ void CheckCars(ServerWrapper server, const MaskRaster& mask, const Settings& set
         CarWrapper car = cars.Get(i);
         if (!car) continue;
         const std::uint8_t team = car.GetTeamNum2();
-        if (!(team == 0 ? settings.hurtBlue : settings.hurtOrange)) continue;
+        if (!(IsBlueTeam(team) ? settings.hurtBlue : settings.hurtOrange)) continue;
         PriWrapper player = car.GetPRI();
         if (!player) continue;
         const Vector location = car.GetLocation();

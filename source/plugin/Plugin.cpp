@@ -33,7 +33,7 @@ TARVEX_C_EXPORT void deleteMe() noexcept;
 
 // Static storage: the padding after revision and kind is zero.
 TARVEX_C_EXPORT const PluginExportRecord exports = {
-    kPluginExportRevision, __FILE__, "Fendrake", "velmora", "1.0.0.44", kPluginExportKind, &getPlugin, &deleteMe,
+    kPluginExportRevision, __FILE__, "Fendrake", "velmora", FENDRAKE_VERSION, kPluginExportKind, &getPlugin, &deleteMe,
 };
 
 void* getPlugin() noexcept {

@@ -94,7 +94,7 @@ std::string Advice(const Problem& p, const CheckReport& report) {
 }  // namespace
 
 int CheckReport::ExitCode() const noexcept {
-    if (!readable || !decodable) return 2;
+    if (!readable || !decodable || survey.overBudget) return 2;
     return survey.problems.empty() ? 0 : 1;
 }
 
@@ -170,6 +170,10 @@ std::string ToText(const CheckReport& report) {
         << AxisText("across", report.across, report.width) << AxisText("down", report.down, report.height);
 
     const Survey& s = report.survey;
+    if (s.overBudget) {
+        out << "  NOT SURVEYED: " << report.reason << "\n";
+        return out.str();
+    }
     out << "  zones: " << s.zoneCount
         << " (world units of the quarter X >= 0, Y >= 0; each applies mirrored in all four quarters)\n";
     for (const ZoneFound& zone : s.zones) {

@@ -10,11 +10,6 @@
 namespace fendrake::zones {
 namespace {
 
-const std::uint32_t* RowOf(const PixelRows& rows, int row) noexcept {
-    return reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const unsigned char*>(rows.pixels) +
-                                                  std::ptrdiff_t(row) * rows.stride);
-}
-
 // A run of pixels of one rule along a row, repeated over rows [y0, y1) while
 // the rows below are copies of it (as a stretch makes them).
 struct Run {
@@ -67,10 +62,6 @@ void JoinWithAbove(RunSet& set, const std::vector<RowRun>& above, const std::vec
     }
 }
 
-Rule RuleOf(std::uint8_t marked) noexcept {
-    return marked == kBlueMarked ? Rule::OwnHalf : marked == kRedMarked ? Rule::OtherHalf : Rule::Both;
-}
-
 int Reach(float factor) noexcept { return std::max(1, int(std::ceil(double(kNearMissReach) * double(factor)))); }
 int Span(float factor) noexcept { return std::max(1, int(std::ceil(double(factor)))); }
 
@@ -106,8 +97,7 @@ Survey SurveyRaster(const PixelRows& raster, float across, float down) {
             const std::uint32_t argb = row[x];
             const std::uint32_t blue = BlueOf(argb), red = RedOf(argb);
             const std::uint8_t v =
-                std::uint8_t((blue == kMarked ? kBlueMarked : 0) | (red == kMarked ? kRedMarked : 0) |
-                             (blue >= kNearMissLowest && blue < kMarked ? kBlueAlmost : 0) |
+                std::uint8_t(RulesOf(argb) | (blue >= kNearMissLowest && blue < kMarked ? kBlueAlmost : 0) |
                              (red >= kNearMissLowest && red < kMarked ? kRedAlmost : 0));
             f[x] = v;
             seen |= v;
@@ -132,6 +122,10 @@ Survey SurveyRaster(const PixelRows& raster, float across, float down) {
                 int end = x + 1;
                 while (end < width && (f[end] & kMarkedBits) == rule) ++end;
                 if (rule != 0) here.push_back({x, end, set.Add(x, end, y, rule)});
+                if (std::size_t(set.size()) > kMaxSurveyRuns) {
+                    survey.overBudget = true;
+                    return survey;
+                }
                 x = end;
             }
         }
@@ -167,7 +161,7 @@ Survey SurveyRaster(const PixelRows& raster, float across, float down) {
     std::vector<ZoneFound> zones;
     for (const Gathered& g : gathered) {
         if (!g.root) continue;
-        zones.push_back({RuleOf(g.rule), g.area, {g.x0, g.y0, g.x1, g.y1}});
+        zones.push_back({Rule(g.rule), g.area, {g.x0, g.y0, g.x1, g.y1}});
         survey.markedArea += g.area;
         if (g.area <= speckLimit) {
             ++specks.count;

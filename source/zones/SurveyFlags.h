@@ -2,6 +2,7 @@
 // The survey's per-pixel flags and the near-miss search over them; shared by
 // the survey and its problems only.
 
+#include "MaskRules.h"
 #include "Survey.h"
 
 #include <cstdint>
@@ -9,9 +10,11 @@
 
 namespace fendrake::zones {
 
-// The survey's per-pixel flags.
-constexpr std::uint8_t kBlueMarked = 1;
-constexpr std::uint8_t kRedMarked = 2;
+// The survey's per-pixel flags: the rules the pixel holds, then for each
+// channel, blue first, whether it almost holds it and how near a 255 lies.
+constexpr std::uint8_t kBlueMarked = RuleSet(Rule::OwnHalf);
+constexpr std::uint8_t kRedMarked = RuleSet(Rule::OtherHalf);
+static_assert(kRedMarked == kBlueMarked << 1, "each channel's flag follows blue's by one bit");
 constexpr std::uint8_t kBlueAlmost = 4;  // blue at 240 to 254
 constexpr std::uint8_t kRedAlmost = 8;
 constexpr std::uint8_t kBlueNearAcross = 16;  // blue 255 within reach along the row

@@ -1,135 +1,76 @@
 #include "Zones.h"
 
+#include "Fields.h"
 #include "MaskRules.h"
-#include "InputError.h"
 #include "ZoneGeometry.h"
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 
 namespace fendrake::zones {
 namespace {
 
-using Json = nlohmann::json;
+using fields::FieldReader;
 
-class Reader {
-public:
-    explicit Reader(std::string file) : file_(std::move(file)) {}
+// A polygon's point lies 5 deep; the rest is room for comments.
+constexpr std::size_t kDepth = 16;
 
-    [[noreturn]] void Fail(const std::string& field, const std::string& what) const {
-        throw InputError(file_ + ": " + (field.empty() ? "" : field + ": ") + what);
+Rule ReadRule(const FieldReader& field) {
+    if (field.Value().is_string()) {
+        const std::string text = field.String();
+        for (const Rule rule : {Rule::OwnHalf, Rule::OtherHalf, Rule::Both})
+            if (text == RuleName(rule)) return rule;
     }
-
-    void OnlyKnownFields(const Json& object, const std::string& field, std::initializer_list<const char*> known) const {
-        for (const auto& [key, value] : object.items()) {
-            const bool isKnown = std::any_of(known.begin(), known.end(), [&](const char* name) { return key == name; });
-            if (!isKnown) Fail(Join(field, key), "unknown field");
-        }
-    }
-
-    // A coordinate or a radius: beyond the limit, rounding in the fill could
-    // exceed a pixel, so such a number is refused rather than drawn wrong.
-    double Number(const Json& value, const std::string& field) const {
-        if (!value.is_number()) Fail(field, "must be a number, not " + Describe(value));
-        const double number = value.get<double>();
-        if (!(std::fabs(number) <= kCoordinateLimit))
-            Fail(field, "must be from -" + Whole(kCoordinateLimit) + " to " + Whole(kCoordinateLimit) +
-                            " world units, not " + value.dump());
-        return number;
-    }
-
-    int Integer(const Json& value, const std::string& field, int lowest, int highest) const {
-        if (!value.is_number_integer()) Fail(field, "must be a whole number, not " + Describe(value));
-        // An unsigned number beyond the signed range would otherwise read as negative.
-        const bool inRange = value.is_number_unsigned()
-                                 ? value.get<std::uint64_t>() <= std::uint64_t(highest) &&
-                                       std::int64_t(value.get<std::uint64_t>()) >= lowest
-                                 : value.get<std::int64_t>() >= lowest && value.get<std::int64_t>() <= highest;
-        if (!inRange)
-            Fail(field,
-                 "must be from " + std::to_string(lowest) + " to " + std::to_string(highest) + ", not " + value.dump());
-        return int(value.get<std::int64_t>());
-    }
-
-    static std::string Whole(double number) { return std::to_string(std::int64_t(number)); }
-
-    const Json& Array(const Json& value, const std::string& field, std::size_t size, const char* what) const {
-        if (!value.is_array() || value.size() != size) Fail(field, std::string("must be ") + what);
-        return value;
-    }
-
-    static std::string Join(const std::string& field, const std::string& key) {
-        return field.empty() ? key : field + "." + key;
-    }
-
-    static std::string Describe(const Json& value) {
-        if (value.is_string()) return "a string";
-        if (value.is_boolean()) return "true or false";
-        if (value.is_null()) return "null";
-        if (value.is_array()) return "a list";
-        if (value.is_object()) return "an object";
-        return "a fractional number";
-    }
-
-private:
-    std::string file_;
-};
-
-Rule ReadRule(const Reader& reader, const Json& value, const std::string& field) {
-    if (value.is_string()) {
-        const std::string text = value.get<std::string>();
-        if (text == "own-half") return Rule::OwnHalf;
-        if (text == "other-half") return Rule::OtherHalf;
-        if (text == "both") return Rule::Both;
-    }
-    reader.Fail(field, "must be \"own-half\", \"other-half\" or \"both\"");
+    field.Fail("expected \"own-half\", \"other-half\" or \"both\", found " + fields::KindOf(field.Value()));
 }
 
-Zone ReadZone(const Reader& reader, const Json& value, const std::string& field, std::size_t& vertices) {
-    if (!value.is_object()) reader.Fail(field, "must be an object, not " + Reader::Describe(value));
-    reader.OnlyKnownFields(value, field, {"rule", "rect", "circle", "polygon", "name", "comment"});
-    Zone zone;
-    if (!value.contains("rule")) reader.Fail(Reader::Join(field, "rule"), "missing");
-    zone.rule = ReadRule(reader, value["rule"], Reader::Join(field, "rule"));
-    if (value.contains("name")) {
-        if (!value["name"].is_string()) reader.Fail(Reader::Join(field, "name"), "must be a string");
-        zone.name = value["name"].get<std::string>();
-    }
-    const int shapes = int(value.contains("rect")) + int(value.contains("circle")) + int(value.contains("polygon"));
-    if (shapes != 1) reader.Fail(field, "needs exactly one shape: \"rect\", \"circle\" or \"polygon\"");
+// Coordinates and radii: beyond the limit, rounding in the fill could pass a
+// pixel, so such a number is refused rather than drawn wrong.
+std::vector<double> Coordinates(const FieldReader& field, std::size_t count) {
+    const std::vector<double> n = field.Numbers(count);
+    for (std::size_t i = 0; i < count; ++i)
+        if (!(std::fabs(n[i]) <= kCoordinateLimit))
+            field.Item(i).Fail(field.Item(i).Value().dump() + " is outside -" +
+                               std::to_string(std::int64_t(kCoordinateLimit)) + " to " +
+                               std::to_string(std::int64_t(kCoordinateLimit)) + " world units");
+    return n;
+}
 
-    if (value.contains("rect")) {
-        const std::string f = Reader::Join(field, "rect");
-        const Json& rect = reader.Array(value["rect"], f, 4, "[x0, y0, x1, y1]");
-        double n[4];
-        for (std::size_t i = 0; i < 4; ++i) n[i] = reader.Number(rect[i], f + "[" + std::to_string(i) + "]");
+WorldPoint PointOf(const FieldReader& field) {
+    const std::vector<double> n = Coordinates(field, 2);
+    return {n[0], n[1]};
+}
+
+Zone ReadZone(const FieldReader& r, std::size_t& vertices) {
+    r.RequireObject({"rule", "rect", "circle", "polygon", "name", "comment"});
+    Zone zone;
+    if (!r.Has("rule")) r.Fail("rule", "missing");
+    zone.rule = ReadRule(r.Field("rule"));
+    if (r.Has("name")) zone.name = r.Field("name").String();
+    const int shapes = int(r.Has("rect")) + int(r.Has("circle")) + int(r.Has("polygon"));
+    if (shapes != 1) r.Fail("needs exactly one shape: \"rect\", \"circle\" or \"polygon\"");
+
+    if (r.Has("rect")) {
+        const std::vector<double> n = Coordinates(r.Field("rect"), 4);
         zone.shape = Zone::Shape::Rect;
         zone.points = {{std::min(n[0], n[2]), std::min(n[1], n[3])}, {std::max(n[0], n[2]), std::max(n[1], n[3])}};
-    } else if (value.contains("circle")) {
-        const std::string f = Reader::Join(field, "circle");
-        const Json& circle = reader.Array(value["circle"], f, 3, "[cx, cy, r]");
+    } else if (r.Has("circle")) {
+        const FieldReader circle = r.Field("circle");
+        const std::vector<double> n = Coordinates(circle, 3);
         zone.shape = Zone::Shape::Circle;
-        zone.points = {{reader.Number(circle[0], f + "[0]"), reader.Number(circle[1], f + "[1]")}};
-        zone.radius = reader.Number(circle[2], f + "[2]");
-        if (zone.radius < 0.0) reader.Fail(f + "[2]", "the radius must not be negative");
+        zone.points = {{n[0], n[1]}};
+        zone.radius = n[2];
+        if (zone.radius < 0.0) circle.Item(2).Fail("the radius must not be negative");
     } else {
-        const std::string f = Reader::Join(field, "polygon");
-        const Json& polygon = value["polygon"];
-        if (!polygon.is_array()) reader.Fail(f, "must be a list of [x, y] points");
-        if (polygon.size() < 3) reader.Fail(f, "needs at least 3 points, not " + std::to_string(polygon.size()));
-        vertices += polygon.size();
+        const FieldReader polygon = r.Field("polygon");
+        const std::size_t count = polygon.ArrayOf("[x, y] points");
+        if (count < 3) polygon.Fail("needs at least 3 points, not " + std::to_string(count));
+        vertices += count;
         if (vertices > kMaxVertices)
-            reader.Fail(f, "brings the points of all polygons to " + std::to_string(vertices) +
-                               ", more than the limit of " + std::to_string(kMaxVertices));
+            polygon.Fail("brings the points of all polygons to " + std::to_string(vertices) +
+                         ", more than the limit of " + std::to_string(kMaxVertices));
         zone.shape = Zone::Shape::Polygon;
-        for (std::size_t i = 0; i < polygon.size(); ++i) {
-            const std::string p = f + "[" + std::to_string(i) + "]";
-            const Json& point = reader.Array(polygon[i], p, 2, "[x, y]");
-            zone.points.push_back({reader.Number(point[0], p + "[0]"), reader.Number(point[1], p + "[1]")});
-        }
+        for (std::size_t i = 0; i < count; ++i) zone.points.push_back(PointOf(polygon.Item(i)));
     }
     return zone;
 }
@@ -145,15 +86,6 @@ bool PolygonContains(const std::vector<WorldPoint>& points, double x, double y) 
 }
 
 }  // namespace
-
-const char* RuleName(Rule rule) noexcept {
-    switch (rule) {
-    case Rule::OwnHalf: return "own-half";
-    case Rule::OtherHalf: return "other-half";
-    case Rule::Both: return "both";
-    }
-    return "?";
-}
 
 bool Zone::Contains(double x, double y) const noexcept {
     switch (shape) {
@@ -204,46 +136,37 @@ bool Zone::FoldingChangesShape(int axis) const {
 }
 
 ZoneFile ParseZones(const std::string& text, const std::string& name) {
-    const Reader reader(name);
-    Json root;
-    try {
-        root = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        std::string what = e.what();
-        // nlohmann's messages begin with its own tag; the rest is for people.
-        if (const auto end = what.find("] "); what.rfind("[json.exception", 0) == 0 && end != std::string::npos)
-            what = what.substr(end + 2);
-        reader.Fail("", "not valid JSON: " + what);
-    }
-    if (!root.is_object()) reader.Fail("", "must hold a JSON object, not " + Reader::Describe(root));
-    reader.OnlyKnownFields(root, "", {"size", "background", "zones", "comment"});
+    const fields::Json root = fields::Parse(text, name, kDepth,
+                                            {{"", {"size", "background", "zones", "comment"}},
+                                             {"zones[]", {"rule", "rect", "circle", "polygon", "name", "comment"}}});
+    const FieldReader r(name, root);
+    r.RequireObject({"size", "background", "zones", "comment"});
 
     ZoneFile zones;
     zones.width = kMaskWidth;
     zones.height = kMaskHeight;
-    if (root.contains("size")) {
-        const Json& size = reader.Array(root["size"], "size", 2, "[width, height]");
-        zones.width = reader.Integer(size[0], "size[0]", 1, kMaskWidth);
-        zones.height = reader.Integer(size[1], "size[1]", 1, kMaskHeight);
+    if (r.Has("size")) {
+        const FieldReader size = r.Field("size");
+        size.Numbers(2);
+        zones.width = int(size.Item(0).Whole(1, kMaskWidth));
+        zones.height = int(size.Item(1).Whole(1, kMaskHeight));
     }
-    if (root.contains("background")) {
-        const Json& colour = reader.Array(root["background"], "background", 3, "[red, green, blue]");
-        for (std::size_t i = 0; i < 3; ++i)
-            zones.background[i] = reader.Integer(colour[i], "background[" + std::to_string(i) + "]", 0, 255);
+    if (r.Has("background")) {
+        const FieldReader colour = r.Field("background");
+        colour.Numbers(3);
+        for (std::size_t i = 0; i < 3; ++i) zones.background[i] = int(colour.Item(i).Whole(0, 255));
         if (zones.background[0] == int(kMarked))
-            reader.Fail("background[0]", "red 255 would mark every pixel outside the zones");
+            colour.Item(0).Fail("red 255 would mark every pixel outside the zones");
         if (zones.background[2] == int(kMarked))
-            reader.Fail("background[2]", "blue 255 would mark every pixel outside the zones");
+            colour.Item(2).Fail("blue 255 would mark every pixel outside the zones");
     }
-    if (root.contains("zones")) {
-        const Json& list = root["zones"];
-        if (!list.is_array()) reader.Fail("zones", "must be a list of zones");
-        if (list.size() > kMaxZones)
-            reader.Fail("zones",
-                        std::to_string(list.size()) + " zones are more than the limit of " + std::to_string(kMaxZones));
+    if (r.Has("zones")) {
+        const FieldReader list = r.Field("zones");
+        const std::size_t count = list.ArrayOf("zones");
+        if (count > kMaxZones)
+            list.Fail(std::to_string(count) + " zones are more than the limit of " + std::to_string(kMaxZones));
         std::size_t vertices = 0;
-        for (std::size_t i = 0; i < list.size(); ++i)
-            zones.zones.push_back(ReadZone(reader, list[i], "zones[" + std::to_string(i) + "]", vertices));
+        for (std::size_t i = 0; i < count; ++i) zones.zones.push_back(ReadZone(list.Item(i), vertices));
     }
     return zones;
 }

@@ -17,15 +17,14 @@
 // the even-odd rule. An own-half zone sets blue to 255, an other-half zone red,
 // a "both" zone both; overlapping zones add up.
 
+#include "MaskRules.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace fendrake::zones {
-
-enum class Rule { OwnHalf, OtherHalf, Both };
-const char* RuleName(Rule rule) noexcept;
 
 struct WorldPoint {
     double x = 0.0;

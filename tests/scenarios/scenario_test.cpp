@@ -630,6 +630,13 @@ std::string ManyFrames(int count) {
     return s.dump();
 }
 
+// An object of `count` fields "k0", "k1", ..., at the top or as the field `inside`.
+std::string ManyFields(const std::string& inside, int count) {
+    std::string fields;
+    for (int i = 0; i < count; ++i) fields += (i ? ", \"k" : "\"k") + std::to_string(i) + "\": true";
+    return inside.empty() ? "{" + fields + "}" : "{\"" + inside + "\": {" + fields + "}}";
+}
+
 struct BadCase {
     const char* name;
     std::string text;
@@ -676,6 +683,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"UnknownCheckBox", R"({ "settings": { "Hurt Green": true } })",
                 "settings.Hurt Green: the settings panel shows no check box \"Hurt Green\" (it shows: [x] Enabled, "
                 "[x] Hurt Blue, [x] Hurt Orange, ---, [ ] Draw Debug Rendering)"},
+        BadCase{"FieldGivenTwice", R"({ "seconds": 3, "seconds": 4 })",
+                "seconds: given twice in one object; the second would silently replace the first"},
+        // Refused at the first unknown field, not after reading every one.
+        BadCase{"ManyUnknownFields", ManyFields("", 200000),
+                "k0: unknown field (known fields: description, map, match, dataFolder, ticksPerSecond, seconds, "
+                "respawnSeconds, settings, cars, camera, canvas, frames)"},
+        BadCase{"ManyCheckBoxes", ManyFields("settings", 300),
+                "settings.k256: more than the limit of 256 fields in one object"},
         // What the stand-in cannot do: each limit named with its field.
         BadCase{"TooManyCars", ManyCars(65), "cars: 65 cars are more than the limit of 64"},
         BadCase{"TooManyFrames", ManyFrames(601),

@@ -1,6 +1,7 @@
 #include "Check.h"
 
 #include "FileName.h"
+#include "FileRead.h"
 #include "GdiPlus.h"
 #include "GdiPlusSession.h"
 #include "MaskRaster.h"
@@ -8,8 +9,6 @@
 #include "Utf8.h"
 
 #include <algorithm>
-#include <fstream>
-#include <system_error>
 
 namespace fendrake::mask_tool {
 namespace {
@@ -53,26 +52,16 @@ std::string UndecodedReason(const std::filesystem::path& file, const PictureHead
 zones::CheckReport CheckMask(const std::filesystem::path& file) {
     zones::CheckReport report;
     report.file = fendrake::text::Utf8Of(file);
-    std::error_code error;
-    const auto status = std::filesystem::status(file, error);
-    if (!std::filesystem::exists(status)) {
-        report.reason = "no such file";
-        return report;
-    }
-    if (!std::filesystem::is_regular_file(status)) {
-        report.reason = "not a file";
-        return report;
-    }
-    const std::uintmax_t fileSize = std::filesystem::file_size(file, error);
-    std::ifstream in(file, std::ios::binary);
-    std::vector<unsigned char> head(std::size_t(std::min<std::uintmax_t>(error ? 0 : fileSize, kHeaderBytes)));
-    in.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
-    if (error || !in) {
-        report.reason = "cannot be read";
+    program::FileContent head;
+    try {
+        head = program::ReadRegularFile(file, kHeaderBytes, program::ReadMode::Head);
+    } catch (const program::FileReadError& e) {
+        report.reason = e.what();
         return report;
     }
     report.readable = true;
-    report.header = ReadPictureHeader(head.data(), head.size(), fileSize);
+    report.header =
+        ReadPictureHeader(reinterpret_cast<const unsigned char*>(head.bytes.data()), head.bytes.size(), head.size);
     report.width = report.header.width;
     report.height = report.header.height;
 
@@ -94,6 +83,11 @@ zones::CheckReport CheckMask(const std::filesystem::path& file) {
     if (!read) {
         report.decodable = false;
         report.reason = "the working raster could not be read back";
+    } else if (report.survey.overBudget) {
+        report.reason = "more than " + std::to_string(zones::kMaxSurveyRuns) +
+                        " separate runs of marked pixels (noise or dithering): check stops rather than pass its "
+                        "256 MiB budget; the plug-in would load the mask, but a mask like this is almost surely a "
+                        "mistake";
     }
     return report;
 }

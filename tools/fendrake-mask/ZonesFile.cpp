@@ -1,25 +1,20 @@
 #include "ZonesFile.h"
 
-#include "InputError.h"
+#include "FileRead.h"
+#include "Utf8.h"
 
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <system_error>
 
 namespace fendrake::mask_tool {
-
 zones::ZoneFile ReadZones(const std::filesystem::path& file) {
-    const std::u8string shown = file.u8string();
-    const std::string name(shown.begin(), shown.end());
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error))
-        throw InputError(name + ": " + (std::filesystem::exists(file, error) ? "not a file" : "no such file"));
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in && !in.eof()) throw InputError(name + ": cannot be read");
-    return zones::ParseZones(text.str(), name);
+    const std::string name = text::Utf8Of(file);
+    std::string content;
+    try {
+        content = program::ReadRegularFile(file, zones::kZonesFileBytes, program::ReadMode::Whole).bytes;
+    } catch (const program::FileReadError& e) {
+        throw InputError("cannot read zones file " + name + ": " + e.what());
+    }
+    return zones::ParseZones(content, name);
 }
 
 }  // namespace fendrake::mask_tool

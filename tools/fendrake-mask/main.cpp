@@ -3,6 +3,7 @@
 
 #include "BmpFile.h"
 #include "Check.h"
+#include "Entry.h"
 #include "Outputs.h"
 #include "Preview.h"
 #include "Shown.h"
@@ -65,7 +66,7 @@ row |Y|); every zone applies mirrored in all four quarters.
 --json prints one object:
   file, readable, decodable   the file as given; whether it could be read; whether it decodes here
   fileIsUtf8                  false when the name as given is not UTF-8; file then shows each such byte as \xNN
-  reason                      why not readable or decodable, else null
+  reason                      why not readable, decodable or surveyed, else null
   format, bitsPerPixel, encoding, width, height
                               as the file's header says (width and height as decoded when it decodes)
   headerResolution            {dpiX, dpiY, ignored: true}, or null; the plug-in ignores it
@@ -89,7 +90,8 @@ row |Y|); every zone applies mirrored in all four quarters.
                     the highest values found (254 at most: only 255 marks)
   each problem also has "advice": what to do about it (for a JPEG, to save it as BMP or PNG)
 
-Exit status: 0 no problems; 1 problems found; 2 the file cannot be read or decoded.)";
+Exit status: 0 no problems; 1 problems found; 2 the file cannot be read or decoded, or holds more than
+2500000 runs of marked pixels (noise), which check will not survey within its 256 MiB.)";
 
 constexpr const char* kPreviewHelp =
     R"(Writes a top-down PNG of the whole field (1024 by 1280 pixels, 8 world units each; X to the
@@ -153,7 +155,7 @@ int Check(const std::string& mask, bool json) {
         std::istringstream lines(ToText(report));
         for (std::string line; std::getline(lines, line);) std::cout << Shown(line) << "\n";
     }
-    if (!report.readable || !report.decodable)
+    if (!report.readable || !report.decodable || report.survey.overBudget)
         std::cerr << "fendrake-mask: " << Shown(report.file) << ": " << (report.readable ? "" : "cannot be read: ")
                   << Shown(report.reason) << "\n";
     return report.ExitCode();
@@ -196,22 +198,10 @@ int main(int argc, char** argv) {
     preview->add_option("mask", mask, "Mask picture")->type_name("MASK")->required();
     preview->add_option("-o,--output", output, "Picture to write")->type_name("FIELD.png")->required();
 
-    try {
-        // Each argument as UTF-8, whatever the platform's narrow encoding, and
-        // each path made from it as such.
-        fendrake::text::Utf8Arguments arguments(argc, argv);
-        app.parse(arguments.Count(), arguments.Values());
-    } catch (const CLI::ParseError& e) {
-        return app.exit(e) == 0 ? 0 : kExitError;  // --help is not an error
-    }
-
-    try {
-        if (build->parsed()) return Build(zonesFile, output);
-        if (check->parsed()) return Check(mask, json);
-        if (preview->parsed()) return Preview(mask, output);
-    } catch (const std::exception& e) {
-        std::cout.flush();
-        std::cerr << "fendrake-mask: " << Shown(e.what()) << "\n";
-    }
-    return kExitError;
+    return fendrake::program::RunCommandLine(
+        app, argc, argv, {"fendrake-mask: ", kExitError, [](const std::string& text) { return Shown(text); }}, [&] {
+            if (build->parsed()) return Build(zonesFile, output);
+            if (check->parsed()) return Check(mask, json);
+            return Preview(mask, output);
+        });
 }

@@ -1,5 +1,7 @@
 #include "FileBytes.h"
 
+#include "Utf8Codec.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -44,21 +46,7 @@ bool WideToUtf8(const WCHAR* wide, std::string& out) noexcept {
                 continue;
             }
             if ((code >= 0xD800 && code < 0xE000) || code > 0x10FFFF) return false;
-            if (code < 0x80) {
-                out += char(code);
-            } else if (code < 0x800) {
-                out += char(0xC0 | (code >> 6));
-                out += char(0x80 | (code & 0x3F));
-            } else if (code < 0x10000) {
-                out += char(0xE0 | (code >> 12));
-                out += char(0x80 | ((code >> 6) & 0x3F));
-                out += char(0x80 | (code & 0x3F));
-            } else {
-                out += char(0xF0 | (code >> 18));
-                out += char(0x80 | ((code >> 12) & 0x3F));
-                out += char(0x80 | ((code >> 6) & 0x3F));
-                out += char(0x80 | (code & 0x3F));
-            }
+            text::AppendUtf8(out, code);
         }
         return true;
     } catch (...) {

@@ -1,4 +1,4 @@
-#include "FieldPicture.h"
+#include "FieldRecording.h"
 
 #include "MaskRaster.h"
 #include "MaskRules.h"
@@ -111,7 +111,7 @@ void WriteFieldPicture(const Scenario& scenario, const FieldRecording& recording
             SetColour(cr, kTrackEdge);
             cairo_set_line_width(cr, kTrackEdgeWidth);
             cairo_stroke_preserve(cr);
-            SetColour(cr, track.team == 0 ? kBlueTrack : kOrangeTrack);
+            SetColour(cr, fendrake::IsBlueTeam(track.team) ? kBlueTrack : kOrangeTrack);
             cairo_set_line_width(cr, kTrackWidth);
             cairo_stroke(cr);
         }

@@ -1,0 +1,35 @@
+#pragma once
+// Input files read with a limit, so that no input can take unbounded memory
+// or hang a program on a FIFO or a device.
+
+#include "InputError.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+namespace fendrake::program {
+
+// Why a file could not be read ("it is a folder", "no such file or no
+// permission"); the message is the reason alone, for the caller to put after
+// the file's name.
+class FileReadError : public InputError {
+public:
+    using InputError::InputError;
+};
+
+struct FileContent {
+    std::string bytes;
+    std::uintmax_t size = 0;  // of the whole file, when it was opened
+};
+
+enum class ReadMode {
+    Whole,  // the whole file, refused when it is larger than the limit
+    Head,   // only the first `limit` bytes, however large the file
+};
+
+// Reads a regular file, opened without waiting: a FIFO or a device is refused,
+// never read. Throws FileReadError.
+FileContent ReadRegularFile(const std::filesystem::path& file, std::uintmax_t limit, ReadMode mode);
+
+}  // namespace fendrake::program
