@@ -3,6 +3,7 @@
 #include "Utf8.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <random>
