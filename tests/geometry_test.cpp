@@ -68,8 +68,6 @@ constexpr float kUnitTolerance = 1e-5f;
 // Points and plane offsets up to 20000 units from the camera, where singles
 // are 0.002 apart.
 constexpr float kWorldTolerance = 0.01f;
-// Screen points, in pixels.
-constexpr float kPixelTolerance = 0.01f;
 // The canvas flags a projected point beyond this many units outside the
 // volume: the one-unit reach of a crossing plus rounding between the volume
 // built in single precision and the canvas's own in double.

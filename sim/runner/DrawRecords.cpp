@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <initializer_list>
 
 namespace sim {
 namespace {
@@ -16,6 +17,16 @@ void AppendNumber(std::string& out, float value) {
     out.append(text, result.ptr);
 }
 
+void AppendArray(std::string& out, std::initializer_list<float> values) {
+    const char* separator = "[";
+    for (const float value : values) {
+        out += separator;
+        separator = ",";
+        AppendNumber(out, value);
+    }
+    out += ']';
+}
+
 }  // namespace
 
 void AppendDrawRecords(std::string& out, const DrawnFrame& frame) {
@@ -23,31 +34,19 @@ void AppendDrawRecords(std::string& out, const DrawnFrame& frame) {
     for (const CanvasOp& op : *frame.ops) {
         out += head;
         if (op.kind == CanvasOp::Kind::SetColor) {
-            out += "\"SetColor\",\"rgba\":[";
-            AppendNumber(out, op.color.r);
-            out += ',';
-            AppendNumber(out, op.color.g);
-            out += ',';
-            AppendNumber(out, op.color.b);
-            out += ',';
-            AppendNumber(out, op.color.a);
-            out += "]}\n";
+            out += "\"SetColor\",\"rgba\":";
+            AppendArray(out, {op.color.r, op.color.g, op.color.b, op.color.a});
         } else {
-            out += "\"DrawLine\",\"from\":[";
-            AppendNumber(out, op.from.x);
-            out += ',';
-            AppendNumber(out, op.from.y);
-            out += "],\"to\":[";
-            AppendNumber(out, op.to.x);
-            out += ',';
-            AppendNumber(out, op.to.y);
-            out += ']';
+            out += "\"DrawLine\",\"from\":";
+            AppendArray(out, {op.from.x, op.from.y});
+            out += ",\"to\":";
+            AppendArray(out, {op.to.x, op.to.y});
             if (op.width) {
                 out += ",\"width\":";
                 AppendNumber(out, *op.width);
             }
-            out += "}\n";
         }
+        out += "}\n";
     }
 }
 

@@ -305,7 +305,7 @@ TEST_P(TarvexSimRespawn, ACarComesBackOnItsPathAfterTheRespawnTime) {
     Json s = BaseScenario();
     s["ticksPerSecond"] = c.ticksPerSecond;
     s["respawnSeconds"] = c.respawnSeconds;
-    s["cars"] = {StandingCar("Stay", 0, kBlueX, -kBlueY)};
+    s["cars"] = Json::array({StandingCar("Stay", 0, kBlueX, -kBlueY)});
     ScenarioRun run(s);
     const Result r = run.Run();
     ASSERT_EQ(r.exitCode, 0) << Describe(r);
@@ -892,7 +892,7 @@ TEST_P(TarvexSimEscapes, ControlCharactersArePrintedEscapedAndKeptExactInFiles) 
     const EscapeCase& c = GetParam();
     Json s = BaseScenario();
     s["seconds"] = 0.1;
-    s["cars"] = {StandingCar(c.player, 0, kBlueX, -kBlueY)};
+    s["cars"] = Json::array({StandingCar(c.player, 0, kBlueX, -kBlueY)});
     ScenarioRun run(s);
     const Result r = run.Run({"--console", run.at("console.txt").string()});
     ASSERT_EQ(r.exitCode, 0) << Describe(r);
@@ -950,7 +950,7 @@ TEST(TarvexSim, ReportsErrorsThatLeaveThePluginsCallbacks) {
     Json s = BaseScenario();
     s.erase("settings");
     s["seconds"] = 0.2;
-    s["cars"] = {StandingCar("Ada", 0, 0, 0)};
+    s["cars"] = Json::array({StandingCar("Ada", 0, 0, 0)});
     s["frames"] = {0.1};
     ScenarioRun run(s, false);
     const Result r = RunSim(run.dir, {run.file().string(), "--plugin", FAULTY_PLUGIN_PATH}, false);
@@ -1068,7 +1068,7 @@ TEST(TarvexSim, PrintsWhatItReports) {
     Json s = BaseScenario();
     s.erase("settings");
     s["seconds"] = 0.2;
-    s["cars"] = {StandingCar("Ada", 0, 0, 0)};
+    s["cars"] = Json::array({StandingCar("Ada", 0, 0, 0)});
     s["frames"] = {0.1};
     ScenarioRun run(s, false);
     const Result faulty = RunSim(run.dir, {run.file().string(), "--plugin", FAULTY_PLUGIN_PATH}, false);
