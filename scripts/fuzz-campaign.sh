@@ -4,13 +4,13 @@
 # committed seeds and regression files. New inputs collect in build/fuzz/corpus/,
 # crashes, leaks and slow inputs in build/fuzz/artifacts/; add a finding to
 # fuzz/corpus/regression/ once it is fixed.
-#   scripts/fuzz-campaign.sh [SECONDS] [decode|mask ...]
+#   scripts/fuzz-campaign.sh [SECONDS] [decode|mask|zones|scenario ...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-120}
 shift || true
 targets=("$@")
-if ((${#targets[@]} == 0)); then targets=(decode mask); fi
+if ((${#targets[@]} == 0)); then targets=(decode mask zones scenario); fi
 
 scripts/install-deps.sh
 cmake --preset fuzz >/dev/null

@@ -11,7 +11,9 @@
 #include "CheckReport.h"
 #include "FieldView.h"
 #include "MaskRules.h"
+#include "PictureHeader.h"
 #include "Stretch.h"
+#include "StretchAnalysis.h"
 #include "Survey.h"
 #include "Zones.h"
 
@@ -73,7 +75,7 @@ val ReadCall(const std::string& text, const std::string& name) {
         val list = val::array();
         for (const Zone& zone : zones.zones) {
             val item = val::object();
-            item.set("foldChangesOutline", zone.FoldChangesOutline());
+            item.set("foldChangesOutline", zone.FoldingChangesShape(0) || zone.FoldingChangesShape(1));
             item.set("reachesNegative", zone.ReachesNegative());
             list.call<void>("push", item);
         }
@@ -96,22 +98,35 @@ val BuildCall(const std::string& text, const std::string& name) {
     }
 }
 
-// What `fendrake-mask check --json` reports of that BMP (its zoneCount, zones
-// and problems), as JSON text, with the pixels each zone marks.
+// What `fendrake-mask check --json` reports of that BMP, as JSON text, with
+// whether each zone marks a pixel and each problem in the words of `check`.
 val SurveyCall(const std::string& text, const std::string& name) {
     try {
         const MaskPicture mask = BuildMask(Zones(text, name));
+        const std::vector<std::uint8_t> bmp = bmp::Encode(mask.width, mask.height, mask.pixels.data());
+        CheckReport report;
+        report.file = name;
+        report.readable = report.decodable = true;
+        report.header = ReadPictureHeader(bmp.data(), bmp.size(), bmp.size());
+        report.width = mask.width;
+        report.height = mask.height;
+        report.across = StretchOf(kMaskWidth, mask.width);
+        report.down = StretchOf(kMaskHeight, mask.height);
         std::vector<std::uint32_t> raster(std::size_t(kMaskWidth) * kMaskHeight);
         const PixelRows picture{mask.pixels.data(), mask.width, mask.height,
                                 std::ptrdiff_t(mask.width) * std::ptrdiff_t(sizeof(std::uint32_t))};
-        const PixelRows rows{raster.data(), kMaskWidth, kMaskHeight,
-                             std::ptrdiff_t(kMaskWidth) * std::ptrdiff_t(sizeof(std::uint32_t))};
-        Stretch(picture, MutablePixelRows{raster.data(), rows.width, rows.height, rows.stride});
-        nlohmann::ordered_json report =
-            ToJson(SurveyRaster(rows, StretchFactor(kMaskWidth, mask.width), StretchFactor(kMaskHeight, mask.height)));
-        report["zonePixels"] = mask.zonePixels;
+        const MutablePixelRows rows{raster.data(), kMaskWidth, kMaskHeight,
+                                    std::ptrdiff_t(kMaskWidth) * std::ptrdiff_t(sizeof(std::uint32_t))};
+        Stretch(picture, rows);
+        report.survey = SurveyRaster(PixelRows{rows.pixels, rows.width, rows.height, rows.stride}, report.across.factor,
+                                     report.down.factor);
+        nlohmann::ordered_json json = ToJson(report);
+        json["zoneMarks"] = mask.zoneMarks;
+        json["descriptions"] = nlohmann::ordered_json::array();
+        for (const Problem& problem : report.survey.problems)
+            json["descriptions"].push_back(ProblemDescription(problem, report.survey));
         val out = val::object();
-        out.set("json", report.dump());
+        out.set("json", json.dump());
         return out;
     } catch (const std::exception& e) {
         return Failure(e.what());

@@ -302,20 +302,15 @@
     if (result.error !== undefined && result.error !== null) { $('problems').replaceChildren(item(result.error, 'error')); return; }
     const survey = JSON.parse(result.json);
     const name = (i) => `zones[${i}]${work.zones[i] && work.zones[i].name ? ' "' + work.zones[i].name + '"' : ''}`;
-    survey.zonePixels.forEach((count, i) => {
-      if (count === 0) items.push(item(`${name(i)} marks no pixel at ${work.size[0]} by ${work.size[1]}: it is smaller than a picture pixel or off the field`, 'error'));
+    survey.zoneMarks.forEach((marks, i) => {
+      if (!marks) items.push(item(`${name(i)} marks no pixel at ${work.size[0]} by ${work.size[1]}: it is smaller than a picture pixel or off the field`, 'error'));
     });
     work.zones.forEach((z, i) => { const note = foldNote(i); if (note) items.push(item(`${name(i)} ${note}`, 'warning')); });
-    for (const p of survey.problems) {
-      const at = p.example ? ` (e.g. at X ${p.example[0]}, Y ${p.example[1]})` : '';
-      const text = {
-        'empty': 'empty: the mask marks nothing, so no car is ever demolished',
-        'speck': `speck: ${p.count} zones of at most 4 picture pixels${at}`,
-        'near-miss': `near-miss: ${p.count} square units at 240 to 254 beside a 255${at}: the background's blue or red is too close to 255`,
-        'transparency': `transparency: ${p.count} square units${at}`,
-      }[p.kind] || `${p.kind}: ${p.count}`;
-      items.push(item(text, p.kind === 'empty' ? 'error' : 'warning'));
-    }
+    // Each problem in check's own words, with its advice.
+    survey.problems.forEach((p, i) => {
+      const text = `${p.kind}: ${survey.descriptions[i]}` + (p.advice ? ` (${p.advice})` : '');
+      items.push(item(text, p.kind === 'empty' || p.kind === 'white' ? 'error' : 'warning'));
+    });
     items.push(item(`check: ${survey.zoneCount} zone${survey.zoneCount === 1 ? '' : 's'} in the built mask`, ''));
     $('problems').replaceChildren(...items);
   }

@@ -61,9 +61,12 @@ for (const [name, text] of cases) {
     const report = JSON.parse(check.stdout);
     const surveyed = module.survey(text, file);
     assert.equal(surveyed.error, undefined);
-    const { zonePixels, ...survey } = JSON.parse(surveyed.json);
-    assert.deepEqual(survey, { zoneCount: report.zoneCount, zones: report.zones, problems: report.problems });
-    assert.equal(zonePixels.length, JSON.parse(text).zones.length);
+    // The same report but for the file's name: the module's names the zones file, check's the BMP.
+    const { zoneMarks, descriptions, file: zonesFile, ...survey } = JSON.parse(surveyed.json);
+    const { file: bmpFile, ...checked } = report;
+    assert.deepEqual(survey, checked);
+    assert.deepEqual(zoneMarks, JSON.parse(text).zones.map(() => true));
+    assert.equal(descriptions.length, report.problems.length);
   });
 }
 

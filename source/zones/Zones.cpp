@@ -2,21 +2,17 @@
 
 #include "Fields.h"
 #include "MaskRules.h"
+#include "ZoneGeometry.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
-#include <numeric>
-#include <utility>
 
 namespace fendrake::zones {
 namespace {
 
 using fields::FieldReader;
-
-constexpr std::uint32_t kOpaque = 0xFF000000u;
 
 // A polygon's point lies 5 deep; the rest is room for comments.
 constexpr std::size_t kDepth = 16;
@@ -30,12 +26,24 @@ Rule ReadRule(const FieldReader& field) {
     field.Fail("expected \"own-half\", \"other-half\" or \"both\", found " + fields::KindOf(field.Value()));
 }
 
+// Coordinates and radii: beyond the limit, rounding in the fill could pass a
+// pixel, so such a number is refused rather than drawn wrong.
+std::vector<double> Coordinates(const FieldReader& field, std::size_t count) {
+    const std::vector<double> n = field.Numbers(count);
+    for (std::size_t i = 0; i < count; ++i)
+        if (!(std::fabs(n[i]) <= kCoordinateLimit))
+            field.Item(i).Fail(field.Item(i).Value().dump() + " is outside -" +
+                               std::to_string(std::int64_t(kCoordinateLimit)) + " to " +
+                               std::to_string(std::int64_t(kCoordinateLimit)) + " world units");
+    return n;
+}
+
 WorldPoint PointOf(const FieldReader& field) {
-    const std::vector<double> n = field.Numbers(2);
+    const std::vector<double> n = Coordinates(field, 2);
     return {n[0], n[1]};
 }
 
-Zone ReadZone(const FieldReader& r) {
+Zone ReadZone(const FieldReader& r, std::size_t& vertices) {
     r.RequireObject({"rule", "rect", "circle", "polygon", "name", "comment"});
     Zone zone;
     if (!r.Has("rule")) r.Fail("rule", "missing");
@@ -45,12 +53,12 @@ Zone ReadZone(const FieldReader& r) {
     if (shapes != 1) r.Fail("needs exactly one shape: \"rect\", \"circle\" or \"polygon\"");
 
     if (r.Has("rect")) {
-        const std::vector<double> n = r.Field("rect").Numbers(4);
+        const std::vector<double> n = Coordinates(r.Field("rect"), 4);
         zone.shape = Zone::Shape::Rect;
         zone.points = {{std::min(n[0], n[2]), std::min(n[1], n[3])}, {std::max(n[0], n[2]), std::max(n[1], n[3])}};
     } else if (r.Has("circle")) {
         const FieldReader circle = r.Field("circle");
-        const std::vector<double> n = circle.Numbers(3);
+        const std::vector<double> n = Coordinates(circle, 3);
         zone.shape = Zone::Shape::Circle;
         zone.points = {{n[0], n[1]}};
         zone.radius = n[2];
@@ -59,73 +67,24 @@ Zone ReadZone(const FieldReader& r) {
         const FieldReader polygon = r.Field("polygon");
         const std::size_t count = polygon.ArrayOf("[x, y] points");
         if (count < 3) polygon.Fail("needs at least 3 points, not " + std::to_string(count));
+        vertices += count;
+        if (vertices > kMaxVertices)
+            polygon.Fail("brings the points of all polygons to " + std::to_string(vertices) +
+                         ", more than the limit of " + std::to_string(kMaxVertices));
         zone.shape = Zone::Shape::Polygon;
         for (std::size_t i = 0; i < count; ++i) zone.points.push_back(PointOf(polygon.Item(i)));
     }
     return zone;
 }
 
-// Whether p lies on the segment from a to b.
-bool OnSegment(WorldPoint a, WorldPoint b, double x, double y) noexcept {
-    // The comparisons first: most points are outside the segment's box.
-    if (!(x >= std::min(a.x, b.x) && x <= std::max(a.x, b.x) && y >= std::min(a.y, b.y) && y <= std::max(a.y, b.y)))
-        return false;
-    const double cross = (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
-    return cross == 0.0;
-}
-
 bool PolygonContains(const std::vector<WorldPoint>& points, double x, double y) noexcept {
     bool inside = false;
     for (std::size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
         const WorldPoint a = points[j], b = points[i];
-        if (OnSegment(a, b, x, y)) return true;
-        // Half-open in Y, so that a vertex on the ray is counted once.
-        if ((a.y > y) != (b.y > y)) {
-            const double crossingX = a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
-            if (x < crossingX) inside = !inside;
-        }
+        if (geometry::OnSegment(a, b, x, y)) return true;
+        if (geometry::Crosses(a, b, y) && x < geometry::CrossingX(a, b, y)) inside = !inside;
     }
     return inside;
-}
-
-// The corners' bounding box of a rect or polygon; a circle's is not needed.
-struct Box {
-    double minX = -std::numeric_limits<double>::infinity(), maxX = std::numeric_limits<double>::infinity();
-    double minY = -std::numeric_limits<double>::infinity(), maxY = std::numeric_limits<double>::infinity();
-};
-Box BoxOf(const std::vector<WorldPoint>& points) noexcept {
-    Box box{points[0].x, points[0].x, points[0].y, points[0].y};
-    for (const WorldPoint& p : points) {
-        box.minX = std::min(box.minX, p.x);
-        box.maxX = std::max(box.maxX, p.x);
-        box.minY = std::min(box.minY, p.y);
-        box.maxY = std::max(box.maxY, p.y);
-    }
-    return box;
-}
-
-// Zone::FoldedContains, with each mirror image of the point tested only when it
-// lies in the shape's box, outside which a point is outside the shape: a
-// folded shape mostly lies in one quarter, so one test of four remains.
-bool FoldedContainsWithin(const Zone& zone, const Box& box, double x, double y) noexcept {
-    const auto test = [&](double px, double py) {
-        return px >= box.minX && px <= box.maxX && py >= box.minY && py <= box.maxY && zone.Contains(px, py);
-    };
-    return test(x, y) || test(-x, y) || test(x, -y) || test(-x, -y);
-}
-
-// The range of |v| over [low, high].
-void FoldRange(double low, double high, double& foldedLow, double& foldedHigh) noexcept {
-    foldedHigh = std::max(std::fabs(low), std::fabs(high));
-    foldedLow = low <= 0.0 && high >= 0.0 ? 0.0 : std::min(std::fabs(low), std::fabs(high));
-}
-
-// Indices of the pixels whose centres, (i + 0.5) * extent / count, may lie in
-// [low, high]; one more on each side, as the exact test decides.
-void PixelRange(double low, double high, int count, int extent, int& first, int& last) noexcept {
-    const double perUnit = double(count) / double(extent);
-    first = std::max(0, int(std::floor(low * perUnit - 0.5)) - 1);
-    last = std::min(count - 1, int(std::ceil(high * perUnit - 0.5)) + 1);
 }
 
 }  // namespace
@@ -151,32 +110,37 @@ bool Zone::ReachesNegative() const noexcept {
     return std::any_of(points.begin(), points.end(), [](const WorldPoint& p) { return p.x < 0.0 || p.y < 0.0; });
 }
 
-bool Zone::FoldChangesOutline() const noexcept {
+bool Zone::FoldingChangesShape(int axis) const {
+    const auto along = [axis](const WorldPoint& p) { return axis == 0 ? p.x : p.y; };
     if (shape == Shape::Circle) {
-        const WorldPoint c = points[0];
-        return (c.x - radius < 0.0 && c.x + radius > 0.0 && c.x != 0.0) ||
-               (c.y - radius < 0.0 && c.y + radius > 0.0 && c.y != 0.0);
+        const double centre = along(points[0]);
+        return centre != 0.0 && std::fabs(centre) < radius;
     }
-    const Box box = BoxOf(points);
-    // A shape is its own mirror when its corners are: the mirrored vertices,
-    // sorted, are the vertices, sorted.
-    const auto mirrorsItself = [&](bool acrossX) {
-        if (shape == Shape::Rect) return acrossX ? box.minX == -box.maxX : box.minY == -box.maxY;
-        std::vector<std::pair<double, double>> here, mirrored;
-        for (const WorldPoint& p : points) {
-            here.emplace_back(p.x, p.y);
-            mirrored.emplace_back(acrossX ? -p.x : p.x, acrossX ? p.y : -p.y);
-        }
-        std::sort(here.begin(), here.end());
-        std::sort(mirrored.begin(), mirrored.end());
-        return here == mirrored;
+    double low = along(points[0]), high = low;
+    for (const WorldPoint& p : points) {
+        low = std::min(low, along(p));
+        high = std::max(high, along(p));
+    }
+    if (!(low < 0.0 && high > 0.0)) return false;
+    if (shape == Shape::Rect) return low != -high;
+    // A polygon is its own mirror image when its vertices are.
+    const auto mirrored = [axis](WorldPoint p) {
+        (axis == 0 ? p.x : p.y) = -(axis == 0 ? p.x : p.y);
+        return p;
     };
-    return (box.minX < 0.0 && box.maxX > 0.0 && !mirrorsItself(true)) ||
-           (box.minY < 0.0 && box.maxY > 0.0 && !mirrorsItself(false));
+    const auto before = [](const WorldPoint& a, const WorldPoint& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; };
+    std::vector<WorldPoint> own = points, mirror;
+    for (const WorldPoint& p : points) mirror.push_back(mirrored(p));
+    std::sort(own.begin(), own.end(), before);
+    std::sort(mirror.begin(), mirror.end(), before);
+    return !std::equal(own.begin(), own.end(), mirror.begin(),
+                       [](const WorldPoint& a, const WorldPoint& b) { return a.x == b.x && a.y == b.y; });
 }
 
 ZoneFile ParseZones(const std::string& text, const std::string& name) {
-    const fields::Json root = fields::Parse(text, name, kDepth);
+    const fields::Json root = fields::Parse(text, name, kDepth,
+                                            {{"", {"size", "background", "zones", "comment"}},
+                                             {"zones[]", {"rule", "rect", "circle", "polygon", "name", "comment"}}});
     const FieldReader r(name, root);
     r.RequireObject({"size", "background", "zones", "comment"});
 
@@ -201,7 +165,10 @@ ZoneFile ParseZones(const std::string& text, const std::string& name) {
     if (r.Has("zones")) {
         const FieldReader list = r.Field("zones");
         const std::size_t count = list.ArrayOf("zones");
-        for (std::size_t i = 0; i < count; ++i) zones.zones.push_back(ReadZone(list.Item(i)));
+        if (count > kMaxZones)
+            list.Fail(std::to_string(count) + " zones are more than the limit of " + std::to_string(kMaxZones));
+        std::size_t vertices = 0;
+        for (std::size_t i = 0; i < count; ++i) zones.zones.push_back(ReadZone(list.Item(i), vertices));
     }
     return zones;
 }
@@ -230,63 +197,6 @@ std::string ZonesText(const ZoneFile& zones) {
         text += (i == 0 ? "\n    " : ",\n    ") + out.dump();
     }
     return text + (zones.zones.empty() ? "]\n}\n" : "\n  ]\n}\n");
-}
-
-MaskPicture BuildMaskAt(const ZoneFile& zones, const std::vector<int>& columns, const std::vector<int>& rows) {
-    const int width = int(columns.size()), height = int(rows.size());
-    MaskPicture picture{width, height, {}, std::vector<std::uint64_t>(zones.zones.size(), 0)};
-    const std::uint32_t background = kOpaque | (std::uint32_t(zones.background[0]) << 16) |
-                                     (std::uint32_t(zones.background[1]) << 8) | std::uint32_t(zones.background[2]);
-    picture.pixels.assign(std::size_t(width) * std::size_t(height), background);
-
-    // The positions in an ascending list of the indices from first to last.
-    const auto within = [](const std::vector<int>& list, int first, int last) {
-        const auto begin = std::lower_bound(list.begin(), list.end(), first);
-        const auto end = std::upper_bound(begin, list.end(), last);
-        return std::pair<int, int>{int(begin - list.begin()), int(end - list.begin())};
-    };
-    for (std::size_t z = 0; z < zones.zones.size(); ++z) {
-        const Zone& zone = zones.zones[z];
-        const std::uint32_t mark = MarkOf(zone.rule);
-        double low[2], high[2];
-        Box box;
-        if (zone.shape == Zone::Shape::Circle) {
-            FoldRange(zone.points[0].x - zone.radius, zone.points[0].x + zone.radius, low[0], high[0]);
-            FoldRange(zone.points[0].y - zone.radius, zone.points[0].y + zone.radius, low[1], high[1]);
-        } else {
-            box = BoxOf(zone.points);
-            FoldRange(box.minX, box.maxX, low[0], high[0]);
-            FoldRange(box.minY, box.maxY, low[1], high[1]);
-        }
-        int firstColumn, lastColumn, firstRow, lastRow;
-        PixelRange(low[0], high[0], zones.width, kMaskWidth, firstColumn, lastColumn);
-        PixelRange(low[1], high[1], zones.height, kMaskHeight, firstRow, lastRow);
-        const auto [columnBegin, columnEnd] = within(columns, firstColumn, lastColumn);
-        const auto [rowBegin, rowEnd] = within(rows, firstRow, lastRow);
-        std::uint64_t marked = 0;
-        for (int j = rowBegin; j < rowEnd; ++j) {
-            const int r = rows[std::size_t(j)];
-            const double y = (r + 0.5) * kMaskHeight / zones.height;
-            std::uint32_t* row = picture.pixels.data() + std::size_t(j) * std::size_t(width);
-            for (int i = columnBegin; i < columnEnd; ++i) {
-                const int c = columns[std::size_t(i)];
-                const double x = (c + 0.5) * kMaskWidth / zones.width;
-                if (FoldedContainsWithin(zone, box, x, y)) {
-                    row[i] |= mark;
-                    ++marked;
-                }
-            }
-        }
-        picture.zonePixels[z] = marked;
-    }
-    return picture;
-}
-
-MaskPicture BuildMask(const ZoneFile& zones) {
-    std::vector<int> columns(std::size_t(zones.width)), rows(std::size_t(zones.height));
-    std::iota(columns.begin(), columns.end(), 0);
-    std::iota(rows.begin(), rows.end(), 0);
-    return BuildMaskAt(zones, columns, rows);
 }
 
 }  // namespace fendrake::zones

@@ -19,6 +19,7 @@
 
 #include "MaskRules.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,11 +45,18 @@ struct Zone {
     bool FoldedContains(double x, double y) const noexcept;
     // Whether any of the shape lies at X < 0 or Y < 0, where folding moves it.
     bool ReachesNegative() const noexcept;
-    // Whether the shape lies on both sides of X = 0 (or of Y = 0) without being
-    // its own mirror image there: folding then adds its mirror over it, and a
-    // diagonal strip becomes an X.
-    bool FoldChangesOutline() const noexcept;
+    // Whether the shape lies across X = 0 (axis 0) or Y = 0 (axis 1) without
+    // being its own mirror image there, so that folding changes its outline: a
+    // diagonal strip across X = 0 becomes an X.
+    bool FoldingChangesShape(int axis) const;
 };
+
+// What one zones file may hold, so that a mask is made in bounded time and
+// memory, and no number is beyond what the fill computes exactly.
+inline constexpr std::size_t kZonesFileBytes = 4 * 1024 * 1024;
+inline constexpr std::size_t kMaxZones = 1000;
+inline constexpr std::size_t kMaxVertices = 100'000;     // of all polygons together
+inline constexpr double kCoordinateLimit = 1'000'000.0;  // world units, for every coordinate and radius
 
 // The sample mask's field colour: green 40, no blue, no red.
 inline constexpr int kDefaultBackground[3] = {0, 40, 0};
@@ -73,15 +81,16 @@ struct MaskPicture {
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> pixels;
-    std::vector<std::uint64_t> zonePixels;  // pixels each zone marks, in the zones' order
+    std::vector<bool> zoneMarks;  // for each zone, whether it marks at least one pixel
 };
 
 MaskPicture BuildMask(const ZoneFile& zones);
 
 // Some pixels of the picture that BuildMask makes, each set exactly as there:
-// pixel (i, j) of the result is picture pixel (columns[i], rows[j]). Both
-// lists ascend and lie inside the picture. A view of the mask at another
-// scale costs the pixels it shows, not the whole picture.
+// pixel (i, j) of the result is picture pixel (columns[i], rows[j]), and a
+// zone's mark says whether it marks one of these. Both lists ascend and lie
+// inside the picture. A view of the mask at another scale costs the rows it
+// shows, not the whole picture.
 MaskPicture BuildMaskAt(const ZoneFile& zones, const std::vector<int>& columns, const std::vector<int>& rows);
 
 }  // namespace fendrake::zones
