@@ -36,14 +36,14 @@ std::uint64_t PictureBytes(std::uint64_t width, std::uint64_t height) noexcept {
     return width * height * sizeof(ARGB);
 }
 
-Status Picture::Allocate(std::uint64_t width, std::uint64_t height, std::uint64_t working) noexcept {
+Status Picture::Allocate(std::uint64_t width, std::uint64_t height, std::uint64_t working, bool zeroed) noexcept {
     if (width == 0 || height == 0) return UnknownImageFormat;
     const std::uint64_t bytes = PictureBytes(width, height);
     if (bytes == 0 || bytes > kMaxPixelBytes || working > kMaxPixelBytes || !BudgetFits(bytes + working))
         return OutOfMemory;
     void* memory = BudgetAlloc(std::size_t(bytes));
     if (!memory) return OutOfMemory;
-    std::memset(memory, 0, std::size_t(bytes));
+    if (zeroed) std::memset(memory, 0, std::size_t(bytes));
     BudgetFree(pixels_);
     pixels_ = static_cast<ARGB*>(memory);
     width_ = UINT(width);

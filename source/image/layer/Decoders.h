@@ -30,10 +30,11 @@ public:
     Picture& operator=(const Picture&) = delete;
     ~Picture();
 
-    // Room for a picture of width x height, all 0, when it and `working`
-    // bytes more that the decoder needs fit the budget: Ok, OutOfMemory or
-    // (an empty side) UnknownImageFormat.
-    Gdiplus::Status Allocate(std::uint64_t width, std::uint64_t height, std::uint64_t working) noexcept;
+    // Room for a picture of width x height, all 0 unless the decoder writes
+    // every pixel itself, when it and `working` bytes more that the decoder
+    // needs fit the budget: Ok, OutOfMemory or (an empty side) UnknownImageFormat.
+    Gdiplus::Status Allocate(std::uint64_t width, std::uint64_t height, std::uint64_t working,
+                             bool zeroed = true) noexcept;
     // Takes a picture that a library allocated through BudgetAlloc.
     void Adopt(Gdiplus::ARGB* pixels, Gdiplus::UINT width, Gdiplus::UINT height) noexcept;
     // Hands the pixels over to the caller, who frees them.

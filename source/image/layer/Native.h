@@ -15,12 +15,6 @@ struct Gdiplus::GpImage {
     ARGB* pixels() const noexcept { return memory.pixels; }
 };
 
-struct Gdiplus::GpGraphics {
-    GpImage* target = nullptr;
-    REAL sx = 1.0f;
-    REAL sy = 1.0f;
-};
-
 namespace fendrake::image {
 
 // A native object in GdipAlloc'd memory, or null when memory runs out.
