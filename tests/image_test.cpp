@@ -152,6 +152,56 @@ TEST_P(Decode, KeepsEveryPixelWithRowZeroAtTheTop) {
 INSTANTIATE_TEST_SUITE_P(Bmp, Decode, ::testing::ValuesIn(kDecodeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A lock with the caller's buffer: the pixels GetPixel reads, written into
+// the caller's rows, for a picture decoded from its file and for one decoded
+// from bytes in memory (which writes them straight from the bytes).
+struct CallersBufferCase {
+    const char* name;
+    int bitsPerPixel;
+    bool fromMemory;
+    Gdiplus::Rect area;  // width 0: the whole picture
+};
+
+const CallersBufferCase kCallersBufferCases[] = {
+    {"FromFileWhole", 24, false, {}},
+    {"FromMemoryWhole", 24, true, {}},
+    {"FromMemoryWhole32", 32, true, {}},
+    {"FromMemoryPart", 24, true, {2, 1, 3, 4}},
+};
+
+class CallersBuffer : public ImageFiles, public ::testing::WithParamInterface<CallersBufferCase> {};
+
+TEST_P(CallersBuffer, HoldsThePixelsGetPixelReads) {
+    const CallersBufferCase& c = GetParam();
+    const BmpPicture picture = MakePicture(7, 6, DecodeColour);
+    const std::vector<std::uint8_t> bytes = fendrake::test::EncodeBmp(picture, {.bitsPerPixel = c.bitsPerPixel});
+    fendrake::test::WriteBmp(Path("p.bmp"), picture, {.bitsPerPixel = c.bitsPerPixel});
+    const std::unique_ptr<Picture> bitmap(c.fromMemory ? new Picture(bytes.data(), bytes.size())
+                                                       : new Picture(Path("p.bmp").wstring().c_str()));
+    ASSERT_EQ(bitmap->GetLastStatus(), Gdiplus::Ok);
+    const Gdiplus::Rect area = c.area.Width != 0 ? c.area : Gdiplus::Rect(0, 0, 7, 6);
+    constexpr int kStride = 9;  // pixels a row of the caller's, more than the picture's
+    std::vector<ARGB> rows(std::size_t(kStride) * std::size_t(area.Height), 0x12345678u);
+    Gdiplus::BitmapData data{};
+    data.Stride = kStride * int(sizeof(ARGB));
+    data.Scan0 = rows.data();
+    ASSERT_EQ(bitmap->LockBits(&area, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf,
+                               PixelFormat32bppARGB, &data),
+              Gdiplus::Ok);
+    ASSERT_EQ(bitmap->UnlockBits(&data), Gdiplus::Ok);
+    for (int y = 0; y < area.Height; ++y)
+        for (int x = 0; x < kStride; ++x) {
+            const ARGB wanted = x < area.Width ? DecodeColour(area.X + x, area.Y + y) | 0xFF000000u : 0x12345678u;
+            EXPECT_EQ(rows[std::size_t(y * kStride + x)], wanted) << "at " << x << "," << y;
+        }
+    Gdiplus::Color colour;
+    ASSERT_EQ(bitmap->GetPixel(6, 5, &colour), Gdiplus::Ok);
+    EXPECT_EQ(colour.GetValue(), DecodeColour(6, 5) | 0xFF000000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bmp, CallersBuffer, ::testing::ValuesIn(kCallersBufferCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------------------
 // Files that must be refused
 

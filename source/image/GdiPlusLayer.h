@@ -99,7 +99,9 @@ Status GdipCreateBitmapFromScan0(INT width, INT height, INT stride, PixelFormat 
 Status GdipGetImageWidth(GpImage* image, UINT* width) noexcept;
 Status GdipGetImageHeight(GpImage* image, UINT* height) noexcept;
 Status GdipBitmapGetPixel(GpBitmap* bitmap, INT x, INT y, ARGB* color) noexcept;
-// Only whole-pixel access in PixelFormat32bppARGB, one lock at a time.
+// Only whole-pixel access in PixelFormat32bppARGB, one lock at a time. With
+// ImageLockModeUserInputBuf (reading only), the pixels are written into the
+// caller's rows at lockedBitmapData's Scan0 and Stride.
 Status GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags, PixelFormat format,
                           BitmapData* lockedBitmapData) noexcept;
 Status GdipBitmapUnlockBits(GpBitmap* bitmap, BitmapData* lockedBitmapData) noexcept;

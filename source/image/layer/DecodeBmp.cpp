@@ -4,8 +4,10 @@
 // the headers and them. GDI+ takes a BMP's pixels as opaque: what a fourth
 // byte or an alpha mask holds is not read.
 //
-// Straight into the picture's rows, in one pass over the file's bytes: a
-// mask of 4096 by 5120 pixels decodes at the speed of reading it.
+// Plain rows are checked whole first, then written straight into any rows in
+// one pass over the file's bytes: into the picture's own, or into a raster of
+// the caller's (LockBits with a buffer of the caller's), so that a mask of
+// 4096 by 5120 pixels decodes at the speed of reading it.
 
 #include "Budget.h"
 #include "Decoders.h"
@@ -135,8 +137,9 @@ struct BitFields {
 };
 
 // Uncompressed rows, and rows of bit fields: whole rows of width x height at
-// the pixel offset, or the file is cut off.
-Status DecodeRows(const unsigned char* data, std::size_t size, const BmpHeader& header, Picture& picture) noexcept {
+// the pixel offset, or the file is cut off. Everything that can be wrong with
+// the file is found here, before a pixel is written.
+Status PlanRows(const unsigned char* data, std::size_t size, const BmpHeader& header, BmpRows& plan) noexcept {
     const std::uint32_t bits = header.bitsPerPixel;
     if (header.compression == kBitFields
             ? bits != 16 && bits != 32
@@ -156,47 +159,20 @@ Status DecodeRows(const unsigned char* data, std::size_t size, const BmpHeader& 
     } else if (masks[0] == masks[1] && masks[1] == masks[2]) {
         return UnknownImageFormat;  // no colours to tell apart
     }
-    const BitFields fields{Channel(masks[0]), Channel(masks[1]), Channel(masks[2])};
 
     const std::uint64_t rowBytes = (width * bits + 31) / 32 * 4;
     if (header.pixelOffset > size || (size - header.pixelOffset) / rowBytes < height) return UnknownImageFormat;
-    // Every pixel is written below: no need to clear them first.
-    if (const Status status = picture.Allocate(width, height, 0, false); status != Ok) return status;
+    const std::uint64_t bytes = PictureBytes(width, height);
+    if (bytes == 0 || bytes > kMaxPixelBytes) return OutOfMemory;
 
-    const bool plain32 = bits == 32 && masks[0] == 0xFF0000 && masks[1] == 0xFF00 && masks[2] == 0xFF;
-    for (std::size_t y = 0; y < height; ++y) {
-        const unsigned char* in = data + header.pixelOffset + rowBytes * y;
-        ARGB* out = picture.Row(topDown ? y : height - 1 - y);
-        switch (bits) {
-        case 1:
-        case 4:
-        case 8: {
-            const unsigned perByte = 8 / bits;
-            const std::uint32_t mask = (1u << bits) - 1u;
-            for (std::size_t x = 0; x < width; ++x) {
-                const unsigned place = unsigned(x % perByte);
-                const std::uint32_t index = in[x / perByte] >> (8 - bits * (place + 1)) & mask;
-                out[x] = palette.entries[index];
-            }
-            break;
-        }
-        case 16:
-            for (std::size_t x = 0; x < width; ++x) out[x] = fields.Of(Le16(in + 2 * x));
-            break;
-        case 24:
-            for (std::size_t x = 0; x < width; ++x, in += 3)
-                out[x] = kOpaque | ARGB{in[2]} << 16 | ARGB{in[1]} << 8 | ARGB{in[0]};
-            break;
-        default:
-            if (plain32) {
-                std::memcpy(out, in, std::size_t(width) * sizeof(ARGB));
-                for (std::size_t x = 0; x < width; ++x) out[x] |= kOpaque;
-            } else {
-                for (std::size_t x = 0; x < width; ++x) out[x] = fields.Of(Le32(in + 4 * x));
-            }
-            break;
-        }
-    }
+    plan.pixels = data + header.pixelOffset;
+    plan.rowBytes = std::size_t(rowBytes);
+    plan.width = UINT(width);
+    plan.height = UINT(height);
+    plan.topDown = topDown;
+    plan.bits = bits;
+    std::memcpy(plan.palette, palette.entries, sizeof plan.palette);
+    for (int i = 0; i < 3; ++i) plan.masks[i] = masks[i];
     return Ok;
 }
 
@@ -288,12 +264,68 @@ Status DecodeRunLength(const unsigned char* data, std::size_t size, const BmpHea
 
 }  // namespace
 
-Status DecodeBmp(const unsigned char* data, std::size_t size, Picture& picture) noexcept {
+Status PlanBmpRows(const unsigned char* data, std::size_t size, BmpRows& plan) noexcept {
     BmpHeader header;
     if (!ReadHeader(data, size, header)) return UnknownImageFormat;
-    if (header.compression == kRle8 || header.compression == kRle4) return DecodeRunLength(data, size, header, picture);
+    if (header.compression == kRle8 || header.compression == kRle4) return NotImplemented;
     if (header.compression != kRgb && header.compression != kBitFields) return UnknownImageFormat;
-    return DecodeRows(data, size, header, picture);
+    return PlanRows(data, size, header, plan);
+}
+
+void WriteBmpRows(const BmpRows& plan, ARGB* first, std::ptrdiff_t stride) noexcept {
+    const std::uint32_t bits = plan.bits;
+    const BitFields fields{Channel(plan.masks[0]), Channel(plan.masks[1]), Channel(plan.masks[2])};
+    const bool plain32 = bits == 32 && plan.masks[0] == 0xFF0000 && plan.masks[1] == 0xFF00 && plan.masks[2] == 0xFF;
+    const std::size_t width = plan.width;
+    for (std::size_t y = 0; y < plan.height; ++y) {
+        const unsigned char* in = plan.pixels + plan.rowBytes * y;
+        const std::size_t row = plan.topDown ? y : plan.height - 1 - y;
+        ARGB* out = reinterpret_cast<ARGB*>(reinterpret_cast<unsigned char*>(first) + std::ptrdiff_t(row) * stride);
+        switch (bits) {
+        case 1:
+        case 4:
+        case 8: {
+            const unsigned perByte = 8 / bits;
+            const std::uint32_t mask = (1u << bits) - 1u;
+            for (std::size_t x = 0; x < width; ++x) {
+                const unsigned place = unsigned(x % perByte);
+                const std::uint32_t index = in[x / perByte] >> (8 - bits * (place + 1)) & mask;
+                out[x] = plan.palette[index];
+            }
+            break;
+        }
+        case 16:
+            for (std::size_t x = 0; x < width; ++x) out[x] = fields.Of(Le16(in + 2 * x));
+            break;
+        case 24:
+            for (std::size_t x = 0; x < width; ++x, in += 3)
+                out[x] = kOpaque | ARGB{in[2]} << 16 | ARGB{in[1]} << 8 | ARGB{in[0]};
+            break;
+        default:
+            if (plain32) {
+                std::memcpy(out, in, width * sizeof(ARGB));
+                for (std::size_t x = 0; x < width; ++x) out[x] |= kOpaque;
+            } else {
+                for (std::size_t x = 0; x < width; ++x) out[x] = fields.Of(Le32(in + 4 * x));
+            }
+            break;
+        }
+    }
+}
+
+Status DecodeBmp(const unsigned char* data, std::size_t size, Picture& picture) noexcept {
+    BmpRows plan;
+    const Status planned = PlanBmpRows(data, size, plan);
+    if (planned == NotImplemented) {
+        BmpHeader header;
+        ReadHeader(data, size, header);
+        return DecodeRunLength(data, size, header, picture);
+    }
+    if (planned != Ok) return planned;
+    // Every pixel is written: no need to clear them first.
+    if (const Status status = picture.Allocate(plan.width, plan.height, 0, false); status != Ok) return status;
+    WriteBmpRows(plan, picture.Row(0), std::ptrdiff_t(plan.width) * std::ptrdiff_t(sizeof(ARGB)));
+    return Ok;
 }
 
 }  // namespace fendrake::image

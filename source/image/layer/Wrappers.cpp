@@ -49,7 +49,7 @@ Bitmap::Bitmap(const WCHAR* filename, BOOL) {
 
 Bitmap::Bitmap(const BYTE* data, std::size_t size) {
     GpBitmap* bitmap = nullptr;
-    SetStatus(fendrake::image::CreateBitmapFromMemory(data, size, &bitmap));
+    SetStatus(fendrake::image::CreateBitmapFromMemory(data, size, &bitmap, true));
     nativeImage = bitmap;
 }
 

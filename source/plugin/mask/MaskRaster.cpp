@@ -28,6 +28,9 @@ public:
     LockedPixels& operator=(const LockedPixels&) = delete;
 
     bool Locked() const noexcept { return locked_; }
+    unsigned Width() const noexcept { return data_.Width; }
+    unsigned Height() const noexcept { return data_.Height; }
+    const Gdiplus::BitmapData& Data() const noexcept { return data_; }
     PixelRows Rows() const noexcept {
         return {static_cast<const std::uint32_t*>(data_.Scan0), int(data_.Width), int(data_.Height), data_.Stride};
     }
@@ -70,6 +73,17 @@ bool WriteOver(Gdiplus::Bitmap& raster, Gdiplus::Bitmap* picture) noexcept {
     const LockedPixels target(raster, Gdiplus::ImageLockModeWrite);
     if (!target.Locked()) return false;
     if (picture != nullptr) {
+        // A picture of the raster's own size is decoded straight into the
+        // raster's rows: no picture's worth of memory, and no copy of it.
+        if (picture->GetWidth() == target.Width() && picture->GetHeight() == target.Height()) {
+            Gdiplus::BitmapData rows = target.Data();
+            const Gdiplus::Rect whole(0, 0, int(rows.Width), int(rows.Height));
+            if (picture->LockBits(&whole, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf,
+                                  PixelFormat32bppARGB, &rows) == Gdiplus::Ok) {
+                picture->UnlockBits(&rows);
+                return true;
+            }
+        }
         const LockedPixels source(*picture, Gdiplus::ImageLockModeRead);
         if (source.Locked()) {
             Stretch(source.Rows(), target.MutableRows());
