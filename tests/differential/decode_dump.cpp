@@ -23,12 +23,11 @@ namespace {
 // The pixels of a decoded picture, through the lock the plug-in reads them by.
 bool WritePixels(Gdiplus::Bitmap& picture, std::ofstream& out) {
     Gdiplus::BitmapData data{};
-    if (picture.LockBits(nullptr, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) != Gdiplus::Ok)
-        return false;
+    if (picture.LockBits(nullptr, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) != Gdiplus::Ok) return false;
     char hex[9];
     for (unsigned y = 0; y < data.Height; ++y) {
-        const auto* row =
-            reinterpret_cast<const std::uint32_t*>(static_cast<const unsigned char*>(data.Scan0) + std::ptrdiff_t(y) * data.Stride);
+        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const unsigned char*>(data.Scan0) +
+                                                                 std::ptrdiff_t(y) * data.Stride);
         for (unsigned x = 0; x < data.Width; ++x) {
             std::snprintf(hex, sizeof hex, "%08X", unsigned(row[x]));
             out << (x == 0 && y == 0 ? "\t" : " ") << hex;
