@@ -4,13 +4,13 @@
 # committed seeds and regression files. New inputs collect in build/fuzz/corpus/,
 # crashes, leaks and slow inputs in build/fuzz/artifacts/; add a finding to
 # fuzz/corpus/regression/ once it is fixed.
-#   scripts/fuzz-campaign.sh [SECONDS] [decode|mask ...]
+#   scripts/fuzz-campaign.sh [SECONDS] [decode|mask|zones|scenario ...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-120}
 shift || true
 targets=("$@")
-if ((${#targets[@]} == 0)); then targets=(decode mask); fi
+if ((${#targets[@]} == 0)); then targets=(decode mask zones scenario); fi
 
 scripts/install-deps.sh
 cmake --preset fuzz >/dev/null
@@ -22,7 +22,7 @@ for target in "${targets[@]}"; do
   echo "== ${target}_fuzzer for ${seconds} s"
   # One worker: the machine is shared. A picture must decode in well under a
   # second and within a few hundred MB, so slower or larger runs are findings.
-  build/fuzz/bin/"${target}"_fuzzer "$corpus" fuzz/corpus/seeds fuzz/corpus/regression \
+  build/fuzz/bin/"${target}"_fuzzer "$corpus" fuzz/corpus/seeds fuzz/corpus/text fuzz/corpus/regression \
     -max_total_time="$seconds" -max_len=16384 -timeout=2 -rss_limit_mb=768 -malloc_limit_mb=768 \
     -print_final_stats=1 -artifact_prefix=build/fuzz/artifacts/"$target"-
 done

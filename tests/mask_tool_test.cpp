@@ -8,6 +8,9 @@
 #include "GdiPlus.h"
 #include "GdiPlusSession.h"
 #include "TestSupport.h"
+#if !defined(_WIN32)
+#  include "Encoders.h"
+#endif
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -15,6 +18,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -23,6 +28,7 @@
 #if !defined(_WIN32)
 #  include "FieldRecording.h"
 
+#  include <sys/stat.h>
 #  include <sys/wait.h>
 #endif
 
@@ -260,12 +266,25 @@ TEST(MaskBuild, WritesExactChannelsThatCheckFindsFaultless) {
 
 struct BadZones {
     const char* name;
-    const char* text;    // the zones file; null: no file at all
+    std::string text;    // the zones file; empty: no file at all
     const char* blamed;  // what the one line of error must name
 };
 
+std::string ManyZones(std::size_t count, const std::string& zone) {
+    std::string text = R"({"size": [16, 20], "zones": [)";
+    for (std::size_t i = 0; i < count; ++i) text += (i ? ", " : "") + zone;
+    return text + "]}";
+}
+
+std::string PolygonOf(std::size_t points) {
+    std::string text = R"({"rule": "both", "polygon": [)";
+    for (std::size_t i = 0; i < points; ++i)
+        text += (i ? ", [" : "[") + std::to_string(i % 97) + ", " + std::to_string(i % 89) + "]";
+    return text + "]}";
+}
+
 const BadZones kBadZones[] = {
-    {"MissingFile", nullptr, "no such file"},
+    {"MissingFile", "", "no such file"},
     {"NotJson", "{\"zones\": [", "not valid JSON"},
     {"WrongType", R"({"zones": {"rule": "both"}})", "zones: expected an array of zones"},
     {"UnknownField", R"({"zones": [{"rule": "both", "rect": [0, 0, 1, 1], "colour": 1}]})",
@@ -280,6 +299,22 @@ const BadZones kBadZones[] = {
      "zones[0].rect[0]: expected a number"},
     {"BlueBackground", R"({"background": [0, 0, 255]})", "background[2]"},
     {"RedBackground", R"({"background": [255, 0, 0]})", "background[0]"},
+    {"CoordinateFarBeyondTheField", R"({"zones": [{"rule": "both", "rect": [-1e10, -1e10, 1e10, 1e10]}]})",
+     "zones[0].rect[0]: -10000000000.0 is outside -1000000 to 1000000 world units"},
+    {"RadiusFarBeyondTheField", R"({"zones": [{"rule": "both", "circle": [0, 0, 1e300]}]})",
+     "zones[0].circle[2]: 1e+300 is outside -1000000 to 1000000"},
+    {"SizeOfTwoToTheSixtyFourLessOne", R"({"size": [18446744073709551615, 20]})",
+     "size[0]: 18446744073709551615 is outside 1 to 4096"},
+    {"NumberBeyondADouble", R"({"zones": [{"rule": "both", "rect": [0, 0, 1e999, 1]}]})",
+     "zones[0].rect[2]: 1e999 is out of the range of a double"},
+    {"FieldGivenTwice", R"({"zones": [{"rule": "both", "rect": [0, 0, 1, 1], "rule": "own-half"}]})",
+     "zones[0].rule: given twice"},
+    {"LargerThanFourMiB", R"({"comment": ")" + std::string(4 << 20, 'x') + R"("})", "more than the limit of 4 MiB"},
+    {"MoreZonesThanTheLimit", ManyZones(1001, R"({"rule": "both", "rect": [0, 0, 1, 1]})"),
+     "zones: 1001 zones are more than the limit of 1000"},
+    {"ZoneMarkingNoPixel", R"({"size": [16, 20], "zones": [{"rule": "both", "rect": [1000.1, 0, 1000.2, 5000]}]})",
+     "zones[0]: marks no pixel of the 16 by 20 mask"},
+    {"MorePolygonPointsThanTheLimit", ManyZones(2, PolygonOf(60000)), "zones[1].polygon: brings the points"},
 };
 
 class BadZonesFile : public testing::TestWithParam<BadZones> {};
@@ -288,7 +323,7 @@ TEST_P(BadZonesFile, IsRefusedInOneLineAndWritesNothing) {
     Tool tool;
     TempDir folder;
     const fs::path zones = folder.path() / "zones.json";
-    if (GetParam().text != nullptr) WriteText(zones, GetParam().text);
+    if (!GetParam().text.empty()) WriteText(zones, GetParam().text);
     const Result r = tool.Run({"build", zones.string(), "-o", (folder.path() / "mask.bmp").string()});
     EXPECT_EQ(r.exitCode, kExitError);
     EXPECT_NE(r.err.find(GetParam().blamed), std::string::npos) << r.err;
@@ -296,21 +331,137 @@ TEST_P(BadZonesFile, IsRefusedInOneLineAndWritesNothing) {
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     std::vector<fs::path> left;
     for (const auto& entry : fs::directory_iterator(folder.path())) left.push_back(entry.path().filename());
-    EXPECT_EQ(left, GetParam().text ? std::vector<fs::path>{"zones.json"} : std::vector<fs::path>{});
+    EXPECT_EQ(left, !GetParam().text.empty() ? std::vector<fs::path>{"zones.json"} : std::vector<fs::path>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BadZonesFile, testing::ValuesIn(kBadZones),
                          [](const testing::TestParamInfo<BadZones>& info) { return std::string(info.param.name); });
 
-TEST(MaskBuild, AnOutputThatCannotBeWrittenIsNamedAndLeavesNothing) {
+// An output that may not be written: the run is refused before it writes
+// anything, and every file that was there is left as it was.
+struct BadOutput {
+    const char* name;
+    const char* command;                                   // "build" or "preview"
+    std::function<fs::path(const fs::path& folder)> make;  // makes what is there and returns the output's path
+    const char* blamed;
+};
+
+const BadOutput kBadOutputs[] = {
+    {"TheZonesFileItself", "build", [](const fs::path& f) { return f / "input"; }, "which this run reads"},
+    {"TheZonesFileByAnotherPath", "build", [](const fs::path& f) { return f / "sub" / ".." / "input"; },
+     "which this run reads"},
+    {"TheMaskItself", "preview", [](const fs::path& f) { return f / "input"; }, "which this run reads"},
+    {"AFolder", "build", [](const fs::path& f) { return f / "sub"; }, "it is a folder"},
+    {"AMissingFolder", "build", [](const fs::path& f) { return f / "no-such-folder" / "out"; }, "no folder"},
+#if !defined(_WIN32)
+    {"ASymbolicLink", "build",
+     [](const fs::path& f) {
+         fs::create_symlink(f / "victim", f / "link");
+         return f / "link";
+     },
+     "it is a symbolic link"},
+    {"AFileWithTwoHardLinks", "build",
+     [](const fs::path& f) {
+         fs::create_hard_link(f / "victim", f / "second-name");
+         return f / "second-name";
+     },
+     "it has 2 hard links"},
+    {"AFifo", "preview",
+     [](const fs::path& f) {
+         mkfifo((f / "fifo").c_str(), 0600);
+         return f / "fifo";
+     },
+     "not a plain file"},
+#endif
+};
+
+class BadOutputFile : public testing::TestWithParam<BadOutput> {};
+
+// Every regular file under the folder with its content.
+std::map<fs::path, std::string> Contents(const fs::path& folder) {
+    std::map<fs::path, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file() && !entry.is_symlink()) files[entry.path()] = ReadFile(entry.path());
+    return files;
+}
+
+TEST_P(BadOutputFile, IsRefusedWithItsReasonAndNothingChanges) {
+    Tool tool;
+    TempDir folder;
+    const bool build = std::string(GetParam().command) == "build";
+    const fs::path input = folder.path() / "input";
+    if (build)
+        WriteText(input, R"({"size": [16, 20], "zones": [{"rule": "both", "rect": [0, 0, 500, 500]}]})");
+    else
+        fendrake::test::WriteBmp(input, fendrake::test::Filled(64, 80, kField));
+    WriteText(folder.path() / "victim", "precious");
+    fs::create_directories(folder.path() / "sub");
+    const fs::path output = GetParam().make(folder.path());
+    const auto before = Contents(folder.path());
+
+    const Result r = tool.Run({GetParam().command, input.string(), "-o", output.string()});
+    EXPECT_EQ(r.exitCode, kExitError);
+    EXPECT_NE(r.err.find(GetParam().blamed), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("-o: cannot write"), std::string::npos) << r.err;
+    EXPECT_EQ(Contents(folder.path()), before) << "no file is changed, made or left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadOutputFile, testing::ValuesIn(kBadOutputs),
+                         [](const testing::TestParamInfo<BadOutput>& info) { return std::string(info.param.name); });
+
+TEST(MaskBuild, ReplacesAFileWholeKeepingItsPermissionsUnderALongName) {
     Tool tool;
     TempDir folder;
     const fs::path zones = WriteText(folder.path() / "zones.json", R"({"size": [16, 20]})");
-    const fs::path out = folder.path() / "no-such-folder" / "mask.bmp";
+    // As long as a file name may be: the temporary file beside it must not be longer.
+    const fs::path out = folder.path() / (std::string(250, 'm') + ".bmp");
+    WriteText(out, "old");
+    fs::permissions(out, fs::perms::owner_read | fs::perms::owner_write);
     const Result r = tool.Run({"build", zones.string(), "-o", out.string()});
-    EXPECT_EQ(r.exitCode, kExitError);
-    EXPECT_NE(r.err.find("cannot write " + out.string()), std::string::npos) << r.err;
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(ReadFile(out).substr(0, 2), "BM");
+#if !defined(_WIN32)
+    EXPECT_EQ(fs::status(out).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+#endif
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 2);
+}
+
+TEST(MaskBuild, WarnsOfAShapeThatFoldingChanges) {
+    Tool tool;
+    const fs::path zones = WriteText(tool.scratch.path() / "zones.json", R"({"size": [64, 80], "zones": [
+        {"rule": "both", "polygon": [[-1000, -1000], [-900, -1000], [1000, 1000], [900, 1000]]},
+        {"rule": "both", "rect": [-500, 100, 500, 300]},
+        {"rule": "both", "circle": [0, 2000, 300]},
+        {"rule": "both", "circle": [1000, 100, 300]},
+        {"rule": "both", "rect": [-900, 3000, -100, 3500]}]})");
+    const Result r = tool.Run({"build", zones.string(), "-o", (tool.scratch.path() / "m.bmp").string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::pair<const char*, const char*> expected[] = {
+        {"zones[0]: both; WARNING: lies across X = 0 and Y = 0", ""},
+        {"zones[1]: both", "WARNING"},
+        {"zones[2]: both", "WARNING"},
+        {"zones[3]: both; WARNING: lies across Y = 0", ""},
+        {"zones[4]: both; drawn partly at X < 0", "WARNING"}};
+    std::istringstream lines(r.out);
+    std::vector<std::string> zoneLines;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("  zones[", 0) == 0) zoneLines.push_back(line);
+    ASSERT_EQ(zoneLines.size(), std::size(expected)) << r.out;
+    for (std::size_t i = 0; i < zoneLines.size(); ++i) {
+        EXPECT_NE(zoneLines[i].find(expected[i].first), std::string::npos) << zoneLines[i];
+        if (*expected[i].second) EXPECT_EQ(zoneLines[i].find(expected[i].second), std::string::npos) << zoneLines[i];
+    }
+}
+
+TEST(MaskBuild, ZoneNamesReachTheTerminalEscaped) {
+    Tool tool;
+    const fs::path zones = WriteText(tool.scratch.path() / "zones.json",
+                                     R"({"size": [16, 20], "zones": [{"rule": "both", "rect": [0, 0, 500, 500],
+                                          "name": "\u001b[2J\nwrote forged.bmp"}]})");
+    const Result r = tool.Run({"build", zones.string(), "-o", (tool.scratch.path() / "m.bmp").string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\\x1b[2J\\nwrote forged.bmp"), std::string::npos) << r.out;
 }
 
 // --- check ----------------------------------------------------------------------------------
@@ -335,6 +486,7 @@ struct CheckCase {
     int exitCode;
     bool decodable;
     std::vector<std::string> problems;  // kinds, in the report's order
+    const char* advice = nullptr;       // what the last problem's advice says, when it matters
 };
 
 const CheckCase kCheckCases[] = {
@@ -376,6 +528,50 @@ const CheckCase kCheckCases[] = {
      kExitProblems,
      true,
      {"empty"}},
+    {"WhiteBackground",
+     [](const fs::path& f) {
+         BmpPicture p = Picture(64, 80, 0xFFFFFFFF);  // a new canvas's white
+         Paint(p, 8, 8, 16, 16, kBlue255);
+         fendrake::test::WriteBmp(f, p);
+     },
+     kExitProblems,
+     true,
+     {"white", "mostly-marked"},
+     "mark only the zones"},
+    {"MostOfTheFieldMarked",
+     [](const fs::path& f) {
+         BmpPicture p = Picture(64, 80, kBlue255);
+         Paint(p, 0, 0, 20, 80, kField);
+         fendrake::test::WriteBmp(f, p);
+     },
+     kExitProblems,
+     true,
+     {"mostly-marked"}},
+    {"EmptyAt254",
+     [](const fs::path& f) { fendrake::test::WriteBmp(f, Picture(64, 80, kBlue254)); },
+     kExitProblems,
+     true,
+     {"empty"},
+     "exactly 255"},
+#if !defined(_WIN32)
+    {"JpegWithSoftEdges",
+     [](const fs::path& f) { fendrake::test::WriteBytes(f, fendrake::test::EncodeJpeg(WithZone())); },
+     kExitProblems,
+     true,
+     {},
+     "save the mask as BMP or PNG"},
+#endif
+    {"NoiseBeyondTheSurveyBudget",
+     [](const fs::path& f) {
+         BmpPicture p = Picture(2048, 2560, kField);
+         for (int y = 0; y < p.height; ++y)
+             for (int x = y % 2; x < p.width; x += 2)
+                 p.pixels[std::size_t(y) * std::size_t(p.width) + std::size_t(x)] = kBlue255;
+         fendrake::test::WriteBmp(f, p);
+     },
+     kExitError,
+     true,
+     {}},
     {"Truncated",
      [](const fs::path& f) {
          const BmpPicture p = WithZone();
@@ -402,7 +598,18 @@ TEST_P(CheckMask, ReportsWhatThePlugInWillMakeOfIt) {
         EXPECT_GT(problem["count"].get<int>(), problem["kind"] == "empty" ? -1 : 0);
         EXPECT_EQ(problem["example"].is_array(), problem["kind"] != "empty");
     }
-    EXPECT_EQ(kinds, c.problems) << report.dump(2);
+    if (c.problems.empty() && c.advice != nullptr) {
+        // A lossy picture: whatever its problems, the advice is the format.
+        ASSERT_FALSE(report["problems"].empty()) << report.dump(2);
+    } else {
+        EXPECT_EQ(kinds, c.problems) << report.dump(2);
+    }
+    if (c.advice != nullptr) {
+        const Json& problems = report["problems"];
+        EXPECT_TRUE(std::any_of(problems.begin(), problems.end(), [&](const Json& p) {
+            return p["advice"].get<std::string>().find(c.advice) != std::string::npos;
+        })) << report.dump(2);
+    }
     if (!c.decodable) {
         EXPECT_TRUE(report["reason"].is_string());
         EXPECT_TRUE(report["zones"].empty());

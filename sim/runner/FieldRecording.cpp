@@ -1,5 +1,6 @@
 #include "FieldRecording.h"
 
+#include "FieldView.h"
 #include "MaskRaster.h"
 #include "MaskRules.h"
 
@@ -22,11 +23,18 @@ void FieldRecording::Attach(MatchObserver& observer, const Scenario& scenario) {
     demolitions.clear();
     for (const CarSpec& car : scenario.cars)
         tracks.push_back({car.player.value_or("(no player)"), car.team, {}, false});
+    // A point is kept only when the car has moved a pixel of the picture from
+    // the last one kept: what the picture can show, whatever the match's length
+    // and tick rate.
     observer.onCarMoved = [this](double, std::size_t car, const Vector& at) {
         Track& track = tracks.at(car);
         if (!track.onField) track.pieces.emplace_back();
         track.onField = true;
-        track.pieces.back().push_back(at);
+        std::vector<Vector>& piece = track.pieces.back();
+        if (!piece.empty() && std::fabs(at.x - piece.back().x) < float(fendrake::kFieldScale) &&
+            std::fabs(at.y - piece.back().y) < float(fendrake::kFieldScale))
+            return;
+        piece.push_back(at);
     };
     observer.onDemolished = [this](double time, std::size_t car, const Vector& at) {
         demolitions.push_back({car, time, at});

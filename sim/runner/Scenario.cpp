@@ -227,7 +227,16 @@ const char* MatchName(Match match) {
 }
 
 Scenario ParseScenario(const std::string& text, const std::string& name, const std::filesystem::path& folder) {
-    return Parse(fendrake::fields::Parse(text, name, ScenarioLimits::kDepth), name, folder);
+    // Unknown fields are refused as the parser meets them: a file of a million
+    // misspelt fields is refused at the first, not after all are read.
+    static const std::vector<fendrake::fields::KnownFields> known = {
+        {"",
+         {"description", "map", "match", "dataFolder", "ticksPerSecond", "seconds", "respawnSeconds", "settings",
+          "cars", "camera", "canvas", "frames"}},
+        {"cars[]", {"player", "team", "path"}},
+        {"cars[].path[]", {"t", "at"}},
+        {"camera", {"location", "rotation", "fov"}}};
+    return Parse(fendrake::fields::Parse(text, name, ScenarioLimits::kDepth, known), name, folder);
 }
 
 Scenario LoadScenario(const std::filesystem::path& file) {

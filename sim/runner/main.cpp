@@ -15,12 +15,16 @@
 #include "PluginHost.h"
 #include "Report.h"
 #include "Scenario.h"
-#include "ShownText.h"
+#include "MaskRules.h"
+#include "Outputs.h"
+#include "Shown.h"
 #include "Utf8.h"
 
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -33,7 +37,7 @@
 
 namespace {
 
-using sim::Shown;
+using fendrake::text::Shown;
 
 constexpr int kExitError = 1;
 constexpr int kExitCallbackErrors = 2;
@@ -64,35 +68,34 @@ struct Options {
     std::string field;
 };
 
-std::ofstream OpenOutput(const std::string& file, const char* option) {
-    std::ofstream out(fendrake::text::PathFromUtf8(file), std::ios::binary | std::ios::trunc);
-    if (!out) throw std::runtime_error(std::string(option) + ": cannot write " + file);
-    return out;
-}
-
 int Run(const Options& options) {
     const sim::Scenario scenario = options.scenario.empty()
                                        ? sim::BuiltinScenario()
                                        : sim::LoadScenario(fendrake::text::PathFromUtf8(options.scenario));
 
-    // Outputs are opened before the match, so that a wrong path costs no run.
-    std::optional<std::ofstream> consoleFile, drawsFile, reportFile;
-    if (!options.console.empty()) consoleFile = OpenOutput(options.console, "--console");
-    if (!options.draws.empty()) drawsFile = OpenOutput(options.draws, "--draws");
-    if (!options.report.empty()) reportFile = OpenOutput(options.report, "--report");
-    if (!options.png.empty()) {
-        const std::filesystem::path folder = fendrake::text::PathFromUtf8(options.png).parent_path();
-        std::error_code error;
-        if (!folder.empty() && !std::filesystem::is_directory(folder, error))
-            throw std::runtime_error("--png: no folder " + fendrake::text::Utf8Of(folder) + " to write pictures in");
+    // Every output is checked before the match, so that a wrong path costs no
+    // run and no output can be a file the run reads or another output.
+    using fendrake::text::PathFromUtf8;
+    fendrake::outputs::Outputs outputs;
+    if (!options.scenario.empty()) outputs.Input(PathFromUtf8(options.scenario));
+    outputs.Input(PathFromUtf8(options.plugin));
+    outputs.Input(fendrake::MaskPathIn(scenario.dataFolder));
+    std::optional<std::size_t> consoleFile, drawsFile, reportFile, fieldFile;
+    if (!options.console.empty()) consoleFile = outputs.Add(PathFromUtf8(options.console), "--console");
+    if (!options.draws.empty()) drawsFile = outputs.Add(PathFromUtf8(options.draws), "--draws");
+    if (!options.report.empty()) reportFile = outputs.Add(PathFromUtf8(options.report), "--report");
+    if (!options.field.empty()) fieldFile = outputs.Add(PathFromUtf8(options.field), "--field");
+    auto pngName = [&](std::size_t index) { return options.png + "-" + std::to_string(index) + ".png"; };
+    std::vector<std::size_t> pngFiles;
+    if (!options.png.empty())
+        for (std::size_t i = 0; i < scenario.frames.size(); ++i)
+            pngFiles.push_back(outputs.Add(PathFromUtf8(pngName(i)), "--png"));
+    std::optional<std::ofstream> draws;
+    if (drawsFile) {
+        draws.emplace(outputs.Temporary(*drawsFile), std::ios::binary | std::ios::trunc);
+        if (!*draws) throw std::runtime_error("--draws: cannot write " + options.draws + ": " + std::strerror(errno));
     }
-    if (!options.field.empty()) {
-        const std::filesystem::path folder = fendrake::text::PathFromUtf8(options.field).parent_path();
-        std::error_code error;
-        if (!folder.empty() && !std::filesystem::is_directory(folder, error))
-            throw std::runtime_error("--field: no folder " + fendrake::text::Utf8Of(folder) +
-                                     " to write the picture in");
-    }
+    if (fieldFile) outputs.Temporary(*fieldFile);  // a folder that is not there fails here, before the match
     std::vector<std::string> written;
 
     std::cout << "scenario: " << Shown(scenario.name) << " (map " << Shown(scenario.map) << ", "
@@ -109,48 +112,57 @@ int Run(const Options& options) {
         std::cout << "error caught by the host at " << Seconds(error.time) << " in " << Shown(error.where) << ": "
                   << Shown(error.what) << '\n';
     };
-    std::string draws;
+    std::string records;
     observer.onFrame = [&](const sim::DrawnFrame& frame) {
         std::cout << "frame " << frame.index << " drawn at " << Seconds(frame.time) << ": " << frame.strokes
                   << " strokes, " << frame.colors << " colours\n";
-        if (drawsFile) {
-            draws.clear();
-            sim::AppendDrawRecords(draws, frame);
-            drawsFile->write(draws.data(), std::streamsize(draws.size()));
+        if (draws) {
+            records.clear();
+            sim::AppendDrawRecords(records, frame);
+            draws->write(records.data(), std::streamsize(records.size()));
         }
         if (!options.png.empty()) {
-            const std::string file = options.png + "-" + std::to_string(frame.index) + ".png";
-            sim::WriteFramePicture(frame, fendrake::text::PathFromUtf8(file));
-            written.push_back(file);
+            const std::size_t index = std::size_t(frame.index);
+            while (pngFiles.size() <= index)
+                pngFiles.push_back(outputs.Add(PathFromUtf8(pngName(pngFiles.size())), "--png"));
+            sim::WriteFramePicture(frame, outputs.Temporary(pngFiles[index]));
+            written.push_back(pngName(index));
         }
     };
 
     sim::FieldRecording field;
-    if (!options.field.empty()) field.Attach(observer, scenario);
+    if (fieldFile) field.Attach(observer, scenario);
 
-    const sim::MatchReport report = sim::RunMatch(scenario, fendrake::text::PathFromUtf8(options.plugin), observer);
+    const sim::MatchReport report = sim::RunMatch(scenario, PathFromUtf8(options.plugin), observer);
 
-    if (!options.field.empty()) {
-        sim::WriteFieldPicture(scenario, field, fendrake::text::PathFromUtf8(options.field));
-        written.push_back(options.field);
-    }
-
+    // The console's record is kept even when a later output fails: it tells
+    // what happened. Everything else is put in place only when all is written.
     if (consoleFile) {
-        for (const sim::ConsoleLine& line : report.console) *consoleFile << line.text << '\n';
-        consoleFile->close();
-        if (!*consoleFile) throw std::runtime_error("--console: cannot write " + options.console);
+        std::string lines;
+        for (const sim::ConsoleLine& line : report.console) lines += line.text + '\n';
+        outputs.Write(*consoleFile, lines.data(), lines.size());
         written.insert(written.begin(), options.console);
     }
-    if (drawsFile) {
-        drawsFile->close();
-        if (!*drawsFile) throw std::runtime_error("--draws: cannot write " + options.draws);
-        written.insert(written.begin() + (consoleFile ? 1 : 0), options.draws);
-    }
-    if (reportFile) {
-        written.push_back(options.report);
-        *reportFile << sim::ReportJson(scenario, report, written);
-        reportFile->close();
-        if (!*reportFile) throw std::runtime_error("--report: cannot write " + options.report);
+    try {
+        if (fieldFile) {
+            sim::WriteFieldPicture(scenario, field, outputs.Temporary(*fieldFile));
+            written.push_back(options.field);
+        }
+        if (draws) {
+            draws->close();
+            if (!*draws)
+                throw std::runtime_error("--draws: cannot write " + options.draws + ": the disk refused the data");
+            written.insert(written.begin() + (consoleFile ? 1 : 0), options.draws);
+        }
+        if (reportFile) {
+            written.push_back(options.report);
+            const std::string json = sim::ReportJson(scenario, report, written);
+            outputs.Write(*reportFile, json.data(), json.size());
+        }
+        outputs.Commit();
+    } catch (...) {
+        if (consoleFile) outputs.Commit(*consoleFile);
+        throw;
     }
 
     std::cout << "summary:\n";
@@ -213,6 +225,7 @@ int main(int argc, char** argv) {
         "Exit status: 0 done; 1 bad input, a plug-in that cannot be loaded or a file that cannot be written;\n"
         "2 the match ran, but errors left the plug-in's callbacks and the host caught them.");
 
-    return fendrake::program::RunCommandLine(app, argc, argv, {"tarvex-sim: error: ", kExitError, sim::Shown},
-                                             [&] { return Run(options); });
+    return fendrake::program::RunCommandLine(
+        app, argc, argv, {"tarvex-sim: error: ", kExitError, [](const std::string& text) { return Shown(text); }},
+        [&] { return Run(options); });
 }

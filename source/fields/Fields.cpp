@@ -1,7 +1,9 @@
 #include "Fields.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_set>
 
 namespace fendrake::fields {
 namespace {
@@ -12,11 +14,16 @@ const Json kMissing = nullptr;
 // an error in the text names its field as the readers do.
 class PathKeeper {
 public:
-    explicit PathKeeper(std::size_t maxDepth) : maxDepth_(maxDepth) {}
+    PathKeeper(std::size_t maxDepth, const std::vector<KnownFields>& known) : maxDepth_(maxDepth), known_(known) {}
 
     // Thrown from the parser's callback to stop at a value nested too deep.
     struct TooDeep {
         std::string where;
+    };
+    // Thrown from the parser's callback to stop at a field that is refused.
+    struct Refused {
+        std::string where;
+        std::string problem;
     };
 
     bool Event(int depth, Json::parse_event_t event, const Json& parsed) {
@@ -25,9 +32,9 @@ public:
         case Json::parse_event_t::array_start:
             NextValue();
             if (std::size_t(depth) >= maxDepth_) throw TooDeep{Path()};
-            levels_.push_back({event == Json::parse_event_t::array_start, {}, -1});
+            levels_.push_back({event == Json::parse_event_t::array_start, {}, -1, {}, KnownAt(Pattern())});
             break;
-        case Json::parse_event_t::key: levels_.back().key = parsed.get<std::string>(); break;
+        case Json::parse_event_t::key: Key(parsed.get<std::string>()); break;
         case Json::parse_event_t::object_end:
         case Json::parse_event_t::array_end: levels_.pop_back(); break;
         case Json::parse_event_t::value: NextValue(); break;
@@ -46,7 +53,45 @@ private:
         bool array;
         std::string key;
         long long index;
+        std::unordered_set<std::string> keys;  // of an object, so far
+        const KnownFields* known;              // the fields it may hold, or null for any
     };
+
+    void Key(const std::string& key) {
+        Level& level = levels_.back();
+        level.key = key;
+        if (!level.keys.insert(key).second)
+            throw Refused{Path(), "given twice in one object; the second would silently replace the first"};
+        if (level.known != nullptr &&
+            std::find(level.known->fields.begin(), level.known->fields.end(), key) == level.known->fields.end()) {
+            std::string list;
+            for (const std::string& field : level.known->fields) list += (list.empty() ? "" : ", ") + field;
+            throw Refused{Path(), "unknown field (known fields: " + list + ")"};
+        }
+        if (level.keys.size() > kMaxFieldsPerObject)
+            throw Refused{Path(),
+                          "more than the limit of " + std::to_string(kMaxFieldsPerObject) + " fields in one object"};
+    }
+
+    const KnownFields* KnownAt(const std::string& pattern) const {
+        for (const KnownFields& entry : known_)
+            if (entry.path == pattern) return &entry;
+        return nullptr;
+    }
+
+    // The path with "[]" for every index, as `known` writes it.
+    std::string Pattern() const {
+        std::string path;
+        for (const Level& level : levels_) {
+            if (level.array) {
+                path += "[]";
+            } else {
+                if (!path.empty()) path += '.';
+                path += level.key;
+            }
+        }
+        return path;
+    }
     void NextValue() {
         if (!levels_.empty() && levels_.back().array) ++levels_.back().index;
     }
@@ -64,6 +109,7 @@ private:
     }
 
     std::size_t maxDepth_;
+    const std::vector<KnownFields>& known_;
     std::vector<Level> levels_;
 };
 
@@ -78,12 +124,15 @@ std::string Join(const std::string& path, const std::string& name) { return path
 
 }  // namespace
 
-Json Parse(const std::string& text, const std::string& source, std::size_t maxDepth) {
-    PathKeeper keeper(maxDepth);
+Json Parse(const std::string& text, const std::string& source, std::size_t maxDepth,
+           const std::vector<KnownFields>& known) {
+    PathKeeper keeper(maxDepth, known);
     try {
         return Json::parse(text, [&](int depth, Json::parse_event_t event, Json& parsed) {
             return keeper.Event(depth, event, parsed);
         });
+    } catch (const PathKeeper::Refused& refused) {
+        throw InputError(source + ": " + refused.where + ": " + refused.problem);
     } catch (const PathKeeper::TooDeep& deep) {
         throw InputError(source + ": " + deep.where + ": nested more than the limit of " + std::to_string(maxDepth) +
                          " levels deep");
@@ -161,13 +210,11 @@ double FieldReader::Number() const {
 
 long long FieldReader::Whole(long long lowest, long long highest) const {
     const double number = Number();
-    // Beyond 2^53 a double no longer tells whole numbers apart.
-    if (number != std::floor(number) || std::fabs(number) > 9.0e15)
-        Fail("expected a whole number, found " + value_.dump());
-    const auto whole = static_cast<long long>(number);
-    if (whole < lowest || whole > highest)
-        Fail(std::to_string(whole) + " is outside " + std::to_string(lowest) + " to " + std::to_string(highest));
-    return whole;
+    if (number != std::floor(number)) Fail("expected a whole number, found " + value_.dump());
+    // Compared as written and before any conversion: 2^64 - 1 is not -1.
+    if (number < double(lowest) || number > double(highest))
+        Fail(value_.dump() + " is outside " + std::to_string(lowest) + " to " + std::to_string(highest));
+    return static_cast<long long>(number);
 }
 
 std::vector<double> FieldReader::Numbers(std::size_t count) const {

@@ -21,7 +21,20 @@ using Json = nlohmann::ordered_json;
 // Parses JSON text; `source` names the input in errors. Throws InputError for
 // text that is not JSON, for values nested more than `maxDepth` deep and for a
 // number too large for a double, naming where.
-Json Parse(const std::string& text, const std::string& source, std::size_t maxDepth);
+//
+// An object's field given twice is refused as the parser meets it (the library
+// would keep the last silently), and so is an object of more than
+// kMaxFieldsPerObject fields; each object at a path of `known` may hold only
+// the fields listed there, and an unknown one is refused as it is met, so that
+// refusing a file takes no longer than reading it. Paths in `known` are
+// written with "[]" for any item: {"cars[]", {"player", "team", "path"}}.
+inline constexpr std::size_t kMaxFieldsPerObject = 256;
+struct KnownFields {
+    std::string path;
+    std::vector<std::string> fields;
+};
+Json Parse(const std::string& text, const std::string& source, std::size_t maxDepth,
+           const std::vector<KnownFields>& known = {});
 
 // What a value is, as errors say it: "a string (\"ten\")", "an array", ...
 std::string KindOf(const Json& value);

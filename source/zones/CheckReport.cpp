@@ -34,10 +34,67 @@ std::string AxisText(const char* name, const AxisStretch& axis, int extent) {
            Number(axis.factor) + "\n";
 }
 
+bool IsJpeg(const CheckReport& report) { return report.header.format == "JPEG"; }
+
+// What a problem is, in words, with its count and example.
+std::string Description(const Problem& p, const Survey& s) {
+    const std::string at = p.example ? ", e.g. at " + Position(p.example) : "";
+    switch (p.kind) {
+    case ProblemKind::White:
+        return std::to_string(p.count) + " sq units are white (red, green and blue all 255)" + at +
+               ": white marks both rules, so every car is demolished there";
+    case ProblemKind::MostlyMarked:
+        return std::to_string(p.count) + " sq units, more than half of the field, are marked" + at +
+               ": cars are demolished on most of the field";
+    case ProblemKind::NearMiss:
+        return std::to_string(p.count) + " sq units at " + std::to_string(kNearMissLowest) +
+               " to 254 beside a 255 of the same channel" + at + ": they look marked and mark nothing";
+    case ProblemKind::Speck:
+        return std::to_string(p.count) + " zones of at most " + std::to_string(kSpeckPictureCells) + " picture pixels" +
+               at + ": dithering or a stray click; cars are demolished there";
+    case ProblemKind::Transparency:
+        return std::to_string(p.count) + " sq units with alpha below 255" + at +
+               ": the plug-in ignores alpha and goes by the colour alone";
+    case ProblemKind::Empty:
+        return "the mask marks nothing: no car is ever demolished; the highest blue is " +
+               std::to_string(s.highestBlue) + " and the highest red is " + std::to_string(s.highestRed) +
+               ", and only 255 marks";
+    }
+    return "";
+}
+
+// What the player can do about it.
+std::string Advice(const Problem& p, const CheckReport& report) {
+    const char* kSaveLossless =
+        "save the mask as BMP or PNG: a JPEG changes colours as it compresses and cannot "
+        "keep a 255 exact";
+    switch (p.kind) {
+    case ProblemKind::White:
+        return "paint the unmarked field a colour whose blue and red are below 255, such as red 0, green 40, blue 0 "
+               "(a new canvas in most painting programs is white)";
+    case ProblemKind::MostlyMarked:
+        return "mark only the zones: paint the rest of the field a colour whose blue and red are below 255";
+    case ProblemKind::NearMiss:
+        if (IsJpeg(report)) return kSaveLossless;
+        return "paint them 255 or below " + std::to_string(kNearMissLowest) +
+               "; a soft brush or anti-aliasing leaves these";
+    case ProblemKind::Speck:
+        return "paint them over in the field's colour, or make them a zone of their own on purpose";
+    case ProblemKind::Transparency: return "make the picture opaque so that it shows what the plug-in sees";
+    case ProblemKind::Empty:
+        if (IsJpeg(report)) return kSaveLossless;
+        if (report.survey.highestBlue >= kNearMissLowest || report.survey.highestRed >= kNearMissLowest)
+            return "paint the zones with blue or red at exactly 255, with a hard brush and no anti-aliasing";
+        return "paint the zones: blue 255 where a car may not be in its own half, red 255 where it may not be in "
+               "the other side's";
+    }
+    return "";
+}
+
 }  // namespace
 
 int CheckReport::ExitCode() const noexcept {
-    if (!readable || !decodable) return 2;
+    if (!readable || !decodable || survey.overBudget) return 2;
     return survey.problems.empty() ? 0 : 1;
 }
 
@@ -45,6 +102,7 @@ nlohmann::ordered_json ToJson(const CheckReport& report) {
     using Json = nlohmann::ordered_json;
     Json out;
     out["file"] = report.file;
+    out["fileIsUtf8"] = report.fileIsUtf8;
     out["readable"] = report.readable;
     out["decodable"] = report.decodable;
     out["reason"] = report.reason.empty() ? Json(nullptr) : Json(report.reason);
@@ -71,10 +129,17 @@ nlohmann::ordered_json ToJson(const CheckReport& report) {
     for (const ZoneFound& zone : report.survey.zones)
         out["zones"].push_back({{"rule", RuleName(zone.rule)}, {"area", zone.area}, {"bbox", zone.bbox}});
     out["problems"] = Json::array();
-    for (const Problem& problem : report.survey.problems)
-        out["problems"].push_back({{"kind", ProblemName(problem.kind)},
-                                   {"count", problem.count},
-                                   {"example", problem.example ? Json(*problem.example) : Json(nullptr)}});
+    for (const Problem& problem : report.survey.problems) {
+        Json entry = {{"kind", ProblemName(problem.kind)},
+                      {"count", problem.count},
+                      {"example", problem.example ? Json(*problem.example) : Json(nullptr)}};
+        if (problem.kind == ProblemKind::Empty) {
+            entry["highestBlue"] = report.survey.highestBlue;
+            entry["highestRed"] = report.survey.highestRed;
+        }
+        entry["advice"] = Advice(problem, report);
+        out["problems"].push_back(entry);
+    }
     return out;
 }
 
@@ -105,6 +170,10 @@ std::string ToText(const CheckReport& report) {
         << AxisText("across", report.across, report.width) << AxisText("down", report.down, report.height);
 
     const Survey& s = report.survey;
+    if (s.overBudget) {
+        out << "  NOT SURVEYED: " << report.reason << "\n";
+        return out.str();
+    }
     out << "  zones: " << s.zoneCount
         << " (world units of the quarter X >= 0, Y >= 0; each applies mirrored in all four quarters)\n";
     for (const ZoneFound& zone : s.zones) {
@@ -119,26 +188,9 @@ std::string ToText(const CheckReport& report) {
         return out.str();
     }
     out << "  problems:\n";
-    for (const Problem& p : s.problems) {
-        out << "    " << ProblemName(p.kind) << ": ";
-        switch (p.kind) {
-        case ProblemKind::NearMiss:
-            out << p.count << " sq units at " << kNearMissLowest << " to 254 beside a 255 of the same channel, e.g. at "
-                << Position(p.example) << ": they look marked and mark nothing (paint them 255 or below "
-                << kNearMissLowest << "; a soft brush or anti-aliasing leaves these)";
-            break;
-        case ProblemKind::Speck:
-            out << p.count << " zones of at most " << kSpeckPictureCells << " picture pixels, e.g. at "
-                << Position(p.example) << ": dithering or a stray click; cars are demolished there";
-            break;
-        case ProblemKind::Transparency:
-            out << p.count << " sq units with alpha below 255, e.g. at " << Position(p.example)
-                << ": the plug-in ignores alpha and goes by the colour alone";
-            break;
-        case ProblemKind::Empty: out << "the mask marks nothing: no car is ever demolished"; break;
-        }
-        out << "\n";
-    }
+    for (const Problem& p : s.problems)
+        out << "    " << ProblemName(p.kind) << ": " << Description(p, s) << "\n      what to do: " << Advice(p, report)
+            << "\n";
     return out.str();
 }
 

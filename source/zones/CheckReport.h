@@ -12,7 +12,8 @@
 namespace fendrake::zones {
 
 struct CheckReport {
-    std::string file;
+    std::string file;        // as given; with each byte that is not UTF-8 shown as \xNN when fileIsUtf8 is false
+    bool fileIsUtf8 = true;  // whether the name as given was UTF-8
     bool readable = false;   // the file could be opened and read
     bool decodable = false;  // this platform's image facility decoded it
     std::string reason;      // why it is not readable or not decodable

@@ -65,6 +65,8 @@ Problem NearMisses(std::vector<std::uint8_t>& flags, int width, int height, int 
 
 const char* ProblemName(ProblemKind kind) noexcept {
     switch (kind) {
+    case ProblemKind::White: return "white";
+    case ProblemKind::MostlyMarked: return "mostly-marked";
     case ProblemKind::NearMiss: return "near-miss";
     case ProblemKind::Speck: return "speck";
     case ProblemKind::Transparency: return "transparency";

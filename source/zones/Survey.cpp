@@ -75,7 +75,8 @@ Survey SurveyRaster(const PixelRows& raster, float across, float down) {
     RunSet set;
     std::vector<RowRun> above, here;
     Problem transparency{ProblemKind::Transparency, 0, std::nullopt};
-    std::uint64_t rowTransparent = 0;
+    Problem white{ProblemKind::White, 0, std::nullopt};
+    std::uint64_t rowTransparent = 0, rowWhite = 0;
     bool anyAlmost = false;
 
     for (int y = 0; y < height; ++y) {
@@ -86,9 +87,11 @@ Survey SurveyRaster(const PixelRows& raster, float across, float down) {
             std::memcpy(f, f - width, std::size_t(width));
             for (const RowRun& run : above) set.Extend(run.id, y);
             transparency.count += rowTransparent;
+            white.count += rowWhite;
             continue;
         }
         rowTransparent = 0;
+        rowWhite = 0;
         std::uint8_t seen = 0;
         for (int x = 0; x < width; ++x) {
             const std::uint32_t argb = row[x];
@@ -98,11 +101,18 @@ Survey SurveyRaster(const PixelRows& raster, float across, float down) {
                              (red >= kNearMissLowest && red < kMarked ? kRedAlmost : 0));
             f[x] = v;
             seen |= v;
+            survey.highestBlue = std::max(survey.highestBlue, blue);
+            survey.highestRed = std::max(survey.highestRed, red);
+            // Red, green and blue all 255: a painting program's new canvas.
+            if ((argb & 0x00FFFFFFu) == 0x00FFFFFFu) {
+                if (rowWhite++ == 0 && !white.example) white.example = std::array<int, 2>{x, y};
+            }
             if (AlphaOf(argb) < kMarked) {
                 if (rowTransparent++ == 0 && !transparency.example) transparency.example = std::array<int, 2>{x, y};
             }
         }
         transparency.count += rowTransparent;
+        white.count += rowWhite;
         if (seen & (kBlueAlmost | kRedAlmost)) anyAlmost = true;
 
         here.clear();
@@ -112,6 +122,10 @@ Survey SurveyRaster(const PixelRows& raster, float across, float down) {
                 int end = x + 1;
                 while (end < width && (f[end] & kMarkedBits) == rule) ++end;
                 if (rule != 0) here.push_back({x, end, set.Add(x, end, y, rule)});
+                if (std::size_t(set.size()) > kMaxSurveyRuns) {
+                    survey.overBudget = true;
+                    return survey;
+                }
                 x = end;
             }
         }
@@ -148,6 +162,7 @@ Survey SurveyRaster(const PixelRows& raster, float across, float down) {
     for (const Gathered& g : gathered) {
         if (!g.root) continue;
         zones.push_back({Rule(g.rule), g.area, {g.x0, g.y0, g.x1, g.y1}});
+        survey.markedArea += g.area;
         if (g.area <= speckLimit) {
             ++specks.count;
             const std::array<int, 2> at{g.x0, g.y0};
@@ -166,6 +181,13 @@ Survey SurveyRaster(const PixelRows& raster, float across, float down) {
     zones.resize(listed);
     survey.zones = std::move(zones);
 
+    if (white.count > 0) survey.problems.push_back(white);
+    const double quarter = double(width) * double(height);
+    if (quarter > 0 && double(survey.markedArea) > kMostlyMarkedShare * quarter) {
+        // The largest zone holds a marked point to show.
+        survey.problems.push_back({ProblemKind::MostlyMarked, survey.markedArea,
+                                   std::array<int, 2>{survey.zones.front().bbox[0], survey.zones.front().bbox[1]}});
+    }
     if (anyAlmost) {
         Problem nearMisses = NearMisses(flags, width, height, Reach(across), Reach(down));
         if (nearMisses.count > 0) survey.problems.push_back(nearMisses);

@@ -31,7 +31,10 @@ struct ZoneFound {
     std::array<int, 4> bbox{};  // x0, y0, x1, y1: from the first unit to past the last
 };
 
-enum class ProblemKind { NearMiss, Speck, Transparency, Empty };
+// More than this share of the quarter marked is almost surely a mistake.
+inline constexpr double kMostlyMarkedShare = 0.5;
+
+enum class ProblemKind { White, MostlyMarked, NearMiss, Speck, Transparency, Empty };
 const char* ProblemName(ProblemKind kind) noexcept;
 
 struct Problem {
@@ -40,7 +43,16 @@ struct Problem {
     std::optional<std::array<int, 2>> example;  // world X, Y of the quarter; none for an empty mask
 };
 
+// The survey's own memory is about 80 bytes for each run of marked pixels in a
+// row; this many keep it, with its flags, within the 256 MiB that decoding may
+// take. Only noise or dithering comes near it.
+inline constexpr std::size_t kMaxSurveyRuns = 2'500'000;
+
 struct Survey {
+    bool overBudget = false;        // stopped at kMaxSurveyRuns: nothing else is filled in
+    std::uint64_t markedArea = 0;   // square world units marked for any rule
+    std::uint32_t highestBlue = 0;  // of every pixel; 255 marks
+    std::uint32_t highestRed = 0;
     std::uint64_t zoneCount = 0;
     std::vector<ZoneFound> zones;  // largest first, at most kListedZones
     std::vector<Problem> problems;

@@ -2,6 +2,7 @@
 
 #include "Fields.h"
 #include "MaskRules.h"
+#include "ZoneGeometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,8 +11,6 @@ namespace fendrake::zones {
 namespace {
 
 using fields::FieldReader;
-
-constexpr std::uint32_t kOpaque = 0xFF000000u;
 
 // A polygon's point lies 5 deep; the rest is room for comments.
 constexpr std::size_t kDepth = 16;
@@ -25,12 +24,24 @@ Rule ReadRule(const FieldReader& field) {
     field.Fail("expected \"own-half\", \"other-half\" or \"both\", found " + fields::KindOf(field.Value()));
 }
 
+// Coordinates and radii: beyond the limit, rounding in the fill could pass a
+// pixel, so such a number is refused rather than drawn wrong.
+std::vector<double> Coordinates(const FieldReader& field, std::size_t count) {
+    const std::vector<double> n = field.Numbers(count);
+    for (std::size_t i = 0; i < count; ++i)
+        if (!(std::fabs(n[i]) <= kCoordinateLimit))
+            field.Item(i).Fail(field.Item(i).Value().dump() + " is outside -" +
+                               std::to_string(std::int64_t(kCoordinateLimit)) + " to " +
+                               std::to_string(std::int64_t(kCoordinateLimit)) + " world units");
+    return n;
+}
+
 WorldPoint PointOf(const FieldReader& field) {
-    const std::vector<double> n = field.Numbers(2);
+    const std::vector<double> n = Coordinates(field, 2);
     return {n[0], n[1]};
 }
 
-Zone ReadZone(const FieldReader& r) {
+Zone ReadZone(const FieldReader& r, std::size_t& vertices) {
     r.RequireObject({"rule", "rect", "circle", "polygon", "name", "comment"});
     Zone zone;
     if (!r.Has("rule")) r.Fail("rule", "missing");
@@ -40,12 +51,12 @@ Zone ReadZone(const FieldReader& r) {
     if (shapes != 1) r.Fail("needs exactly one shape: \"rect\", \"circle\" or \"polygon\"");
 
     if (r.Has("rect")) {
-        const std::vector<double> n = r.Field("rect").Numbers(4);
+        const std::vector<double> n = Coordinates(r.Field("rect"), 4);
         zone.shape = Zone::Shape::Rect;
         zone.points = {{std::min(n[0], n[2]), std::min(n[1], n[3])}, {std::max(n[0], n[2]), std::max(n[1], n[3])}};
     } else if (r.Has("circle")) {
         const FieldReader circle = r.Field("circle");
-        const std::vector<double> n = circle.Numbers(3);
+        const std::vector<double> n = Coordinates(circle, 3);
         zone.shape = Zone::Shape::Circle;
         zone.points = {{n[0], n[1]}};
         zone.radius = n[2];
@@ -54,45 +65,24 @@ Zone ReadZone(const FieldReader& r) {
         const FieldReader polygon = r.Field("polygon");
         const std::size_t count = polygon.ArrayOf("[x, y] points");
         if (count < 3) polygon.Fail("needs at least 3 points, not " + std::to_string(count));
+        vertices += count;
+        if (vertices > kMaxVertices)
+            polygon.Fail("brings the points of all polygons to " + std::to_string(vertices) +
+                         ", more than the limit of " + std::to_string(kMaxVertices));
         zone.shape = Zone::Shape::Polygon;
         for (std::size_t i = 0; i < count; ++i) zone.points.push_back(PointOf(polygon.Item(i)));
     }
     return zone;
 }
 
-// Whether p lies on the segment from a to b.
-bool OnSegment(WorldPoint a, WorldPoint b, double x, double y) noexcept {
-    const double cross = (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
-    if (cross != 0.0) return false;
-    return x >= std::min(a.x, b.x) && x <= std::max(a.x, b.x) && y >= std::min(a.y, b.y) && y <= std::max(a.y, b.y);
-}
-
 bool PolygonContains(const std::vector<WorldPoint>& points, double x, double y) noexcept {
     bool inside = false;
     for (std::size_t i = 0, j = points.size() - 1; i < points.size(); j = i++) {
         const WorldPoint a = points[j], b = points[i];
-        if (OnSegment(a, b, x, y)) return true;
-        // Half-open in Y, so that a vertex on the ray is counted once.
-        if ((a.y > y) != (b.y > y)) {
-            const double crossingX = a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y);
-            if (x < crossingX) inside = !inside;
-        }
+        if (geometry::OnSegment(a, b, x, y)) return true;
+        if (geometry::Crosses(a, b, y) && x < geometry::CrossingX(a, b, y)) inside = !inside;
     }
     return inside;
-}
-
-// The range of |v| over [low, high].
-void FoldRange(double low, double high, double& foldedLow, double& foldedHigh) noexcept {
-    foldedHigh = std::max(std::fabs(low), std::fabs(high));
-    foldedLow = low <= 0.0 && high >= 0.0 ? 0.0 : std::min(std::fabs(low), std::fabs(high));
-}
-
-// Indices of the pixels whose centres, (i + 0.5) * extent / count, may lie in
-// [low, high]; one more on each side, as the exact test decides.
-void PixelRange(double low, double high, int count, int extent, int& first, int& last) noexcept {
-    const double perUnit = double(count) / double(extent);
-    first = std::max(0, int(std::floor(low * perUnit - 0.5)) - 1);
-    last = std::min(count - 1, int(std::ceil(high * perUnit - 0.5)) + 1);
 }
 
 }  // namespace
@@ -118,8 +108,37 @@ bool Zone::ReachesNegative() const noexcept {
     return std::any_of(points.begin(), points.end(), [](const WorldPoint& p) { return p.x < 0.0 || p.y < 0.0; });
 }
 
+bool Zone::FoldingChangesShape(int axis) const {
+    const auto along = [axis](const WorldPoint& p) { return axis == 0 ? p.x : p.y; };
+    if (shape == Shape::Circle) {
+        const double centre = along(points[0]);
+        return centre != 0.0 && std::fabs(centre) < radius;
+    }
+    double low = along(points[0]), high = low;
+    for (const WorldPoint& p : points) {
+        low = std::min(low, along(p));
+        high = std::max(high, along(p));
+    }
+    if (!(low < 0.0 && high > 0.0)) return false;
+    if (shape == Shape::Rect) return low != -high;
+    // A polygon is its own mirror image when its vertices are.
+    const auto mirrored = [axis](WorldPoint p) {
+        (axis == 0 ? p.x : p.y) = -(axis == 0 ? p.x : p.y);
+        return p;
+    };
+    const auto before = [](const WorldPoint& a, const WorldPoint& b) { return a.x != b.x ? a.x < b.x : a.y < b.y; };
+    std::vector<WorldPoint> own = points, mirror;
+    for (const WorldPoint& p : points) mirror.push_back(mirrored(p));
+    std::sort(own.begin(), own.end(), before);
+    std::sort(mirror.begin(), mirror.end(), before);
+    return !std::equal(own.begin(), own.end(), mirror.begin(),
+                       [](const WorldPoint& a, const WorldPoint& b) { return a.x == b.x && a.y == b.y; });
+}
+
 ZoneFile ParseZones(const std::string& text, const std::string& name) {
-    const fields::Json root = fields::Parse(text, name, kDepth);
+    const fields::Json root = fields::Parse(text, name, kDepth,
+                                            {{"", {"size", "background", "zones", "comment"}},
+                                             {"zones[]", {"rule", "rect", "circle", "polygon", "name", "comment"}}});
     const FieldReader r(name, root);
     r.RequireObject({"size", "background", "zones", "comment"});
 
@@ -144,47 +163,12 @@ ZoneFile ParseZones(const std::string& text, const std::string& name) {
     if (r.Has("zones")) {
         const FieldReader list = r.Field("zones");
         const std::size_t count = list.ArrayOf("zones");
-        for (std::size_t i = 0; i < count; ++i) zones.zones.push_back(ReadZone(list.Item(i)));
+        if (count > kMaxZones)
+            list.Fail(std::to_string(count) + " zones are more than the limit of " + std::to_string(kMaxZones));
+        std::size_t vertices = 0;
+        for (std::size_t i = 0; i < count; ++i) zones.zones.push_back(ReadZone(list.Item(i), vertices));
     }
     return zones;
-}
-
-MaskPicture BuildMask(const ZoneFile& zones) {
-    MaskPicture picture{zones.width, zones.height, {}};
-    const std::uint32_t background = kOpaque | (std::uint32_t(zones.background[0]) << 16) |
-                                     (std::uint32_t(zones.background[1]) << 8) | std::uint32_t(zones.background[2]);
-    picture.pixels.assign(std::size_t(zones.width) * std::size_t(zones.height), background);
-
-    for (const Zone& zone : zones.zones) {
-        const std::uint32_t mark = MarkOf(zone.rule);
-        double low[2], high[2];
-        if (zone.shape == Zone::Shape::Circle) {
-            FoldRange(zone.points[0].x - zone.radius, zone.points[0].x + zone.radius, low[0], high[0]);
-            FoldRange(zone.points[0].y - zone.radius, zone.points[0].y + zone.radius, low[1], high[1]);
-        } else {
-            double minX = zone.points[0].x, maxX = minX, minY = zone.points[0].y, maxY = minY;
-            for (const WorldPoint& p : zone.points) {
-                minX = std::min(minX, p.x);
-                maxX = std::max(maxX, p.x);
-                minY = std::min(minY, p.y);
-                maxY = std::max(maxY, p.y);
-            }
-            FoldRange(minX, maxX, low[0], high[0]);
-            FoldRange(minY, maxY, low[1], high[1]);
-        }
-        int firstColumn, lastColumn, firstRow, lastRow;
-        PixelRange(low[0], high[0], zones.width, kMaskWidth, firstColumn, lastColumn);
-        PixelRange(low[1], high[1], zones.height, kMaskHeight, firstRow, lastRow);
-        for (int r = firstRow; r <= lastRow; ++r) {
-            const double y = (r + 0.5) * kMaskHeight / zones.height;
-            std::uint32_t* row = picture.pixels.data() + std::size_t(r) * std::size_t(zones.width);
-            for (int c = firstColumn; c <= lastColumn; ++c) {
-                const double x = (c + 0.5) * kMaskWidth / zones.width;
-                if (zone.FoldedContains(x, y)) row[c] |= mark;
-            }
-        }
-    }
-    return picture;
 }
 
 }  // namespace fendrake::zones

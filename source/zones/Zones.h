@@ -19,6 +19,7 @@
 
 #include "MaskRules.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -44,7 +45,18 @@ struct Zone {
     bool FoldedContains(double x, double y) const noexcept;
     // Whether any of the shape lies at X < 0 or Y < 0, where folding moves it.
     bool ReachesNegative() const noexcept;
+    // Whether the shape lies across X = 0 (axis 0) or Y = 0 (axis 1) without
+    // being its own mirror image there, so that folding changes its outline: a
+    // diagonal strip across X = 0 becomes an X.
+    bool FoldingChangesShape(int axis) const;
 };
+
+// What one zones file may hold, so that a mask is made in bounded time and
+// memory, and no number is beyond what the fill computes exactly.
+inline constexpr std::size_t kZonesFileBytes = 4 * 1024 * 1024;
+inline constexpr std::size_t kMaxZones = 1000;
+inline constexpr std::size_t kMaxVertices = 100'000;     // of all polygons together
+inline constexpr double kCoordinateLimit = 1'000'000.0;  // world units, for every coordinate and radius
 
 // The sample mask's field colour: green 40, no blue, no red.
 inline constexpr int kDefaultBackground[3] = {0, 40, 0};
@@ -65,6 +77,7 @@ struct MaskPicture {
     int width = 0;
     int height = 0;
     std::vector<std::uint32_t> pixels;
+    std::vector<bool> zoneMarks;  // for each zone, whether it marks at least one pixel
 };
 
 MaskPicture BuildMask(const ZoneFile& zones);

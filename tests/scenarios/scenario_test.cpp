@@ -18,6 +18,7 @@
 #include <chrono>
 #include <thread>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -630,6 +631,13 @@ std::string ManyFrames(int count) {
     return s.dump();
 }
 
+// An object of `count` fields "k0", "k1", ..., at the top or as the field `inside`.
+std::string ManyFields(const std::string& inside, int count) {
+    std::string fields;
+    for (int i = 0; i < count; ++i) fields += (i ? ", \"k" : "\"k") + std::to_string(i) + "\": true";
+    return inside.empty() ? "{" + fields + "}" : "{\"" + inside + "\": {" + fields + "}}";
+}
+
 struct BadCase {
     const char* name;
     std::string text;
@@ -637,6 +645,71 @@ struct BadCase {
 };
 
 void PrintTo(const BadCase& c, std::ostream* os) { *os << c.name; }
+
+// Outputs that would destroy a file: refused before the match, nothing changed.
+struct BadOutput {
+    const char* name;
+    std::function<std::vector<std::string>(const std::filesystem::path& dir)> args;
+    const char* blamed;
+};
+
+void PrintTo(const BadOutput& c, std::ostream* os) { *os << c.name; }
+
+const BadOutput kBadOutputs[] = {
+    {"ConsoleOverTheScenario",
+     [](const auto& d) {
+         return std::vector<std::string>{(d / "s.json").string(), "--console", (d / "s.json").string()};
+     },
+     "which this run reads"},
+    {"ConsoleOverThePlugIn",
+     [](const auto& d) {
+         return std::vector<std::string>{(d / "s.json").string(), "--console", fendrake::test::PluginPath().string()};
+     },
+     "which this run reads"},
+    {"ConsoleAndDrawsIntoOneFile",
+     [](const auto& d) {
+         return std::vector<std::string>{"--console", (d / "c.txt").string(), "--draws", (d / "c.txt").string()};
+     },
+     "it is also the file of --console"},
+    {"DrawsThroughASymbolicLink",
+     [](const auto& d) {
+         std::filesystem::create_symlink(d / "c.txt", d / "link");
+         return std::vector<std::string>{"--draws", (d / "link").string()};
+     },
+     "it is a symbolic link"},
+    {"FieldIntoAFolder",
+     [](const auto& d) {
+         std::filesystem::create_directory(d / "sub");
+         return std::vector<std::string>{"--console", (d / "c.txt").string(), "--field", (d / "sub").string()};
+     },
+     "it is a folder"},
+    {"DrawsIntoAMissingFolder",
+     [](const auto& d) {
+         return std::vector<std::string>{"--console", (d / "c.txt").string(), "--draws",
+                                         (d / "none" / "d.jsonl").string()};
+     },
+     "No such file or directory"},
+};
+
+class TarvexSimBadOutput : public testing::TestWithParam<BadOutput> {};
+
+TEST_P(TarvexSimBadOutput, IsRefusedBeforeTheMatchAndChangesNothing) {
+    TempDir dir;
+    const std::string scenario = BaseScenario().dump();
+    std::ofstream(dir.path() / "s.json") << scenario;
+    std::ofstream(dir.path() / "c.txt") << "precious";
+    const std::string plugin = ReadFile(fendrake::test::PluginPath());
+    const Result r = RunSim(dir, GetParam().args(dir.path()));
+    EXPECT_EQ(r.exitCode, 1) << Describe(r);
+    EXPECT_NE(r.err.find(GetParam().blamed), std::string::npos) << Describe(r);
+    EXPECT_EQ(r.out.find("summary"), std::string::npos) << "no match is played";
+    EXPECT_EQ(ReadFile(dir.path() / "s.json"), scenario);
+    EXPECT_EQ(ReadFile(dir.path() / "c.txt"), "precious");
+    EXPECT_TRUE(ReadFile(fendrake::test::PluginPath()) == plugin) << "the plug-in is unchanged";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TarvexSimBadOutput, testing::ValuesIn(kBadOutputs),
+                         [](const testing::TestParamInfo<BadOutput>& info) { return std::string(info.param.name); });
 
 class TarvexSimBadScenario : public testing::TestWithParam<BadCase> {};
 
@@ -676,6 +749,14 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"UnknownCheckBox", R"({ "settings": { "Hurt Green": true } })",
                 "settings.Hurt Green: the settings panel shows no check box \"Hurt Green\" (it shows: [x] Enabled, "
                 "[x] Hurt Blue, [x] Hurt Orange, ---, [ ] Draw Debug Rendering)"},
+        BadCase{"FieldGivenTwice", R"({ "seconds": 3, "seconds": 4 })",
+                "seconds: given twice in one object; the second would silently replace the first"},
+        // Refused at the first unknown field, not after reading every one.
+        BadCase{"ManyUnknownFields", ManyFields("", 200000),
+                "k0: unknown field (known fields: description, map, match, dataFolder, ticksPerSecond, seconds, "
+                "respawnSeconds, settings, cars, camera, canvas, frames)"},
+        BadCase{"ManyCheckBoxes", ManyFields("settings", 300),
+                "settings.k256: more than the limit of 256 fields in one object"},
         // What the stand-in cannot do: each limit named with its field.
         BadCase{"TooManyCars", ManyCars(65), "cars: 65 cars are more than the limit of 64"},
         BadCase{"TooManyFrames", ManyFrames(601),

@@ -83,6 +83,11 @@ zones::CheckReport CheckMask(const std::filesystem::path& file) {
     if (!read) {
         report.decodable = false;
         report.reason = "the working raster could not be read back";
+    } else if (report.survey.overBudget) {
+        report.reason = "more than " + std::to_string(zones::kMaxSurveyRuns) +
+                        " separate runs of marked pixels (noise or dithering): check stops rather than pass its "
+                        "256 MiB budget; the plug-in would load the mask, but a mask like this is almost surely a "
+                        "mistake";
     }
     return report;
 }

@@ -1,8 +1,8 @@
 #include "Preview.h"
 
 #include "GdiPlusSession.h"
+#include "InputError.h"
 #include "MaskRaster.h"
-#include "OutputFile.h"
 #include "Utf8.h"
 
 #define STB_IMAGE_WRITE_STATIC
@@ -48,12 +48,12 @@ FieldPicture FieldOfMask(const std::filesystem::path& mask) {
     return picture;
 }
 
-void WritePng(const std::filesystem::path& file, const FieldPicture& picture) {
+std::vector<unsigned char> EncodePng(const FieldPicture& picture) {
     std::vector<unsigned char> png;
     const int stride = picture.width * 3;
     if (!stbi_write_png_to_func(Append, &png, picture.width, picture.height, 3, picture.rgb.data(), stride))
-        throw InputError("cannot write " + fendrake::text::Utf8Of(file) + ": the PNG could not be encoded");
-    WriteFileWhole(file, png.data(), png.size());
+        throw InputError("the field picture could not be encoded as a PNG");
+    return png;
 }
 
 }  // namespace fendrake::mask_tool

@@ -5,6 +5,7 @@
 #include "FieldView.h"
 
 #include <filesystem>
+#include <vector>
 
 namespace fendrake::mask_tool {
 
@@ -12,7 +13,7 @@ namespace fendrake::mask_tool {
 // InputError naming the file when it is missing or cannot be decoded.
 FieldPicture FieldOfMask(const std::filesystem::path& mask);
 
-// Writes the picture as a PNG, whole or not at all. Throws InputError naming the file.
-void WritePng(const std::filesystem::path& file, const FieldPicture& picture);
+// The picture as the bytes of a PNG file.
+std::vector<unsigned char> EncodePng(const FieldPicture& picture);
 
 }  // namespace fendrake::mask_tool

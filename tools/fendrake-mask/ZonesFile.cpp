@@ -6,18 +6,11 @@
 #include <string>
 
 namespace fendrake::mask_tool {
-namespace {
-
-// Far more than any zones file a person writes.
-constexpr std::uintmax_t kZonesFileBytes = std::uintmax_t{16} << 20;
-
-}  // namespace
-
 zones::ZoneFile ReadZones(const std::filesystem::path& file) {
     const std::string name = text::Utf8Of(file);
     std::string content;
     try {
-        content = program::ReadRegularFile(file, kZonesFileBytes, program::ReadMode::Whole).bytes;
+        content = program::ReadRegularFile(file, zones::kZonesFileBytes, program::ReadMode::Whole).bytes;
     } catch (const program::FileReadError& e) {
         throw InputError("cannot read zones file " + name + ": " + e.what());
     }

@@ -4,20 +4,24 @@
 #include "BmpFile.h"
 #include "Check.h"
 #include "Entry.h"
-#include "OutputFile.h"
+#include "Outputs.h"
 #include "Preview.h"
+#include "Shown.h"
 #include "Utf8.h"
 #include "ZonesFile.h"
 
 #include <CLI/CLI.hpp>
 
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 using namespace fendrake::mask_tool;
+using fendrake::outputs::Outputs;
+using fendrake::text::Shown;
 using namespace fendrake::zones;
 
 constexpr int kExitError = 2;
@@ -39,7 +43,18 @@ folded onto the quarter (|X|, |Y|): a zone drawn at X = -1000 also applies at X 
 Picture pixel (c, r) of a W by H picture is marked when the world point at the centre of the area it
 covers, ((c + 0.5) * 4096 / W, (r + 0.5) * 5120 / H), lies inside a folded shape; a point on the edge
 is inside; polygons follow the even-odd rule. Marked channels are exactly 255, the others keep the
-background's value; overlapping zones add up.)";
+background's value; overlapping zones add up.
+
+A zone that marks no pixel at the chosen size (beyond the field, or between pixel centres) is an
+error: nothing is written. A zone across X = 0 or Y = 0 that is not its own mirror image there is
+written with a WARNING: folding changes its outline (a diagonal strip across X = 0 becomes an X).
+
+Limits: a zones file of at most 4 MiB; at most 1000 zones and 100000 polygon points in all; every
+coordinate and radius from -1000000 to 1000000 world units. Anything beyond is refused, naming the field.
+
+The mask is written to a temporary file beside MASK.bmp and put in its place only when it is whole.
+MASK.bmp may not be the zones file, a folder, a device, a symbolic link or a file with other hard
+links; a file replaced keeps its permissions.)";
 
 constexpr const char* kCheckHelp =
     R"(Tells what the plug-in will do with a mask: decoded by this platform's image facility and stretched
@@ -50,7 +65,8 @@ row |Y|); every zone applies mirrored in all four quarters.
 
 --json prints one object:
   file, readable, decodable   the file as given; whether it could be read; whether it decodes here
-  reason                      why not readable or decodable, else null
+  fileIsUtf8                  false when the name as given is not UTF-8; file then shows each such byte as \xNN
+  reason                      why not readable, decodable or surveyed, else null
   format, bitsPerPixel, encoding, width, height
                               as the file's header says (width and height as decoded when it decodes)
   headerResolution            {dpiX, dpiY, ignored: true}, or null; the plug-in ignores it
@@ -62,14 +78,20 @@ row |Y|); every zone applies mirrored in all four quarters.
   zones                       the largest, at most 1000: {rule, area, bbox}; rule "own-half" (blue 255),
                               "other-half" (red 255) or "both"; area in square world units; bbox
                               [x0, y0, x1, y1] from the first world unit to past the last
-  problems                    each {kind, count, example}; example is [X, Y] of one instance:
+  problems                    each {kind, count, example, advice}; example is [X, Y] of one instance:
+    "white"         count: square world units with red, green and blue all 255 (a new canvas's
+                    white: it marks both rules)
+    "mostly-marked" count: square world units marked, when more than half of the field is
     "near-miss"     count: square world units with blue or red at 240 to 254 within 2 picture pixels
                     of a 255 of the same channel (an anti-aliased edge: looks marked, is not)
     "speck"         count: zones of at most 4 picture pixels (dithering or a stray click)
     "transparency"  count: square world units whose alpha is below 255 (the plug-in ignores alpha)
-    "empty"         count 0, example null: the mask marks nothing
+    "empty"         count 0, example null: the mask marks nothing; also highestBlue and highestRed,
+                    the highest values found (254 at most: only 255 marks)
+  each problem also has "advice": what to do about it (for a JPEG, to save it as BMP or PNG)
 
-Exit status: 0 no problems; 1 problems found; 2 the file cannot be read or decoded.)";
+Exit status: 0 no problems; 1 problems found; 2 the file cannot be read or decoded, or holds more than
+2500000 runs of marked pixels (noise), which check will not survey within its 256 MiB.)";
 
 constexpr const char* kPreviewHelp =
     R"(Writes a top-down PNG of the whole field (1024 by 1280 pixels, 8 world units each; X to the
@@ -78,19 +100,44 @@ right, Y down) as the plug-in mirrors the mask into all four quarters. The blue 
 line is white. Blue marks where blue cars are demolished, orange where orange cars are, stripes
 of both where both are. A picture pixel shows a zone when any world unit under it is in one.)";
 
+// "zones[2]", with the zone's name when it has one.
+std::string ZoneLabel(const Zone& zone, std::size_t index) {
+    return "zones[" + std::to_string(index) + "]" + (zone.name.empty() ? "" : " \"" + zone.name + "\"");
+}
+
 int Build(const std::string& zonesFile, const std::string& output) {
+    Outputs outputs;
+    outputs.Input(fendrake::text::PathFromUtf8(zonesFile));
+    const std::size_t maskFile = outputs.Add(fendrake::text::PathFromUtf8(output), "-o");
     const ZoneFile zones = ReadZones(fendrake::text::PathFromUtf8(zonesFile));
     const MaskPicture mask = BuildMask(zones);
+    // A zone is drawn to mark something: one that marks no pixel is a mistake
+    // that check could only report later as a missing zone.
+    for (std::size_t i = 0; i < zones.zones.size(); ++i)
+        if (!mask.zoneMarks[i])
+            throw fendrake::InputError(zonesFile + ": " + ZoneLabel(zones.zones[i], i) + ": marks no pixel of the " +
+                                       std::to_string(mask.width) + " by " + std::to_string(mask.height) +
+                                       " mask: it lies beyond the field or between pixel centres; make it larger "
+                                       "or remove it");
     const std::vector<std::uint8_t> bmp = fendrake::bmp::Encode(mask.width, mask.height, mask.pixels.data());
-    WriteFileWhole(fendrake::text::PathFromUtf8(output), bmp.data(), bmp.size());
+    outputs.Write(maskFile, bmp.data(), bmp.size());
+    outputs.Commit();
 
-    std::cout << "wrote " << output << ": " << mask.width << " by " << mask.height << " pixels, " << zones.zones.size()
-              << (zones.zones.size() == 1 ? " zone" : " zones") << "\n";
+    std::cout << "wrote " << Shown(output) << ": " << mask.width << " by " << mask.height << " pixels, "
+              << zones.zones.size() << (zones.zones.size() == 1 ? " zone" : " zones") << "\n";
     for (std::size_t i = 0; i < zones.zones.size(); ++i) {
         const Zone& zone = zones.zones[i];
-        std::cout << "  zones[" << i << "]" << (zone.name.empty() ? "" : " \"" + zone.name + "\"") << ": "
-                  << RuleName(zone.rule);
-        if (zone.ReachesNegative()) std::cout << "; drawn partly at X < 0 or Y < 0, folded onto |X|, |Y|";
+        std::cout << "  " << Shown(ZoneLabel(zone, i)) << ": " << RuleName(zone.rule);
+        const bool acrossX = zone.FoldingChangesShape(0), acrossY = zone.FoldingChangesShape(1);
+        if (acrossX || acrossY)
+            std::cout << "; WARNING: lies across "
+                      << (acrossX && acrossY ? "X = 0 and Y = 0"
+                          : acrossX          ? "X = 0"
+                                             : "Y = 0")
+                      << " and is not its own mirror image there, so folding changes its outline (a diagonal "
+                         "strip becomes an X): draw it within one quarter, or symmetric about the axis";
+        else if (zone.ReachesNegative())
+            std::cout << "; drawn partly at X < 0 or Y < 0, folded onto |X|, |Y|";
         std::cout << "\n";
     }
     std::cout << "every quarter shares the mask: each zone applies at (X, Y), (-X, Y), (X, -Y) and (-X, -Y)\n";
@@ -98,20 +145,30 @@ int Build(const std::string& zonesFile, const std::string& output) {
 }
 
 int Check(const std::string& mask, bool json) {
-    const CheckReport report = CheckMask(fendrake::text::PathFromUtf8(mask));
-    if (json)
-        std::cout << ToJson(report).dump(2) << "\n";
-    else
-        std::cout << ToText(report);
-    if (!report.readable || !report.decodable)
-        std::cerr << "fendrake-mask: " << report.file << ": " << (report.readable ? "" : "cannot be read: ")
-                  << report.reason << "\n";
+    CheckReport report = CheckMask(fendrake::text::PathFromUtf8(mask));
+    report.fileIsUtf8 = fendrake::text::IsUtf8(report.file);
+    if (!report.fileIsUtf8) report.file = Shown(report.file);
+    if (json) {
+        // Any other text that is not UTF-8 (a system's reason naming the file) is replaced, never a failure.
+        std::cout << ToJson(report).dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+    } else {
+        std::istringstream lines(ToText(report));
+        for (std::string line; std::getline(lines, line);) std::cout << Shown(line) << "\n";
+    }
+    if (!report.readable || !report.decodable || report.survey.overBudget)
+        std::cerr << "fendrake-mask: " << Shown(report.file) << ": " << (report.readable ? "" : "cannot be read: ")
+                  << Shown(report.reason) << "\n";
     return report.ExitCode();
 }
 
 int Preview(const std::string& mask, const std::string& output) {
-    WritePng(fendrake::text::PathFromUtf8(output), FieldOfMask(fendrake::text::PathFromUtf8(mask)));
-    std::cout << "wrote " << output << ": the whole field for " << mask << "\n";
+    Outputs outputs;
+    outputs.Input(fendrake::text::PathFromUtf8(mask));
+    const std::size_t pictureFile = outputs.Add(fendrake::text::PathFromUtf8(output), "-o");
+    const std::vector<unsigned char> png = EncodePng(FieldOfMask(fendrake::text::PathFromUtf8(mask)));
+    outputs.Write(pictureFile, png.data(), png.size());
+    outputs.Commit();
+    std::cout << "wrote " << Shown(output) << ": the whole field for " << Shown(mask) << "\n";
     return 0;
 }
 
@@ -141,9 +198,10 @@ int main(int argc, char** argv) {
     preview->add_option("mask", mask, "Mask picture")->type_name("MASK")->required();
     preview->add_option("-o,--output", output, "Picture to write")->type_name("FIELD.png")->required();
 
-    return fendrake::program::RunCommandLine(app, argc, argv, {"fendrake-mask: ", kExitError, {}}, [&] {
-        if (build->parsed()) return Build(zonesFile, output);
-        if (check->parsed()) return Check(mask, json);
-        return Preview(mask, output);
-    });
+    return fendrake::program::RunCommandLine(
+        app, argc, argv, {"fendrake-mask: ", kExitError, [](const std::string& text) { return Shown(text); }}, [&] {
+            if (build->parsed()) return Build(zonesFile, output);
+            if (check->parsed()) return Check(mask, json);
+            return Preview(mask, output);
+        });
 }
