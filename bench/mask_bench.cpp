@@ -1,5 +1,8 @@
-// Loading the mask beside its floor (a fresh raster's worth of memory, touched
-// once), the load of a match's first mask, and the per-tick car check.
+// The mask load at a kick-off beside its floors: a match's first load, a
+// reload of an unchanged file and of a changed one, at the size of the sample
+// mask and at full size; beside them the file's read, the warm write of the
+// raster and a fresh raster's first write. Then the check of a full-size mask
+// and the per-tick car check.
 
 #include "Bmp.h"
 #include "Check.h"
@@ -11,31 +14,54 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr std::size_t kRasterBytes = std::size_t{4096} * 5120 * 4;
 
+// A mask picture: `block`-pixel squares of blue and red, shifted by `phase`
+// blocks, each with a rim at 250 along its top, so that the check's every
+// path runs, near-misses included. The rims keep every block a zone of its own.
+fendrake::test::BmpPicture BusyMask(int width, int height, int block, int phase) {
+    fendrake::test::BmpPicture picture{width, height, std::vector<std::uint32_t>(std::size_t(width) * height)};
+    for (int v = 0; v < height; ++v)
+        for (int u = 0; u < width; ++u) {
+            const bool blue = (u / block + v / block + phase) % 2 != 0;
+            const bool rim = v % block == 0;
+            picture.pixels[std::size_t(v) * std::size_t(width) + std::size_t(u)] =
+                blue ? (rim ? 0xFF0000FA : 0xFF0000FF) : (rim ? 0xFFFA0000 : 0xFFFF0000);
+        }
+    return picture;
+}
+
+constexpr int kBlock = 64;
+
+// A host with the plug-in loaded and a mask of width x height in its data
+// folder; beside it a second mask of the same size with other pixels.
 struct Fixture {
     std::filesystem::path data;
+    std::filesystem::path mask;
+    std::filesystem::path other;
+    std::filesystem::path spare;
     sim::World world;
     sim::PluginHost host{world};
 
-    explicit Fixture(int width, int height) {
+    Fixture(int width, int height) {
         data = std::filesystem::temp_directory_path() / ("fendrake-bench-" + std::to_string(std::random_device{}()));
-        const auto mask = fendrake::MaskPathIn(data);
+        mask = fendrake::MaskPathIn(data);
+        other = mask.parent_path() / "other.bmp";
+        spare = mask.parent_path() / "spare.bmp";
         std::filesystem::create_directories(mask.parent_path());
-        fendrake::test::BmpPicture picture{width, height, std::vector<std::uint32_t>(std::size_t(width) * height)};
-        for (int v = 0; v < height; ++v)
-            for (int u = 0; u < width; ++u)
-                picture.pixels[std::size_t(v) * width + u] = (u / 64 + v / 64) % 2 ? 0xFF0000FF : 0xFFFF0000;
-        fendrake::test::WriteBmp(mask, picture);
+        fendrake::test::WriteBmp(mask, BusyMask(width, height, kBlock, 0));
+        fendrake::test::WriteBmp(other, BusyMask(width, height, kBlock, 1));
         world.dataFolder = data;
         host.Load(FENDRAKE_PLUGIN_PATH);
     }
@@ -44,10 +70,126 @@ struct Fixture {
         std::error_code ignored;
         std::filesystem::remove_all(data, ignored);
     }
+    void Load() { world.FireEvent(Tarvex::Events::kTeamBeginPlay); }
+    // The other mask takes the mask's place, by name only: both stay in the page cache.
+    void Swap() {
+        std::filesystem::rename(mask, spare);
+        std::filesystem::rename(other, mask);
+        std::filesystem::rename(spare, other);
+    }
+    // Only loads that found and decoded the picture are the ones measured.
+    void Verify(benchmark::State& state) const {
+        const auto& lines = world.console.lines;
+        if (lines.empty() || lines.back().rfind("Attempting to load image at ", 0) != 0 ||
+            !world.callbackErrors.empty() || world.console.lines.size() % 2 != 0)
+            state.SkipWithError("the mask did not load");
+    }
 };
 
-// The floor: every load allocates a new raster and writes all of it.
-void BM_RasterFloor(benchmark::State& state) {
+// A match's first load: no raster is held, as the mask is cleared (on a map
+// without one) before each load, outside the timing.
+void FirstLoad(benchmark::State& state, int width, int height) {
+    Fixture f(width, height);
+    const std::string stadium = f.world.map;
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.world.map = "Park_P";
+        f.Load();
+        f.world.map = stadium;
+        state.ResumeTiming();
+        f.Load();
+    }
+    f.Verify(state);
+}
+
+// A kick-off's reload of the file the mask in force was made from.
+void ReloadUnchanged(benchmark::State& state, int width, int height) {
+    Fixture f(width, height);
+    f.Load();
+    for (auto _ : state) f.Load();
+    f.Verify(state);
+}
+
+// A kick-off's reload after the file changed: two masks take turns at its place.
+void ReloadChanged(benchmark::State& state, int width, int height) {
+    Fixture f(width, height);
+    f.Load();
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.Swap();
+        state.ResumeTiming();
+        f.Load();
+    }
+    f.Verify(state);
+}
+
+// The floor of every load: the file's bytes read, from the page cache, into
+// memory already touched.
+void FloorReadFile(benchmark::State& state, int width, int height) {
+    Fixture f(width, height);
+    std::vector<unsigned char> bytes(std::filesystem::file_size(f.mask));
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(f.mask.string().c_str(), "rb");
+        const std::size_t got = file != nullptr ? std::fread(bytes.data(), 1, bytes.size(), file) : 0;
+        if (file != nullptr) std::fclose(file);
+        if (got != bytes.size()) state.SkipWithError("the file could not be read");
+        benchmark::DoNotOptimize(bytes.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes.size()));
+}
+
+BENCHMARK_CAPTURE(FirstLoad, 1024x1280, 1024, 1280)
+    ->Name("BM_FirstLoad1024x1280")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(ReloadUnchanged, 1024x1280, 1024, 1280)
+    ->Name("BM_ReloadUnchanged1024x1280")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(ReloadChanged, 1024x1280, 1024, 1280)
+    ->Name("BM_ReloadChanged1024x1280")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(FloorReadFile, 1024x1280, 1024, 1280)
+    ->Name("BM_FloorReadFile1024x1280")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(FirstLoad, 4096x5120, 4096, 5120)
+    ->Name("BM_FirstLoad4096x5120")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(ReloadUnchanged, 4096x5120, 4096, 5120)
+    ->Name("BM_ReloadUnchanged4096x5120")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(ReloadChanged, 4096x5120, 4096, 5120)
+    ->Name("BM_ReloadChanged4096x5120")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(FloorReadFile, 4096x5120, 4096, 5120)
+    ->Name("BM_FloorReadFile4096x5120")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The floor of every load that writes the raster: one write of all of it,
+// its pages already mapped, as a reload finds the raster it holds.
+void BM_FloorWarmWrite(benchmark::State& state) {
+    void* raster = std::malloc(kRasterBytes);
+    benchmark::DoNotOptimize(raster);
+    std::memset(raster, 0, kRasterBytes);
+    int value = 0;
+    for (auto _ : state) {
+        std::memset(raster, ++value & 0xFF, kRasterBytes);
+        benchmark::ClobberMemory();
+    }
+    std::free(raster);
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kRasterBytes));
+}
+BENCHMARK(BM_FloorWarmWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A match's first load also allocates its raster: a fresh one, written once.
+void BM_FloorFreshRaster(benchmark::State& state) {
     for (auto _ : state) {
         void* raster = std::malloc(kRasterBytes);
         // Escapes first, so the compiler cannot turn malloc and memset into calloc.
@@ -58,77 +200,14 @@ void BM_RasterFloor(benchmark::State& state) {
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kRasterBytes));
 }
-BENCHMARK(BM_RasterFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FloorFreshRaster)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The whole load, as every team begin-play event starts it: after the first,
-// over the raster held.
-void BM_LoadMask1024x1280(benchmark::State& state) {
-    Fixture f(1024, 1280);
-    for (auto _ : state) f.world.FireEvent(Tarvex::Events::kTeamBeginPlay);
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kRasterBytes));
-    // Only a load that found and decoded the picture is the one measured.
-    const auto& lines = f.world.console.lines;
-    if (lines.size() != 2 * std::size_t(state.iterations()) ||
-        lines.back().rfind("Attempting to load image at ", 0) != 0 || !f.world.callbackErrors.empty())
-        state.SkipWithError("the mask did not load");
-}
-BENCHMARK(BM_LoadMask1024x1280)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The load that finds no raster held, as the first of a match does: the mask
-// is cleared (on a map without one) before each load, outside the timing.
-void BM_FirstLoadMask1024x1280(benchmark::State& state) {
-    Fixture f(1024, 1280);
-    const std::string stadium = f.world.map;
-    for (auto _ : state) {
-        state.PauseTiming();
-        f.world.map = "Park_P";
-        f.world.FireEvent(Tarvex::Events::kTeamBeginPlay);
-        f.world.map = stadium;
-        state.ResumeTiming();
-        f.world.FireEvent(Tarvex::Events::kTeamBeginPlay);
-    }
-    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(kRasterBytes));
-    const auto& lines = f.world.console.lines;
-    if (lines.empty() || lines.back().rfind("Attempting to load image at ", 0) != 0 || !f.world.callbackErrors.empty())
-        state.SkipWithError("the mask did not load");
-}
-BENCHMARK(BM_FirstLoadMask1024x1280)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// A full-size mask: 64-pixel blocks of blue and red, each with a rim at 250
-// along its top, so that the check's every path runs, near-misses included.
-// The rims keep every block a zone of its own.
-constexpr int kBlock = 64;
 constexpr std::size_t kBusyZones = std::size_t(fendrake::kMaskWidth / kBlock) * (fendrake::kMaskHeight / kBlock);
-void WriteBusyFullSizeMask(const std::filesystem::path& file) {
-    fendrake::test::BmpPicture picture{
-        fendrake::kMaskWidth, fendrake::kMaskHeight,
-        std::vector<std::uint32_t>(std::size_t(fendrake::kMaskWidth) * fendrake::kMaskHeight)};
-    for (int v = 0; v < picture.height; ++v)
-        for (int u = 0; u < picture.width; ++u) {
-            const bool blue = (u / kBlock + v / kBlock) % 2 != 0;
-            const bool rim = v % kBlock == 0;
-            picture.pixels[std::size_t(v) * std::size_t(picture.width) + std::size_t(u)] =
-                blue ? (rim ? 0xFF0000FA : 0xFF0000FF) : (rim ? 0xFFFA0000 : 0xFFFF0000);
-        }
-    fendrake::test::WriteBmp(file, picture);
-}
-
-// The plug-in's load of a full-size mask, beside the check of the same file.
-void BM_LoadMask4096x5120(benchmark::State& state) {
-    Fixture f(16, 20);
-    WriteBusyFullSizeMask(fendrake::MaskPathIn(f.data));
-    for (auto _ : state) f.world.FireEvent(Tarvex::Events::kTeamBeginPlay);
-    if (f.world.console.lines.size() != 2 * std::size_t(state.iterations()) ||
-        f.world.console.lines.back().rfind("Attempting to load image at ", 0) != 0)
-        state.SkipWithError("the mask did not load");
-}
-BENCHMARK(BM_LoadMask4096x5120)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // fendrake-mask check: the same decode and stretch, then the survey of zones and problems.
 void BM_CheckMask4096x5120(benchmark::State& state) {
-    Fixture f(16, 20);
-    const auto mask = fendrake::MaskPathIn(f.data);
-    WriteBusyFullSizeMask(mask);
+    Fixture f(fendrake::kMaskWidth, fendrake::kMaskHeight);
+    const auto mask = f.mask;
     std::size_t zones = 0;
     std::string reason;
     for (auto _ : state) {
@@ -143,9 +222,8 @@ BENCHMARK(BM_CheckMask4096x5120)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The check's own part: the survey of a raster already loaded.
 void BM_SurveyRaster4096x5120(benchmark::State& state) {
-    Fixture f(16, 20);
-    const auto mask = fendrake::MaskPathIn(f.data);
-    WriteBusyFullSizeMask(mask);
+    Fixture f(fendrake::kMaskWidth, fendrake::kMaskHeight);
+    const auto mask = f.mask;
     fendrake::MaskRaster raster;
     if (raster.Load(mask) != fendrake::MaskRaster::Outcome::Loaded) state.SkipWithError("the mask did not load");
     std::size_t zones = 0;

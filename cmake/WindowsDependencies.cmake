@@ -47,6 +47,11 @@ file(COPY /usr/include/stb/stb_image_write.h DESTINATION ${header_root}/stb)
 add_library(stb_image_write_headers INTERFACE)
 target_include_directories(stb_image_write_headers SYSTEM INTERFACE ${header_root}/stb)
 
+# xxHash, header-only: the digest of a mask file's bytes.
+file(COPY /usr/include/xxhash.h DESTINATION ${header_root}/xxhash)
+add_library(xxhash_headers INTERFACE)
+target_include_directories(xxhash_headers SYSTEM INTERFACE ${header_root}/xxhash)
+
 set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(${FENDRAKE_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)

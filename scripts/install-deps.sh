@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config git clang-format
-  libfmt-dev libimgui-dev libstb-dev
+  libfmt-dev libimgui-dev libstb-dev libxxhash-dev
   libpng-dev libjpeg62-turbo-dev libgif-dev
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev

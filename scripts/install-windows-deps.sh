@@ -11,7 +11,8 @@ packages=(
   cmake ninja-build pkg-config dpkg-dev
   g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64
   wine wine64
-  googletest libfmt-dev libcli11-dev nlohmann-json3-dev
+  googletest libfmt-dev libcli11-dev nlohmann-json3-dev libxxhash-dev
+  imagemagick python3-pil
   emscripten
 )
 sudo_cmd=()

@@ -12,6 +12,11 @@ cmake --build --preset windows -j2
 # The player's ZIP, which a test unpacks and loads.
 cmake --build --preset windows -j2 --target package
 
+# Our layer's side of the differential test of GDI+ against our image layer:
+# decode_dump of the Linux developer build (scripts/test.sh configures it).
+[[ -f build/dev/build.ninja ]] || cmake --preset dev
+cmake --build --preset dev --target decode_dump
+
 export WINEPREFIX="$PWD/build/windows/wineprefix"
 export WINEDEBUG=-all
 # No .NET or HTML engine is needed; without this a new prefix asks to install them.

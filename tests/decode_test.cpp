@@ -91,6 +91,16 @@ BmpPicture Sample(int width, int height) {
 // ---------------------------------------------------------------------------
 // Each format GDI+ reads, in its common forms
 
+// A BMP whose pixels start `gap` bytes after its headers, where its pixel
+// offset says, as some programs write them.
+Bytes WithGapBeforePixels(Bytes bmp, std::size_t gap) {
+    const std::size_t offset = bmp[10] | std::size_t(bmp[11]) << 8 | std::size_t(bmp[12]) << 16;
+    bmp.insert(bmp.begin() + std::ptrdiff_t(offset), gap, 0xAB);
+    const std::size_t moved = offset + gap;
+    for (int i = 0; i < 4; ++i) bmp[10 + std::size_t(i)] = std::uint8_t(moved >> (8 * i));
+    return bmp;
+}
+
 struct FormatCase {
     const char* name;
     std::function<Bytes(const BmpPicture&)> encode;
@@ -112,7 +122,12 @@ using Kind = PngOptions::Kind;
 
 const FormatCase kFormatCases[] = {
     {"Bmp24", [](const BmpPicture& p) { return fendrake::test::EncodeBmp(p); }, Opaque},
-    {"Bmp32", [](const BmpPicture& p) { return fendrake::test::EncodeBmp(p, {.bitsPerPixel = 32}); }, Same},
+    // GDI+ takes a BMP's pixels as opaque, whatever its alpha mask says.
+    {"Bmp32", [](const BmpPicture& p) { return fendrake::test::EncodeBmp(p, {.bitsPerPixel = 32}); }, Opaque},
+    {"Bmp24GapBeforePixels", [](const BmpPicture& p) { return WithGapBeforePixels(fendrake::test::EncodeBmp(p), 6); },
+     Opaque},
+    {"Bmp32TopDown",
+     [](const BmpPicture& p) { return fendrake::test::EncodeBmp(p, {.bitsPerPixel = 32, .topDown = true}); }, Opaque},
     {"PngRgba8", [](const BmpPicture& p) { return fendrake::test::EncodePng(p); }, Same},
     {"PngRgba16", [](const BmpPicture& p) { return fendrake::test::EncodePng(p, {.bitDepth = 16}); }, Same},
     {"PngRgb8", [](const BmpPicture& p) { return fendrake::test::EncodePng(p, {.kind = Kind::Rgb}); }, Opaque},
@@ -167,8 +182,8 @@ TEST_P(Format, DecodesEveryPixel) {
 INSTANTIATE_TEST_SUITE_P(Pictures, Format, ::testing::ValuesIn(kFormatCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A GIF's first picture on its logical screen: what it does not cover, and
-// its transparent colour, read 0.
+// A GIF's first picture on its logical screen: what it does not cover reads
+// 0, and its transparent colour keeps its red, green and blue at alpha 0.
 TEST(Gif, PlacesItsPictureOnTheScreen) {
     const BmpPicture picture = Sample(5, 4);
     const ARGB transparent = picture.pixels[0] & 0xFFFFFF;
@@ -183,7 +198,7 @@ TEST(Gif, PlacesItsPictureOnTheScreen) {
             ARGB wanted = 0;
             if (inside) {
                 const ARGB p = picture.pixels[std::size_t(y - 2) * 5 + std::size_t(x - 3)] & 0xFFFFFF;
-                wanted = p == transparent ? 0u : p | 0xFF000000u;
+                wanted = p == transparent ? p : p | 0xFF000000u;
             }
             EXPECT_EQ(decoded.pixels[std::size_t(y) * 9 + std::size_t(x)], wanted) << "at " << x << "," << y;
         }
@@ -264,8 +279,9 @@ const RleCase kRleCases[] = {
     {"Rle4", 4, 2, 4, {4, 0x12, 0, 0, 0, 3, 0x31, 0x20, 0, 1}, {kWhite, kRed, kBlue, 0, kRed, kBlue, kRed, kBlue}},
     // Every row ended by its end-of-row code, without an end-of-picture code.
     {"Rle8RowsFilledWithoutEnd", 2, 2, 8, {2, 1, 0, 0, 2, 2, 0, 0}, {kBlue, kBlue, kRed, kRed}},
-    {"RunPastRowEnd", 3, 2, 8, {4, 1, 0, 1}, {}},
-    {"LiteralPastRowEnd", 2, 2, 8, {0, 3, 1, 1, 1, 0, 0, 1}, {}},
+    // ImageMagick pads each row to 4 pixels: what reaches past the row's end is dropped.
+    {"RunPastRowEnd", 3, 2, 8, {4, 1, 0, 0, 2, 2, 0, 1}, {kBlue, kBlue, 0, kRed, kRed, kRed}},
+    {"LiteralPastRowEnd", 2, 2, 8, {0, 3, 1, 2, 1, 0, 0, 1}, {0, 0, kRed, kBlue}},
     {"JumpPastTop", 2, 2, 8, {0, 2, 0, 2, 0, 1}, {}},
     {"JumpPastRowEnd", 2, 2, 8, {0, 2, 3, 0, 0, 1}, {}},
     {"IndexPastPalette", 2, 1, 8, {2, 9, 0, 1}, {}},

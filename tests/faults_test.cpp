@@ -66,6 +66,7 @@ TEST_P(LayerFault, LeavesNoMaskAndTheNextLoadWorks) {
         p.world.map = "UtopiaStadium_P";
     }
 
+    p.WriteMask(Filled(4, 4, kBlue));  // a changed file, which the load decodes
     p.Lines().clear();
     {
         const InjectedFault fault(c.fault);
@@ -115,6 +116,7 @@ TEST(LayerFault, LockBitsLeavesAnEmptyMaskOrNone) {
     p.Enable();
     p.BeginPlay();
     ASSERT_TRUE(MaskInForce(p));
+    p.WriteMask(Filled(4, 4, kBlue));  // a changed file, which the load decodes and writes
     {
         const InjectedFault fault("lockbits");
         p.BeginPlay();
@@ -122,6 +124,24 @@ TEST(LayerFault, LockBitsLeavesAnEmptyMaskOrNone) {
     EXPECT_TRUE(p.ErrorLines().empty());
     EXPECT_FALSE(MaskInForce(p)) << "a raster that could not be written marks nothing";
     p.BeginPlay();
+    EXPECT_TRUE(MaskInForce(p));
+}
+
+// A file whose bytes are those the mask in force was made from is neither
+// decoded nor written again: a reload asks the layer for nothing that can fail.
+TEST(LayerFault, AnUnchangedFileReloadsWithoutTheLayer) {
+    LoadedPlugin p;
+    p.WriteMask(Filled(8, 8, kBlue));
+    p.Enable();
+    p.BeginPlay();
+    ASSERT_TRUE(MaskInForce(p));
+    p.Lines().clear();
+    {
+        const InjectedFault fault("alloc,raster,lockbits");
+        p.BeginPlay();
+    }
+    EXPECT_EQ(p.Lines(),
+              (std::vector<std::string>{"On utopia!", "Attempting to load image at " + p.MaskPath().generic_string()}));
     EXPECT_TRUE(MaskInForce(p));
 }
 

@@ -111,7 +111,8 @@ struct DecodeCase {
 };
 
 ARGB DecodeColour(int x, int y) {
-    // Every channel varies; alpha is 0 at the origin, which a 24-bit file turns into 255.
+    // Every channel varies; alpha is 0 at the origin, which a BMP reads as 255,
+    // as GDI+ takes a BMP's pixels as opaque.
     return (ARGB((x * 37 + y * 11) & 0xFF) << 24) | (ARGB(x * 50 + 3) << 16) | (ARGB(y * 60 + 7) << 8) |
            ARGB(x ^ (y * 29));
 }
@@ -138,17 +139,67 @@ TEST_P(Decode, KeepsEveryPixelWithRowZeroAtTheTop) {
     ASSERT_EQ(bitmap->GetLastStatus(), Gdiplus::Ok);
     ASSERT_EQ(bitmap->GetWidth(), Gdiplus::UINT(c.width));
     ASSERT_EQ(bitmap->GetHeight(), Gdiplus::UINT(c.height));
-    const ARGB dropAlpha = c.bitsPerPixel == 24 ? 0xFF000000u : 0u;
+    const ARGB opaque = 0xFF000000u;
     for (int y = 0; y < c.height; ++y) {
         for (int x = 0; x < c.width; ++x) {
             Gdiplus::Color colour;
             ASSERT_EQ(bitmap->GetPixel(x, y, &colour), Gdiplus::Ok);
-            EXPECT_EQ(colour.GetValue(), DecodeColour(x, y) | dropAlpha) << "at " << x << "," << y;
+            EXPECT_EQ(colour.GetValue(), DecodeColour(x, y) | opaque) << "at " << x << "," << y;
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Bmp, Decode, ::testing::ValuesIn(kDecodeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A lock with the caller's buffer: the pixels GetPixel reads, written into
+// the caller's rows, for a picture decoded from its file and for one decoded
+// from bytes in memory (which writes them straight from the bytes).
+struct CallersBufferCase {
+    const char* name;
+    int bitsPerPixel;
+    bool fromMemory;
+    Gdiplus::Rect area;  // width 0: the whole picture
+};
+
+const CallersBufferCase kCallersBufferCases[] = {
+    {"FromFileWhole", 24, false, {}},
+    {"FromMemoryWhole", 24, true, {}},
+    {"FromMemoryWhole32", 32, true, {}},
+    {"FromMemoryPart", 24, true, {2, 1, 3, 4}},
+};
+
+class CallersBuffer : public ImageFiles, public ::testing::WithParamInterface<CallersBufferCase> {};
+
+TEST_P(CallersBuffer, HoldsThePixelsGetPixelReads) {
+    const CallersBufferCase& c = GetParam();
+    const BmpPicture picture = MakePicture(7, 6, DecodeColour);
+    const std::vector<std::uint8_t> bytes = fendrake::test::EncodeBmp(picture, {.bitsPerPixel = c.bitsPerPixel});
+    fendrake::test::WriteBmp(Path("p.bmp"), picture, {.bitsPerPixel = c.bitsPerPixel});
+    const std::unique_ptr<Picture> bitmap(c.fromMemory ? new Picture(bytes.data(), bytes.size())
+                                                       : new Picture(Path("p.bmp").wstring().c_str()));
+    ASSERT_EQ(bitmap->GetLastStatus(), Gdiplus::Ok);
+    const Gdiplus::Rect area = c.area.Width != 0 ? c.area : Gdiplus::Rect(0, 0, 7, 6);
+    constexpr int kStride = 9;  // pixels a row of the caller's, more than the picture's
+    std::vector<ARGB> rows(std::size_t(kStride) * std::size_t(area.Height), 0x12345678u);
+    Gdiplus::BitmapData data{};
+    data.Stride = kStride * int(sizeof(ARGB));
+    data.Scan0 = rows.data();
+    ASSERT_EQ(bitmap->LockBits(&area, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf,
+                               PixelFormat32bppARGB, &data),
+              Gdiplus::Ok);
+    ASSERT_EQ(bitmap->UnlockBits(&data), Gdiplus::Ok);
+    for (int y = 0; y < area.Height; ++y)
+        for (int x = 0; x < kStride; ++x) {
+            const ARGB wanted = x < area.Width ? DecodeColour(area.X + x, area.Y + y) | 0xFF000000u : 0x12345678u;
+            EXPECT_EQ(rows[std::size_t(y * kStride + x)], wanted) << "at " << x << "," << y;
+        }
+    Gdiplus::Color colour;
+    ASSERT_EQ(bitmap->GetPixel(6, 5, &colour), Gdiplus::Ok);
+    EXPECT_EQ(colour.GetValue(), DecodeColour(6, 5) | 0xFF000000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bmp, CallersBuffer, ::testing::ValuesIn(kCallersBufferCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
@@ -242,120 +293,6 @@ INSTANTIATE_TEST_SUITE_P(Files, BrokenFile, ::testing::ValuesIn(kBrokenCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
-// Stretching a picture into a raster
-
-struct StretchCase {
-    const char* name;
-    int pictureWidth;
-    int pictureHeight;
-    std::vector<std::pair<float, float>> scales;  // ScaleTransform calls, in order; empty: fill the raster
-    int x = 0;
-    int y = 0;
-    int rasterWidth = kRasterWidth;
-    int rasterHeight = kRasterHeight;
-    std::int32_t pixelsPerMetre = 2835;  // drawing ignores resolution
-};
-
-const StretchCase kStretchCases[] = {
-    {"Double", 2048, 2560, {}},
-    {"Uneven", 1000, 1000, {}, 0, 0, kRasterWidth, kRasterHeight, 3780},
-    {"Same", 4096, 5120, {}},
-    {"Shrink", 5000, 300, {}},
-    {"TwoCalls", 1024, 1280, {{2.0f, 1.0f}, {2.0f, 4.0f}}},
-    {"OffsetInside", 10, 6, {{3.0f, 2.5f}}, 4, 7, 64, 48},
-    {"OverhangingEdges", 50, 40, {{1.5f, 1.25f}}, -3, -2, 40, 30},
-    {"OutsideRaster", 8, 8, {{2.0f, 2.0f}}, 40, 0, 64, 64},
-    // Scales at which rounding puts a centre inside the picture but its
-    // quotient just outside, so that the clamp decides.
-    {"ClampAtRightEdge", 17, 3, {{1.44117653f, 1.0f}}, 0, 0, 32, 3},
-    {"ClampAtLeftEdge", 3, 2, {{12.833334f, 1.0f}}, 3, 0, 80, 2},
-};
-
-// The drawing rule: target index t takes source index floor((t + 0.5) / s)
-// minus the offset, clamped, when its centre lies inside the scaled picture.
-std::optional<int> SourceIndex(int t, int offset, int extent, float s) {
-    const float centre = float(t) + 0.5f;
-    if (centre < float(offset) * s || centre >= float(offset + extent) * s) return std::nullopt;
-    const int index = int(std::floor(centre / s)) - offset;
-    return std::clamp(index, 0, extent - 1);
-}
-
-class Stretch : public ImageFiles, public ::testing::WithParamInterface<StretchCase> {};
-
-TEST_P(Stretch, FollowsTheNearestPixelRule) {
-    const StretchCase& c = GetParam();
-    fendrake::test::WriteBmp(Path("picture.bmp"), MakePicture(c.pictureWidth, c.pictureHeight, Distinct),
-                             {.bitsPerPixel = 32, .pixelsPerMetre = c.pixelsPerMetre});
-    const auto picture = Load(Path("picture.bmp"));
-    ASSERT_NE(picture, nullptr);
-    ASSERT_EQ(picture->GetWidth(), Gdiplus::UINT(c.pictureWidth));
-
-    std::vector<std::pair<float, float>> scales = c.scales;
-    if (scales.empty())
-        scales.emplace_back(float(c.rasterWidth) / float(c.pictureWidth),
-                            float(c.rasterHeight) / float(c.pictureHeight));
-    float sx = 1.0f;
-    float sy = 1.0f;
-    const std::unique_ptr<Picture> raster(new Picture(c.rasterWidth, c.rasterHeight));
-    ASSERT_NE(raster, nullptr);
-    {
-        Gdiplus::Graphics graphics(raster.get());
-        for (std::size_t i = 0; i < scales.size(); ++i) {
-            const auto order = i % 2 ? Gdiplus::MatrixOrderAppend : Gdiplus::MatrixOrderPrepend;
-            ASSERT_EQ(graphics.ScaleTransform(scales[i].first, scales[i].second, order), Gdiplus::Ok);
-            sx *= scales[i].first;
-            sy *= scales[i].second;
-        }
-        ASSERT_EQ(graphics.DrawImage(picture.get(), c.x, c.y), Gdiplus::Ok);
-    }
-
-    std::vector<std::optional<int>> columns(std::size_t(c.rasterWidth));
-    for (int X = 0; X < c.rasterWidth; ++X) columns[std::size_t(X)] = SourceIndex(X, c.x, c.pictureWidth, sx);
-    std::vector<std::optional<int>> rows(std::size_t(c.rasterHeight));
-    for (int Y = 0; Y < c.rasterHeight; ++Y) rows[std::size_t(Y)] = SourceIndex(Y, c.y, c.pictureHeight, sy);
-    EXPECT_TRUE(raster->Matches([&](int X, int Y) {
-        const std::optional<int>& u = columns[std::size_t(X)];
-        const std::optional<int>& v = rows[std::size_t(Y)];
-        return u && v ? Distinct(*u, *v) : 0u;
-    }));
-}
-
-INSTANTIATE_TEST_SUITE_P(Rule, Stretch, ::testing::ValuesIn(kStretchCases),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// Zones of full-intensity colour keep their exact bytes and sharp borders:
-// a 2x2 picture stretched to the raster splits it into four exact quadrants.
-TEST_F(ImageFiles, StretchedZonesStayExact) {
-    constexpr ARGB kZones[2][2] = {{0xFFFF0000u, 0xFF00FF00u}, {0x800000FFu, 0xFFFFFFFFu}};
-    fendrake::test::WriteBmp(Path("zones.bmp"), {2, 2, {kZones[0][0], kZones[0][1], kZones[1][0], kZones[1][1]}},
-                             {.bitsPerPixel = 32});
-    const auto picture = Load(Path("zones.bmp"));
-    const std::unique_ptr<Picture> raster(new Picture(kRasterWidth, kRasterHeight));
-    ASSERT_NE(raster, nullptr);
-    {
-        Gdiplus::Graphics graphics(raster.get());
-        graphics.ScaleTransform(float(kRasterWidth) / 2.0f, float(kRasterHeight) / 2.0f);
-        ASSERT_EQ(graphics.DrawImage(picture.get(), 0, 0), Gdiplus::Ok);
-    }
-    EXPECT_TRUE(raster->Matches([&](int X, int Y) { return kZones[Y >= kRasterHeight / 2][X >= kRasterWidth / 2]; }));
-}
-
-// What the plug-in does when its picture could not be decoded: the scale
-// factors are infinite and the picture has no pixels.
-TEST_F(ImageFiles, FailedPictureDrawsNothing) {
-    const auto picture = Load(Path("absent.bmp"));
-    const std::unique_ptr<Picture> raster(new Picture(64, 64));
-    {
-        Gdiplus::Graphics graphics(raster.get());
-        const float infinite = std::numeric_limits<float>::infinity();
-        EXPECT_NE(graphics.ScaleTransform(infinite, infinite), Gdiplus::Ok);
-        EXPECT_NE(graphics.DrawImage(picture.get(), 0, 0), Gdiplus::Ok);
-        EXPECT_NE(graphics.GetLastStatus(), Gdiplus::Ok);
-    }
-    EXPECT_TRUE(raster->Matches([](int, int) { return 0u; }));
-}
-
-// ---------------------------------------------------------------------------
 // Rasters
 
 TEST(Raster, StartsWithEveryPixelZero) {
@@ -398,8 +335,6 @@ TEST_P(RasterRefused, LeavesNoRaster) {
     ASSERT_NE(raster, nullptr);
     EXPECT_EQ(raster->GetLastStatus(), c.status);
     EXPECT_EQ(raster->GetWidth(), 0u);
-    Gdiplus::Graphics graphics(raster.get());
-    EXPECT_NE(graphics.GetLastStatus(), Gdiplus::Ok);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RasterRefused, ::testing::ValuesIn(kRefusedRasters),

@@ -415,3 +415,88 @@ TEST(MaskLoading, ReloadingKeepsOneRasterAndReadsTheFileAfresh) {
     EXPECT_FALSE(BlueAt(p, 10, 10));
     // A raster left behind by a reload would show as a leak when the test ends.
 }
+
+// A reload at every kick-off: what it does when the file has changed since the
+// mask in force was made from it, and when it has not, is what a first load of
+// the file would do, lines and mask alike.
+struct ReloadCase {
+    const char* name;
+    // Changes the file (or not) after an all-blue 8 by 8 mask was loaded.
+    void (*change)(const std::filesystem::path& mask);
+    std::vector<std::string> lines;  // after "On utopia!"; "@" stands for the path as shown
+    bool blue;                       // whether the reloaded mask marks blue
+};
+
+class Reload : public testing::TestWithParam<ReloadCase> {};
+
+TEST_P(Reload, MakesTheMaskAFirstLoadOfTheFileWould) {
+    const ReloadCase& c = GetParam();
+    EnforcingBlueMask p;
+    ASSERT_TRUE(BlueAt(p, 10, 10));
+    c.change(p.MaskPath());
+    p.Lines().clear();
+    p.BeginPlay();
+    std::vector<std::string> expected{"On utopia!"};
+    for (std::string line : c.lines) {
+        if (const auto at = line.find('@'); at != std::string::npos)
+            line.replace(at, 1, fendrake::test::ShownPath(p.MaskPath()));
+        expected.push_back(line);
+    }
+    EXPECT_EQ(p.Lines(), expected);
+    EXPECT_EQ(BlueAt(p, 10, 10), c.blue);
+    EXPECT_EQ(BlueAt(p, 4095, 5119), c.blue) << "the whole raster, to its last pixel";
+}
+
+// The file written anew with the same size and time stamp as before: only its
+// bytes tell that it changed.
+void SameSizeAndTimeOtherBytes(const std::filesystem::path& mask) {
+    const auto stamp = std::filesystem::last_write_time(mask);
+    const auto size = std::filesystem::file_size(mask);
+    fendrake::test::WriteBmp(mask, Filled(8, 8, kBlack));
+    std::filesystem::last_write_time(mask, stamp);
+    ASSERT_EQ(std::filesystem::file_size(mask), size);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Reload,
+    testing::Values(
+        ReloadCase{"Unchanged", [](const std::filesystem::path&) {}, {"Attempting to load image at @"}, true},
+        ReloadCase{"WrittenAgainUnchanged",
+                   [](const std::filesystem::path& mask) { fendrake::test::WriteBmp(mask, Filled(8, 8, kBlue)); },
+                   {"Attempting to load image at @"},
+                   true},
+        ReloadCase{"Changed",
+                   [](const std::filesystem::path& mask) { fendrake::test::WriteBmp(mask, Filled(5, 7, kBlack)); },
+                   {"Attempting to load image at @"},
+                   false},
+        ReloadCase{"SameSizeAndTimeOtherBytes", SameSizeAndTimeOtherBytes, {"Attempting to load image at @"}, false},
+        ReloadCase{"Removed",
+                   [](const std::filesystem::path& mask) { std::filesystem::remove(mask); },
+                   {"No map image found!"},
+                   false},
+        ReloadCase{"NoLongerDecodes",
+                   [](const std::filesystem::path& mask) {
+                       fendrake::test::WriteTruncatedBmp(mask, Filled(8, 8, kBlue), 100);
+                   },
+                   {"Attempting to load image at @", "Could not decode map image at @"},
+                   false},
+        ReloadCase{"ReplacedByAFolder",
+                   [](const std::filesystem::path& mask) {
+                       std::filesystem::remove(mask);
+                       std::filesystem::create_directory(mask);
+                   },
+                   {"Attempting to load image at @", "Could not decode map image at @"},
+                   false}),
+    [](const testing::TestParamInfo<ReloadCase>& info) { return std::string(info.param.name); });
+
+// A mask cleared on another map is made again from the same file.
+TEST(MaskLoading, AnUnchangedFileLoadsAgainAfterTheMaskWasCleared) {
+    EnforcingBlueMask p;
+    ASSERT_TRUE(BlueAt(p, 10, 10));
+    p.world.map = "Park_P";
+    p.BeginPlay();
+    ASSERT_FALSE(BlueAt(p, 10, 10));
+    p.world.map = "UtopiaStadium_P";
+    p.BeginPlay();
+    EXPECT_TRUE(BlueAt(p, 10, 10));
+}

@@ -512,15 +512,17 @@ const CheckCase kCheckCases[] = {
      kExitProblems,
      true,
      {"near-miss", "speck"}},
-    {"Alpha",
+    // GDI+ reads a BMP's pixels as opaque, and so does our layer: the
+    // plug-in never sees this alpha, and check does not warn of it.
+    {"AlphaOfABmp",
      [](const fs::path& f) {
          BmpPicture p = WithZone();
          Paint(p, 40, 40, 44, 44, kHalfTransparentField);
          fendrake::test::WriteBmp(f, p, {.bitsPerPixel = 32});
      },
-     kExitProblems,
+     0,
      true,
-     {"transparency"}},
+     {}},
     {"Empty",
      [](const fs::path& f) { fendrake::test::WriteBmp(f, Picture(64, 80, kField)); },
      kExitProblems,
@@ -585,11 +587,6 @@ class CheckMask : public testing::TestWithParam<CheckCase> {};
 
 TEST_P(CheckMask, ReportsWhatThePlugInWillMakeOfIt) {
     const CheckCase& c = GetParam();
-#if defined(_WIN32)
-    if (std::string(c.name) == "Alpha")
-        GTEST_SKIP() << "the platform's decoder reads a BMP's pixels as opaque, so neither the plug-in nor check "
-                        "sees this alpha";
-#endif
     Tool tool;
     const fs::path mask = tool.scratch.path() / "mask.bmp";
     c.write(mask);

@@ -78,7 +78,11 @@ bool Stretch(const PixelRows& picture, const MutablePixelRows& raster) noexcept 
             std::memcpy(out, previousRow, width * sizeof(std::uint32_t));
         } else {
             const std::uint32_t* in = RowOf(picture, sourceRow);
-            for (std::size_t i = 0; i < columns; ++i) out[i] = in[sourceColumn[i]];
+            // At one picture pixel to one raster pixel, each column is its own source.
+            if (picture.width == raster.width)
+                std::memcpy(out, in, width * sizeof(std::uint32_t));
+            else
+                for (std::size_t i = 0; i < columns; ++i) out[i] = in[sourceColumn[i]];
             std::memset(out + columns, 0, (width - columns) * sizeof(std::uint32_t));
         }
         previousSourceRow = sourceRow;

@@ -17,7 +17,6 @@ using BYTE = std::uint8_t;
 using INT = int;
 using UINT = unsigned int;
 using UINT32 = std::uint32_t;
-using REAL = float;
 using BOOL = int;
 using WCHAR = wchar_t;
 using ULONG_PTR = std::uintptr_t;
@@ -46,31 +45,6 @@ enum Status {
     NotTrueTypeFont = 16,
     UnsupportedGdiplusVersion = 17,
     GdiplusNotInitialized = 18,
-};
-
-enum MatrixOrder { MatrixOrderPrepend = 0, MatrixOrderAppend = 1 };
-
-// This layer always samples the nearest source pixel to each target pixel's
-// centre; the modes are accepted so that callers can ask for exactly that.
-enum InterpolationMode {
-    InterpolationModeInvalid = -1,
-    InterpolationModeDefault = 0,
-    InterpolationModeLowQuality = 1,
-    InterpolationModeHighQuality = 2,
-    InterpolationModeBilinear = 3,
-    InterpolationModeBicubic = 4,
-    InterpolationModeNearestNeighbor = 5,
-    InterpolationModeHighQualityBilinear = 6,
-    InterpolationModeHighQualityBicubic = 7,
-};
-
-enum PixelOffsetMode {
-    PixelOffsetModeInvalid = -1,
-    PixelOffsetModeDefault = 0,
-    PixelOffsetModeHighSpeed = 1,
-    PixelOffsetModeHighQuality = 2,
-    PixelOffsetModeNone = 3,
-    PixelOffsetModeHalf = 4,
 };
 
 struct GdiplusStartupInput {
@@ -108,7 +82,6 @@ public:
 
 // Opaque native objects.
 struct GpImage;
-struct GpGraphics;
 using GpBitmap = GpImage;
 
 // A picture larger than this on either side, or with more pixels than fit in
@@ -125,16 +98,10 @@ Status GdipCreateBitmapFromScan0(INT width, INT height, INT stride, PixelFormat 
                                  GpBitmap** bitmap) noexcept;
 Status GdipGetImageWidth(GpImage* image, UINT* width) noexcept;
 Status GdipGetImageHeight(GpImage* image, UINT* height) noexcept;
-Status GdipGetImageGraphicsContext(GpImage* image, GpGraphics** graphics) noexcept;
-Status GdipScaleWorldTransform(GpGraphics* graphics, REAL sx, REAL sy, MatrixOrder order) noexcept;
-Status GdipDrawImageI(GpGraphics* graphics, GpImage* image, INT x, INT y) noexcept;
-// Draws the picture into the rectangle (x, y, width, height) of world space.
-Status GdipDrawImageRectI(GpGraphics* graphics, GpImage* image, INT x, INT y, INT width, INT height) noexcept;
-Status GdipSetInterpolationMode(GpGraphics* graphics, InterpolationMode mode) noexcept;
-Status GdipSetPixelOffsetMode(GpGraphics* graphics, PixelOffsetMode mode) noexcept;
-Status GdipDeleteGraphics(GpGraphics* graphics) noexcept;
 Status GdipBitmapGetPixel(GpBitmap* bitmap, INT x, INT y, ARGB* color) noexcept;
-// Only whole-pixel access in PixelFormat32bppARGB, one lock at a time.
+// Only whole-pixel access in PixelFormat32bppARGB, one lock at a time. With
+// ImageLockModeUserInputBuf (reading only), the pixels are written into the
+// caller's rows at lockedBitmapData's Scan0 and Stride.
 Status GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags, PixelFormat format,
                           BitmapData* lockedBitmapData) noexcept;
 Status GdipBitmapUnlockBits(GpBitmap* bitmap, BitmapData* lockedBitmapData) noexcept;
@@ -188,42 +155,21 @@ protected:
 
     GpImage* nativeImage = nullptr;
     Status lastResult = Ok;
-
-    friend class Graphics;
 };
 
 class Bitmap : public Image {
 public:
     // Decodes a picture file; without a picture when the decode fails.
     explicit Bitmap(const WCHAR* filename, BOOL useEmbeddedColorManagement = 0);
+    // Beyond GDI+, which reads a stream over them: decodes the bytes of a
+    // picture file held in memory, as the constructor above decodes the file's.
+    Bitmap(const BYTE* data, std::size_t size);
     // A raster whose every pixel reads 0.
     Bitmap(INT width, INT height, PixelFormat format = PixelFormat32bppARGB);
 
     Status GetPixel(INT x, INT y, Color* color);
     Status LockBits(const Rect* rect, UINT flags, PixelFormat format, BitmapData* lockedBitmapData);
     Status UnlockBits(BitmapData* lockedBitmapData);
-};
-
-class Graphics {
-public:
-    explicit Graphics(Image* image);
-    ~Graphics();
-    Graphics(const Graphics&) = delete;
-    Graphics& operator=(const Graphics&) = delete;
-
-    Status ScaleTransform(REAL sx, REAL sy, MatrixOrder order = MatrixOrderPrepend);
-    Status DrawImage(Image* image, INT x, INT y);
-    Status DrawImage(Image* image, INT x, INT y, INT width, INT height);
-    Status SetInterpolationMode(InterpolationMode mode);
-    Status SetPixelOffsetMode(PixelOffsetMode mode);
-    Status GetLastStatus();
-
-    static void* operator new(std::size_t size) noexcept { return GdipAlloc(size); }
-    static void operator delete(void* ptr) noexcept { GdipFree(ptr); }
-
-private:
-    GpGraphics* nativeGraphics = nullptr;
-    Status lastResult = Ok;
 };
 
 }  // namespace Gdiplus

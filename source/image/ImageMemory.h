@@ -10,8 +10,10 @@
 namespace fendrake::image {
 
 // As GdipCreateBitmapFromFile, for the bytes of a file: Ok with a new picture
-// in *bitmap (released by GdipDisposeImage), or why there is none.
-Gdiplus::Status CreateBitmapFromMemory(const unsigned char* data, std::size_t size,
-                                       Gdiplus::GpBitmap** bitmap) noexcept;
+// in *bitmap (released by GdipDisposeImage), or why there is none. When the
+// bytes outlive the picture, as those of a stream do in GDI+, the picture may
+// read its pixels from them later.
+Gdiplus::Status CreateBitmapFromMemory(const unsigned char* data, std::size_t size, Gdiplus::GpBitmap** bitmap,
+                                       bool bytesOutlive = false) noexcept;
 
 }  // namespace fendrake::image

@@ -1,17 +1,16 @@
 #include "MaskRaster.h"
 
-#include "FileName.h"
+#include "FileInMemory.h"
 #include "MaskRules.h"
 #include "PictureHeader.h"
 #include "Stretch.h"
 
 #include <cstdint>
-#include <fstream>
 #include <new>
-#include <string>
-#include <system_error>
 #include <utility>
-#include <vector>
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
 
 namespace fendrake {
 namespace {
@@ -29,6 +28,9 @@ public:
     LockedPixels& operator=(const LockedPixels&) = delete;
 
     bool Locked() const noexcept { return locked_; }
+    unsigned Width() const noexcept { return data_.Width; }
+    unsigned Height() const noexcept { return data_.Height; }
+    const Gdiplus::BitmapData& Data() const noexcept { return data_; }
     PixelRows Rows() const noexcept {
         return {static_cast<const std::uint32_t*>(data_.Scan0), int(data_.Width), int(data_.Height), data_.Stride};
     }
@@ -51,13 +53,9 @@ constexpr std::uint64_t kDecodeBudget = std::uint64_t{256} << 20;
 // Enough of a file for the size of any picture whose header is not padded out.
 constexpr std::size_t kHeaderBytes = std::size_t{256} << 10;
 
-bool WithinDecodeBudget(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::vector<unsigned char> head(kHeaderBytes);
-    in.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(file, error);
-    const PictureHeader header = ReadPictureHeader(head.data(), std::size_t(in.gcount()), error ? 0 : size);
+bool WithinDecodeBudget(const image::FileInMemory& file) noexcept {
+    const std::size_t head = file.size() < kHeaderBytes ? file.size() : kHeaderBytes;
+    const PictureHeader header = ReadPictureHeader(file.data(), head, file.size());
     if (header.width <= 0 || header.height <= 0) return true;  // the platform's own checks apply
     // Up to 32 bits a pixel decode to 4 bytes, deeper pictures to 8.
     const std::uint64_t bytesPerPixel = header.bitsPerPixel > 32 ? 8 : 4;
@@ -65,7 +63,7 @@ bool WithinDecodeBudget(const std::filesystem::path& file) {
 }
 #else
 // Our own layer counts its memory against the same limit as it decodes.
-bool WithinDecodeBudget(const std::filesystem::path&) { return true; }
+bool WithinDecodeBudget(const image::FileInMemory&) noexcept { return true; }
 #endif
 
 // Writes a picture over every pixel of a raster, or 0 over all of them when
@@ -75,6 +73,17 @@ bool WriteOver(Gdiplus::Bitmap& raster, Gdiplus::Bitmap* picture) noexcept {
     const LockedPixels target(raster, Gdiplus::ImageLockModeWrite);
     if (!target.Locked()) return false;
     if (picture != nullptr) {
+        // A picture of the raster's own size is decoded straight into the
+        // raster's rows: no picture's worth of memory, and no copy of it.
+        if (picture->GetWidth() == target.Width() && picture->GetHeight() == target.Height()) {
+            Gdiplus::BitmapData rows = target.Data();
+            const Gdiplus::Rect whole(0, 0, int(rows.Width), int(rows.Height));
+            if (picture->LockBits(&whole, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf,
+                                  PixelFormat32bppARGB, &rows) == Gdiplus::Ok) {
+                picture->UnlockBits(&rows);
+                return true;
+            }
+        }
         const LockedPixels source(*picture, Gdiplus::ImageLockModeRead);
         if (source.Locked()) {
             Stretch(source.Rows(), target.MutableRows());
@@ -85,14 +94,51 @@ bool WriteOver(Gdiplus::Bitmap& raster, Gdiplus::Bitmap* picture) noexcept {
     return true;
 }
 
+// Large enough that a piece's digest costs nothing beside its read, small
+// enough to stay in the cache between the read and the digest.
+constexpr std::size_t kDigestPiece = std::size_t{1} << 20;
+
 }  // namespace
 
+MaskRaster::FileDigest MaskRaster::DigestOf(const unsigned char* data, std::size_t size) {
+    FileDigest digest{size, {}};
+    digest.pieces.reserve(size / kDigestPiece + 1);
+    for (std::size_t at = 0; at < size; at += kDigestPiece) {
+        const XXH128_hash_t hash = XXH3_128bits(data + at, size - at < kDigestPiece ? size - at : kDigestPiece);
+        digest.pieces.push_back({hash.low64, hash.high64});
+    }
+    return digest;
+}
+
+bool MaskRaster::Unchanged(const std::filesystem::path& file, const FileDigest& digest) {
+    std::size_t piece = 0;
+    std::uint64_t length = 0;
+    const bool whole = image::ReadInChunks(file, kDigestPiece, [&](const unsigned char* data, std::size_t size) {
+        const XXH128_hash_t hash = XXH3_128bits(data, size);
+        length += size;
+        return piece < digest.pieces.size() && digest.pieces[piece++] == Digest128{hash.low64, hash.high64};
+    });
+    return whole && length == digest.length && piece == digest.pieces.size();
+}
+
 MaskRaster::Outcome MaskRaster::Load(const std::filesystem::path& file) {
-    // A picture over the budget gets an empty name, which decodes nothing: it
-    // then takes the path of any file that cannot be decoded.
-    const std::wstring name = WithinDecodeBudget(file) ? image::WideFileName(file) : std::wstring();
-    // Owned here until the end, whatever leaves this function early.
-    const std::unique_ptr<Gdiplus::Bitmap> picture(new Gdiplus::Bitmap(name.c_str()));
+    // The file has not changed since the raster was made from it: the raster
+    // is what a full load would write, without a decode or a write of 80 MiB,
+    // and the file is read a piece at a time, into no new memory.
+    if (raster_ != nullptr && raster_->source && Unchanged(file, *raster_->source)) return Outcome::Loaded;
+
+    // Read once: the bytes kept track of are the bytes decoded. Declared
+    // first, as the picture reads from them until it is released.
+    image::FileInMemory bytes;
+    std::optional<FileDigest> digest;
+    if (bytes.Read(file)) digest = DigestOf(bytes.data(), bytes.size());
+
+    // A file that cannot be read, or a picture over the budget, gets an empty
+    // name, which decodes nothing: it then takes the path of any file that
+    // cannot be decoded. Owned here until the end, whatever leaves early.
+    const std::unique_ptr<Gdiplus::Bitmap> picture = digest && WithinDecodeBudget(bytes)
+                                                         ? bytes.Decode()
+                                                         : std::unique_ptr<Gdiplus::Bitmap>(new Gdiplus::Bitmap(L""));
     if (picture == nullptr) {
         Release();
         return Outcome::NoPicture;
@@ -102,17 +148,25 @@ MaskRaster::Outcome MaskRaster::Load(const std::filesystem::path& file) {
     // A raster already held is written over, every pixel of it: a new one
     // would cost a first touch of all its 80 MiB, a freeze at every kick-off.
     // One that cannot be written is released, and a new one made.
-    if (raster_ != nullptr && !WriteOver(*raster_->bitmap, decoded ? picture.get() : nullptr)) Release();
+    bool written = false;
+    if (raster_ != nullptr) {
+        raster_->source.reset();
+        written = WriteOver(*raster_->bitmap, decoded ? picture.get() : nullptr);
+        if (!written) Release();
+    }
     if (raster_ == nullptr) {
         std::unique_ptr<Raster> raster(new (std::nothrow) Raster);
         if (raster != nullptr) raster->bitmap.reset(new Gdiplus::Bitmap(kMaskWidth, kMaskHeight, PixelFormat32bppARGB));
         if (raster == nullptr || raster->bitmap == nullptr) return decoded ? Outcome::NoRaster : Outcome::Undecoded;
         raster_ = std::move(raster);
         // A new raster is all 0, and one that cannot be locked stays so.
-        if (decoded) WriteOver(*raster_->bitmap, picture.get());
+        written = decoded && WriteOver(*raster_->bitmap, picture.get());
     }
     raster_->pictureWidth = decoded ? int(picture->GetWidth()) : 0;
     raster_->pictureHeight = decoded ? int(picture->GetHeight()) : 0;
+    // Only a picture written whole is kept for the next load of the same
+    // bytes; a decode that failed may fail for want of memory, and is tried again.
+    if (decoded && written) raster_->source = std::move(digest);
     SampleGrid();
     return decoded ? Outcome::Loaded : Outcome::Undecoded;
 }

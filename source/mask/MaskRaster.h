@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace fendrake {
 
@@ -26,8 +28,10 @@ public:
         NoRaster,   // no raster: none was held and none could be allocated
     };
 
-    // Decodes the file and stretches it onto the raster: the one held, written
-    // over whole, or a new one. At most one is held at a time.
+    // Reads the file and, unless its bytes are those of the picture the raster
+    // held was made from, decodes them and stretches the picture onto the
+    // raster: the one held, written over whole, or a new one. At most one is
+    // held at a time.
     Outcome Load(const std::filesystem::path& file);
     void Release() noexcept { raster_.reset(); }
     bool Empty() const noexcept { return raster_ == nullptr; }
@@ -51,11 +55,31 @@ public:
     }
 
 private:
+    // A picture file's bytes, known by their length and the 128-bit XXH3
+    // digest of each piece of kDigestPiece bytes: two files that differ yet
+    // agree in all of these are not made by chance (one in 2^128), and nobody
+    // who can write the mask file gains anything by making one on purpose.
+    // Pieces, so that a changed file is told apart at its first changed piece.
+    struct Digest128 {
+        std::uint64_t low = 0;
+        std::uint64_t high = 0;
+        bool operator==(const Digest128&) const = default;
+    };
+    struct FileDigest {
+        std::uint64_t length = 0;
+        std::vector<Digest128> pieces;
+    };
+    static FileDigest DigestOf(const unsigned char* data, std::size_t size);
+    // Whether the file's bytes now are those `digest` was taken of.
+    static bool Unchanged(const std::filesystem::path& file, const FileDigest& digest);
+
     struct Raster {
         std::unique_ptr<Gdiplus::Bitmap> bitmap;
         std::array<StrokeColour, std::size_t(kGridColumns) * kGridRows> gridColours;
         int pictureWidth = 0;
         int pictureHeight = 0;
+        // The bytes the raster was made from, when it holds their picture whole.
+        std::optional<FileDigest> source;
     };
     void SampleGrid() noexcept;
 

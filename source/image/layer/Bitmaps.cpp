@@ -1,6 +1,7 @@
 // The flat calls that make, read and release pictures and rasters.
 
 #include "Decode.h"
+#include "Decoders.h"
 #include "Faults.h"
 #include "FileBytes.h"
 #include "ImageMemory.h"
@@ -8,16 +9,17 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace fendrake::image {
 
-Gdiplus::Status CreateBitmapFromMemory(const unsigned char* data, std::size_t size,
-                                       Gdiplus::GpBitmap** bitmap) noexcept {
+Gdiplus::Status CreateBitmapFromMemory(const unsigned char* data, std::size_t size, Gdiplus::GpBitmap** bitmap,
+                                       bool bytesOutlive) noexcept {
     if ((!data && size) || !bitmap) return Gdiplus::InvalidParameter;
     Gdiplus::GpImage* image = AllocObject<Gdiplus::GpImage>();
     if (!image) return Gdiplus::OutOfMemory;
-    if (const Gdiplus::Status status = Decode(data, size, *image); status != Gdiplus::Ok) {
+    if (const Gdiplus::Status status = Decode(data, size, *image, bytesOutlive); status != Gdiplus::Ok) {
         FreeObject(image);
         return status;
     }
@@ -84,6 +86,7 @@ Status GdipBitmapGetPixel(GpBitmap* bitmap, INT x, INT y, ARGB* color) noexcept 
     if (!bitmap || !color) return InvalidParameter;
     // Negative coordinates wrap to huge unsigned values and fail the same test.
     if (UINT(x) >= bitmap->width || UINT(y) >= bitmap->height) return InvalidParameter;
+    if (const Status status = fendrake::image::Materialize(*bitmap); status != Ok) return status;
     *color = bitmap->pixels()[std::size_t(UINT(y)) * bitmap->width + UINT(x)];
     return Ok;
 }
@@ -91,7 +94,10 @@ Status GdipBitmapGetPixel(GpBitmap* bitmap, INT x, INT y, ARGB* color) noexcept 
 Status GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags, PixelFormat format,
                           BitmapData* lockedBitmapData) noexcept {
     if (!bitmap || !lockedBitmapData || format != PixelFormat32bppARGB) return InvalidParameter;
-    if ((flags & (ImageLockModeRead | ImageLockModeWrite)) == 0 || (flags & ImageLockModeUserInputBuf) != 0)
+    if ((flags & (ImageLockModeRead | ImageLockModeWrite)) == 0) return InvalidParameter;
+    // The caller's buffer is read into, never written back from.
+    const bool intoCallers = (flags & ImageLockModeUserInputBuf) != 0;
+    if (intoCallers && ((flags & ImageLockModeWrite) != 0 || lockedBitmapData->Scan0 == nullptr))
         return InvalidParameter;
     const Rect whole(0, 0, INT(bitmap->width), INT(bitmap->height));
     const Rect area = rect ? *rect : whole;
@@ -99,15 +105,35 @@ Status GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags, Pixe
         std::int64_t{area.X} + area.Width > std::int64_t{bitmap->width} ||
         std::int64_t{area.Y} + area.Height > std::int64_t{bitmap->height})
         return InvalidParameter;
+    if (intoCallers && lockedBitmapData->Stride < std::int64_t{area.Width} * INT(sizeof(ARGB))) return InvalidParameter;
     if (bitmap->locked) return WrongState;
     if (fendrake::image::FaultRequested(fendrake::image::Fault::LockBits)) return OutOfMemory;
-    // The pixels are kept in this very format, so the lock hands them out in place.
+    if (intoCallers) {
+        auto* first = static_cast<ARGB*>(lockedBitmapData->Scan0);
+        const std::ptrdiff_t stride = lockedBitmapData->Stride;
+        fendrake::image::BmpRows rows;
+        if (bitmap->deferred != nullptr && area.X == 0 && area.Y == 0 && UINT(area.Width) == bitmap->width &&
+            UINT(area.Height) == bitmap->height &&
+            fendrake::image::PlanBmpRows(bitmap->deferred, bitmap->deferredSize, rows) == Ok) {
+            // Straight from the file's bytes into the caller's rows: no pixels of our own.
+            fendrake::image::WriteBmpRows(rows, first, stride);
+        } else {
+            if (const Status status = fendrake::image::Materialize(*bitmap); status != Ok) return status;
+            for (INT y = 0; y < area.Height; ++y)
+                std::memcpy(reinterpret_cast<unsigned char*>(first) + std::ptrdiff_t(y) * stride,
+                            bitmap->pixels() + std::size_t(area.Y + y) * bitmap->width + std::size_t(area.X),
+                            std::size_t(area.Width) * sizeof(ARGB));
+        }
+    } else {
+        if (const Status status = fendrake::image::Materialize(*bitmap); status != Ok) return status;
+        // The pixels are kept in this very format, so the lock hands them out in place.
+        lockedBitmapData->Stride = INT(bitmap->width * sizeof(ARGB));
+        lockedBitmapData->Scan0 = bitmap->pixels() + std::size_t(area.Y) * bitmap->width + std::size_t(area.X);
+    }
     bitmap->locked = true;
     lockedBitmapData->Width = UINT(area.Width);
     lockedBitmapData->Height = UINT(area.Height);
-    lockedBitmapData->Stride = INT(bitmap->width * sizeof(ARGB));
     lockedBitmapData->PixelFormat = PixelFormat32bppARGB;
-    lockedBitmapData->Scan0 = bitmap->pixels() + std::size_t(area.Y) * bitmap->width + std::size_t(area.X);
     lockedBitmapData->Reserved = 0;
     return Ok;
 }

@@ -3,7 +3,7 @@
 //
 // While a DecodeBudget is alive on a thread, every allocation that the
 // decoders make through BudgetAlloc (the picture, their tables and rows, and
-// everything stb_image and libpng allocate) is counted by its real size, and
+// everything libpng allocates) is counted by its real size, and
 // an allocation that would take the total past the limit fails. libjpeg and
 // giflib allocate on their own: their decoders estimate what those libraries
 // take and refuse a picture before it starts (Decoders.h).
@@ -29,10 +29,6 @@ private:
     friend void* BudgetAlloc(std::size_t size) noexcept;
     friend void* BudgetRealloc(void* memory, std::size_t size) noexcept;
     friend void BudgetFree(void* memory) noexcept;
-    // Whether `bytes` more fit this thread's budget; true without one.
-    bool BudgetFits(std::uint64_t bytes) noexcept;
-    // Whether this thread's budget refused an allocation.
-    bool BudgetExhausted() noexcept;
 
     std::size_t limit_;
     std::size_t used_ = 0;

@@ -36,14 +36,14 @@ std::uint64_t PictureBytes(std::uint64_t width, std::uint64_t height) noexcept {
     return width * height * sizeof(ARGB);
 }
 
-Status Picture::Allocate(std::uint64_t width, std::uint64_t height, std::uint64_t working) noexcept {
+Status Picture::Allocate(std::uint64_t width, std::uint64_t height, std::uint64_t working, bool zeroed) noexcept {
     if (width == 0 || height == 0) return UnknownImageFormat;
     const std::uint64_t bytes = PictureBytes(width, height);
     if (bytes == 0 || bytes > kMaxPixelBytes || working > kMaxPixelBytes || !BudgetFits(bytes + working))
         return OutOfMemory;
     void* memory = BudgetAlloc(std::size_t(bytes));
     if (!memory) return OutOfMemory;
-    std::memset(memory, 0, std::size_t(bytes));
+    if (zeroed) std::memset(memory, 0, std::size_t(bytes));
     BudgetFree(pixels_);
     pixels_ = static_cast<ARGB*>(memory);
     width_ = UINT(width);
@@ -65,9 +65,21 @@ ARGB* Picture::Release() noexcept {
     return pixels;
 }
 
-Status Decode(const unsigned char* data, std::size_t size, GpImage& image) noexcept {
+Status Decode(const unsigned char* data, std::size_t size, GpImage& image, bool bytesOutlive) noexcept {
     const Decoder decoder = DecoderFor(data, size);
     if (!decoder) return UnknownImageFormat;
+    if (bytesOutlive && decoder == DecodeBmp) {
+        BmpRows rows;
+        const Status planned = PlanBmpRows(data, size, rows);
+        if (planned == Ok) {
+            image.width = rows.width;
+            image.height = rows.height;
+            image.deferred = data;
+            image.deferredSize = size;
+            return Ok;
+        }
+        if (planned != NotImplemented) return planned;
+    }
     DecodeBudget budget(kMaxPixelBytes);
     Picture picture;
     Status status = decoder(data, size, picture);
@@ -78,6 +90,21 @@ Status Decode(const unsigned char* data, std::size_t size, GpImage& image) noexc
     image.height = picture.height();
     image.memory.pixels = picture.Release();
     image.memory.mappedBytes = 0;
+    return Ok;
+}
+
+Status Materialize(GpImage& image) noexcept {
+    if (image.deferred == nullptr || image.memory.pixels != nullptr) return Ok;
+    BmpRows rows;
+    if (PlanBmpRows(image.deferred, image.deferredSize, rows) != Ok) return GenericError;  // checked before
+    DecodeBudget budget(kMaxPixelBytes);
+    Picture picture;
+    if (const Status status = picture.Allocate(rows.width, rows.height, 0, false); status != Ok) return status;
+    WriteBmpRows(rows, picture.Row(0), std::ptrdiff_t(rows.width) * std::ptrdiff_t(sizeof(ARGB)));
+    image.memory.pixels = picture.Release();
+    image.memory.mappedBytes = 0;
+    image.deferred = nullptr;
+    image.deferredSize = 0;
     return Ok;
 }
 

@@ -51,8 +51,9 @@ Status ReadPicture(GifFileType* gif, int transparent, Picture& picture) {
         const GifColorType& c = map->Colors[i];
         palette[i] = 0xFF000000u | (ARGB{c.Red} << 16) | (ARGB{c.Green} << 8) | ARGB{c.Blue};
     }
-    // A transparent pixel shows the empty screen behind it.
-    if (transparent >= 0 && transparent < map->ColorCount) palette[transparent] = 0;
+    // GDI+ keeps a transparent pixel's colour, with alpha 0: a mask painted
+    // in a transparent colour still marks its zones.
+    if (transparent >= 0 && transparent < map->ColorCount) palette[transparent] &= 0x00FFFFFFu;
 
     const std::uint64_t working = std::uint64_t(area.Width) + kFixedWorkingBytes;
     if (const Status status = picture.Allocate(std::uint64_t(gif->SWidth), std::uint64_t(gif->SHeight), working);

@@ -30,10 +30,11 @@ public:
     Picture& operator=(const Picture&) = delete;
     ~Picture();
 
-    // Room for a picture of width x height, all 0, when it and `working`
-    // bytes more that the decoder needs fit the budget: Ok, OutOfMemory or
-    // (an empty side) UnknownImageFormat.
-    Gdiplus::Status Allocate(std::uint64_t width, std::uint64_t height, std::uint64_t working) noexcept;
+    // Room for a picture of width x height, all 0 unless the decoder writes
+    // every pixel itself, when it and `working` bytes more that the decoder
+    // needs fit the budget: Ok, OutOfMemory or (an empty side) UnknownImageFormat.
+    Gdiplus::Status Allocate(std::uint64_t width, std::uint64_t height, std::uint64_t working,
+                             bool zeroed = true) noexcept;
     // Takes a picture that a library allocated through BudgetAlloc.
     void Adopt(Gdiplus::ARGB* pixels, Gdiplus::UINT width, Gdiplus::UINT height) noexcept;
     // Hands the pixels over to the caller, who frees them.
@@ -54,6 +55,25 @@ private:
 std::uint64_t PictureBytes(std::uint64_t width, std::uint64_t height) noexcept;
 
 Gdiplus::Status DecodeBmp(const unsigned char* data, std::size_t size, Picture& picture) noexcept;
+
+// A BMP of plain rows (uncompressed or bit fields), checked whole: writing its
+// pixels can no longer fail. It points into the file's bytes.
+struct BmpRows {
+    const unsigned char* pixels = nullptr;  // the stored first row
+    std::size_t rowBytes = 0;
+    Gdiplus::UINT width = 0;
+    Gdiplus::UINT height = 0;
+    bool topDown = false;
+    std::uint32_t bits = 0;
+    Gdiplus::ARGB palette[256] = {};
+    std::uint32_t masks[3] = {};  // red, green, blue
+};
+// Ok with `rows` when the file is such a BMP within the memory budget;
+// NotImplemented for a run-length BMP, which DecodeBmp decodes whole; else
+// why the file does not decode, as DecodeBmp says it.
+Gdiplus::Status PlanBmpRows(const unsigned char* data, std::size_t size, BmpRows& rows) noexcept;
+// Writes the picture into rows of `stride` bytes from `first`, row 0 at the top.
+void WriteBmpRows(const BmpRows& rows, Gdiplus::ARGB* first, std::ptrdiff_t stride) noexcept;
 Gdiplus::Status DecodePng(const unsigned char* data, std::size_t size, Picture& picture) noexcept;
 Gdiplus::Status DecodeGif(const unsigned char* data, std::size_t size, Picture& picture) noexcept;
 Gdiplus::Status DecodeJpeg(const unsigned char* data, std::size_t size, Picture& picture) noexcept;

@@ -11,14 +11,13 @@ struct Gdiplus::GpImage {
     UINT height = 0;
     fendrake::image::PixelMemory memory;  // width * height pixels, row 0 at the top, no padding
     bool locked = false;                  // LockBits handed out the pixels
+    // A BMP of plain rows decoded from bytes that outlive the picture has no
+    // pixels of its own until they are asked for: a lock with a buffer of the
+    // caller's writes them there, straight from these bytes.
+    const unsigned char* deferred = nullptr;
+    std::size_t deferredSize = 0;
 
     ARGB* pixels() const noexcept { return memory.pixels; }
-};
-
-struct Gdiplus::GpGraphics {
-    GpImage* target = nullptr;
-    REAL sx = 1.0f;
-    REAL sy = 1.0f;
 };
 
 namespace fendrake::image {

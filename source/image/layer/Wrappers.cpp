@@ -1,5 +1,6 @@
 // GDI+'s wrapper classes over the flat calls.
 
+#include "ImageMemory.h"
 #include "Native.h"
 
 namespace Gdiplus {
@@ -46,6 +47,12 @@ Bitmap::Bitmap(const WCHAR* filename, BOOL) {
     nativeImage = bitmap;
 }
 
+Bitmap::Bitmap(const BYTE* data, std::size_t size) {
+    GpBitmap* bitmap = nullptr;
+    SetStatus(fendrake::image::CreateBitmapFromMemory(data, size, &bitmap, true));
+    nativeImage = bitmap;
+}
+
 Bitmap::Bitmap(INT width, INT height, PixelFormat format) {
     GpBitmap* bitmap = nullptr;
     SetStatus(GdipCreateBitmapFromScan0(width, height, 0, format, nullptr, &bitmap));
@@ -67,38 +74,5 @@ Status Bitmap::LockBits(const Rect* rect, UINT flags, PixelFormat format, Bitmap
 Status Bitmap::UnlockBits(BitmapData* lockedBitmapData) {
     return SetStatus(GdipBitmapUnlockBits(nativeImage, lockedBitmapData));
 }
-
-Graphics::Graphics(Image* image) {
-    GpGraphics* graphics = nullptr;
-    Remember(lastResult, GdipGetImageGraphicsContext(image ? image->nativeImage : nullptr, &graphics));
-    nativeGraphics = graphics;
-}
-
-Graphics::~Graphics() {
-    if (nativeGraphics) GdipDeleteGraphics(nativeGraphics);
-}
-
-Status Graphics::ScaleTransform(REAL sx, REAL sy, MatrixOrder order) {
-    return Remember(lastResult, GdipScaleWorldTransform(nativeGraphics, sx, sy, order));
-}
-
-Status Graphics::DrawImage(Image* image, INT x, INT y) {
-    return Remember(lastResult, GdipDrawImageI(nativeGraphics, image ? image->nativeImage : nullptr, x, y));
-}
-
-Status Graphics::DrawImage(Image* image, INT x, INT y, INT width, INT height) {
-    return Remember(lastResult,
-                    GdipDrawImageRectI(nativeGraphics, image ? image->nativeImage : nullptr, x, y, width, height));
-}
-
-Status Graphics::SetInterpolationMode(InterpolationMode mode) {
-    return Remember(lastResult, GdipSetInterpolationMode(nativeGraphics, mode));
-}
-
-Status Graphics::SetPixelOffsetMode(PixelOffsetMode mode) {
-    return Remember(lastResult, GdipSetPixelOffsetMode(nativeGraphics, mode));
-}
-
-Status Graphics::GetLastStatus() { return TakeLast(lastResult); }
 
 }  // namespace Gdiplus
