@@ -214,14 +214,7 @@ val ViewCall(const std::string& text, const std::string& name, double x0, double
                                         (Forbids(argb, kOrangeTeam, y) ? kOrangeCarDemolished : 0));
                 }
                 out[i] = bits;
-                const bool blue = bits & showBlue, orange = bits & showOrange;
-                Rgb colour = kFieldGrass;
-                if (blue && orange)
-                    colour = ((i + j) / kBothStripeWidth) % 2 == 0 ? kBlueTeamZone : kOrangeTeamZone;
-                else if (blue)
-                    colour = kBlueTeamZone;
-                else if (orange)
-                    colour = kOrangeTeamZone;
+                const Rgb colour = ZoneColour(bits & showBlue, bits & showOrange, i, j);
                 rgba[4 * i] = colour.r;
                 rgba[4 * i + 1] = colour.g;
                 rgba[4 * i + 2] = colour.b;

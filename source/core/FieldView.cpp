@@ -46,14 +46,7 @@ FieldPicture DrawField(const PixelRows& raster) {
             const RuleSet m = marks[std::size_t(quarterRow) * kQuarterColumns + std::size_t(quarterColumn)];
             const bool blueOut = Holds(m, blueObeys);
             const bool orangeOut = Holds(m, orangeObeys);
-            Rgb colour = kFieldGrass;
-            if (blueOut && orangeOut)
-                colour = ((x + y) / kBothStripeWidth) % 2 == 0 ? kBlueTeamZone : kOrangeTeamZone;
-            else if (blueOut)
-                colour = kBlueTeamZone;
-            else if (orangeOut)
-                colour = kOrangeTeamZone;
-            Put(picture, x, y, colour);
+            Put(picture, x, y, ZoneColour(blueOut, orangeOut, x, y));
         }
     }
     for (int y = 0; y < kFieldHeight; ++y) {

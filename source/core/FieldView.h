@@ -39,6 +39,15 @@ inline constexpr Rgb kBlueHalfFrame{16, 40, 120};
 inline constexpr Rgb kOrangeHalfFrame{140, 62, 0};
 // Where both teams are demolished: stripes of the two, this many pixels wide.
 inline constexpr int kBothStripeWidth = 6;
+// The colour of picture pixel (x, y) for which team's cars are demolished there:
+// grass for neither, the team's colour for one, the two in stripes for both.
+constexpr Rgb ZoneColour(bool blueDemolished, bool orangeDemolished, int x, int y) noexcept {
+    if (blueDemolished && orangeDemolished)
+        return ((x + y) / kBothStripeWidth) % 2 == 0 ? kBlueTeamZone : kOrangeTeamZone;
+    if (blueDemolished) return kBlueTeamZone;
+    if (orangeDemolished) return kOrangeTeamZone;
+    return kFieldGrass;
+}
 // The frame that names each half by its team's colour, in pixels.
 inline constexpr int kHalfFrameWidth = 6;
 
