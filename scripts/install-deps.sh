@@ -10,7 +10,7 @@ packages=(
   libpng-dev libjpeg62-turbo-dev libgif-dev
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libcli11-dev nlohmann-json3-dev libcairo2-dev libfontconfig-dev
+  libcli11-dev nlohmann-json3-dev libcairo2-dev
   emscripten chromium
 )
 # Node.js and npm as the machine has them: a Node.js from elsewhere brings its own npm and

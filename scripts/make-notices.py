@@ -104,7 +104,7 @@ def main():
         ("Dear ImGui",
          f"Debian source package imgui {imgui_version()}, debian/copyright",
          dep5(ROOT / ".deps" / "imgui" / "debian" / "copyright", ["*", "imstb_*.h"])),
-        ("stb (in Fendrake.dll through Dear ImGui's imstb_*.h files)",
+        ("stb (Dear ImGui's imstb_*.h files in Fendrake.dll and fendrake-mask.exe; stb_image_write.h in fendrake-mask.exe)",
          f"Debian package libstb-dev {version('libstb-dev')}, /usr/share/doc/libstb-dev/copyright",
          dep5(DOC / "libstb-dev" / "copyright", ["*"])),
         ("{fmt}",

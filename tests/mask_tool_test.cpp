@@ -700,7 +700,8 @@ constexpr const char* kPreviewZones = R"({"size": [1024, 1280], "zones": [
 
 void ExpectPreviewOfZones(const Read& field) {
     ASSERT_EQ(field.width, fendrake::kFieldWidth);
-    ASSERT_EQ(field.height, fendrake::kFieldHeight);
+    // The field keeps its rows; the caption is a band under it.
+    ASSERT_GT(field.height, fendrake::kFieldHeight);
     // An own-half zone: the blue team's in its half (Y < 0), the orange team's in its own.
     EXPECT_EQ(field.AtWorld(800, -1200), fendrake::kBlueTeamZone);
     EXPECT_EQ(field.AtWorld(-800, 1200), fendrake::kOrangeTeamZone);
@@ -720,6 +721,46 @@ void ExpectPreviewOfZones(const Read& field) {
     EXPECT_EQ(field.AtWorld(1500, -4), fendrake::kHalfwayLine);
 }
 
+// The caption under the field: a swatch of each colour the field uses, the
+// stripes of both teams side by side, and a scale bar of 1000 world units.
+void ExpectCaption(const Read& picture) {
+    constexpr fendrake::Rgb kScaleBar{255, 255, 255};
+    constexpr int kScaleBarPixels = 1000 / fendrake::kFieldScale;
+    constexpr int kSwatchInside[2] = {12, 8};  // a swatch's colour within its border
+    auto inBand = [&](auto&& test) {
+        for (int y = fendrake::kFieldHeight; y < picture.height; ++y)
+            for (int x = 0; x + 1 < picture.width; ++x)
+                if (test(x, y)) return true;
+        return false;
+    };
+    auto at = [&](int x, int y) { return picture.At({double(x), double(y)}); };
+    auto block = [&](fendrake::Rgb colour) {
+        return inBand([&](int x0, int y0) {
+            if (x0 + kSwatchInside[0] > picture.width || y0 + kSwatchInside[1] > picture.height) return false;
+            for (int y = y0; y < y0 + kSwatchInside[1]; ++y)
+                for (int x = x0; x < x0 + kSwatchInside[0]; ++x)
+                    if (!(at(x, y) == colour)) return false;
+            return true;
+        });
+    };
+    for (const fendrake::Rgb colour : {fendrake::kBlueTeamZone, fendrake::kOrangeTeamZone, fendrake::kFieldGrass,
+                                       fendrake::kBlueHalfFrame, fendrake::kOrangeHalfFrame}) {
+        SCOPED_TRACE(testing::Message() << "swatch " << int(colour.r) << ", " << int(colour.g) << ", "
+                                        << int(colour.b));
+        EXPECT_TRUE(block(colour));
+    }
+    EXPECT_TRUE(inBand([&](int x, int y) {
+        return at(x, y) == fendrake::kBlueTeamZone && at(x + 1, y) == fendrake::kOrangeTeamZone;
+    })) << "the stripes of both teams";
+    int longest = 0;
+    for (int y = fendrake::kFieldHeight; y < picture.height; ++y)
+        for (int x = 0, run = 0; x < picture.width; ++x) {
+            run = at(x, y) == kScaleBar ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+    EXPECT_EQ(longest, kScaleBarPixels) << "the scale bar";
+}
+
 TEST(MaskPreview, ShowsEachTeamsForbiddenAreaInAllFourQuarters) {
     Tool tool;
     const fs::path zones = WriteText(tool.scratch.path() / "zones.json", kPreviewZones);
@@ -727,7 +768,9 @@ TEST(MaskPreview, ShowsEachTeamsForbiddenAreaInAllFourQuarters) {
     ASSERT_EQ(tool.Run({"build", zones.string(), "-o", mask.string()}).exitCode, 0);
     const Result r = tool.Run({"preview", mask.string(), "-o", png.string()});
     ASSERT_EQ(r.exitCode, 0) << r.err;
-    ExpectPreviewOfZones(ReadPicture(png));
+    const Read picture = ReadPicture(png);
+    ExpectPreviewOfZones(picture);
+    ExpectCaption(picture);
 }
 
 TEST(MaskPreview, AnUndecodableMaskIsAnErrorAndWritesNothing) {
@@ -744,27 +787,30 @@ TEST(MaskPreview, AnUndecodableMaskIsAnErrorAndWritesNothing) {
 
 // The match on the field: a blue car drives along Y = -2500, then stands in
 // its own-half zone and is demolished there, away from the points the
-// preview's checks look at.
+// preview's checks look at. An orange car, whose name the font cannot show
+// whole, stands still.
 TEST(FieldPicture, ShowsTheZonesEachTrackAndWhereCarsWereDemolished) {
     Tool tool;
     const fs::path zones = WriteText(tool.scratch.path() / "zones.json", kPreviewZones);
     const fs::path mask = fendrake::MaskPathIn(tool.scratch.path() / "data");
     fs::create_directories(mask.parent_path());
     ASSERT_EQ(tool.Run({"build", zones.string(), "-o", mask.string()}).exitCode, 0);
-    const Json scenario = {{"dataFolder", "data"},
-                           {"ticksPerSecond", 10},
-                           {"seconds", 3},
-                           {"respawnSeconds", 5},
-                           {"settings", {{"Enabled", true}}},
-                           {"camera", nullptr},
-                           {"frames", Json::array()},
-                           {"cars",
-                            {{{"player", "Ada"},
-                              {"team", 0},
-                              {"path",
-                               {{{"t", 0}, {"at", {-3000, -2500, 17}}},
-                                {{"t", 2}, {"at", {-1000, -2500, 17}}},
-                                {{"t", 2.1}, {"at", {1000, -1400, 17}}}}}}}}};
+    const Json scenario = {
+        {"dataFolder", "data"},
+        {"ticksPerSecond", 10},
+        {"seconds", 3},
+        {"respawnSeconds", 5},
+        {"settings", {{"Enabled", true}}},
+        {"camera", nullptr},
+        {"frames", Json::array()},
+        {"cars",
+         {{{"player", "Ada"},
+           {"team", 0},
+           {"path",
+            {{{"t", 0}, {"at", {-3000, -2500, 17}}},
+             {{"t", 2}, {"at", {-1000, -2500, 17}}},
+             {{"t", 2.1}, {"at", {1000, -1400, 17}}}}}},
+          {{"player", "Zo\u00eb \U0001F697\x1b[2J"}, {"team", 1}, {"path", {{{"t", 0}, {"at", {2000, 3500, 17}}}}}}}}};
     const fs::path file = WriteText(tool.scratch.path() / "scenario.json", scenario.dump());
     const fs::path png = tool.scratch.path() / "match.png";
     const Result r =
@@ -776,6 +822,22 @@ TEST(FieldPicture, ShowsTheZonesEachTrackAndWhereCarsWereDemolished) {
     ExpectPreviewOfZones(field);
     EXPECT_EQ(field.AtWorld(-2000, -2500), sim::kBlueTrack);
     EXPECT_EQ(field.AtWorld(1000, -1400), sim::kDemolitionMark);
+    ExpectCaption(field);
+    // Each player's name at the start of the car's track: white letters
+    // within a name's height and width of it, off the track itself.
+    constexpr fendrake::Rgb kLabelText{255, 255, 255};
+    constexpr int kNear = 40;
+    constexpr int kTrackHalfWidth = 3;
+    constexpr int kLetterPixels = 20;
+    for (const auto& [x, y] : {std::pair{-3000.0, -2500.0}, std::pair{2000.0, 3500.0}}) {
+        const fendrake::FieldPoint start = fendrake::FieldPointOf(x, y);
+        int letters = 0;
+        for (int py = int(start.y) - kNear; py <= int(start.y) + kNear; ++py)
+            for (int px = int(start.x) - kNear; px <= int(start.x) + kNear; ++px)
+                if (std::abs(py - int(start.y)) > kTrackHalfWidth && field.At({double(px), double(py)}) == kLabelText)
+                    ++letters;
+        EXPECT_GE(letters, kLetterPixels) << "a name near the track's start at " << x << ", " << y;
+    }
 }
 #endif
 

@@ -5,8 +5,11 @@
 #include "MaskRules.h"
 
 #if defined(TARVEX_HAVE_CAIRO)
+#  include "CairoCanvas.h"
+#  include "Captions.h"
+#  include "PictureText.h"
+
 #  include <cairo.h>
-#  include <fontconfig/fontconfig.h>
 #endif
 
 #include <algorithm>
@@ -50,8 +53,6 @@ constexpr double kTrackWidth = 2.0;
 constexpr double kTrackEdgeWidth = 4.0;
 constexpr double kMarkHalf = 7.0;
 constexpr double kMarkWidth = 3.0;
-constexpr double kNameSize = 14.0;
-constexpr double kNameGap = 10.0;
 
 struct SurfaceDeleter {
     void operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
@@ -89,7 +90,17 @@ void MoveOrLine(cairo_t* cr, const Vector& at, bool move) {
 }  // namespace
 
 void WriteFieldPicture(const Scenario& scenario, const FieldRecording& recording, const std::filesystem::path& file) {
-    const fendrake::FieldPicture field = FieldOfScenario(scenario);
+    using fendrake::annotation::Swatch;
+    fendrake::FieldPicture field = FieldOfScenario(scenario);
+    const int fieldHeight = field.height;
+    const fendrake::annotation::Font font;
+    const fendrake::annotation::LegendEntry marks[] = {
+        {{Swatch::Kind::Line, kBlueTrack}, "a blue car's track"},
+        {{Swatch::Kind::Line, kOrangeTrack}, "an orange car's track"},
+        {{Swatch::Kind::Cross, kDemolitionMark}, "a demolition"},
+    };
+    fendrake::annotation::AddCaption(field, font, "map " + scenario.map, marks);
+
     std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
         cairo_image_surface_create(CAIRO_FORMAT_RGB24, field.width, field.height));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
@@ -108,6 +119,9 @@ void WriteFieldPicture(const Scenario& scenario, const FieldRecording& recording
 
     std::unique_ptr<cairo_t, ContextDeleter> owner(cairo_create(surface.get()));
     cairo_t* cr = owner.get();
+    // Tracks and marks stay on the field, off the caption.
+    cairo_rectangle(cr, 0.0, 0.0, field.width, fieldHeight);
+    cairo_clip(cr);
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
     for (const FieldRecording::Track& track : recording.tracks) {
@@ -124,9 +138,7 @@ void WriteFieldPicture(const Scenario& scenario, const FieldRecording& recording
             cairo_stroke(cr);
         }
     }
-
-    cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    cairo_set_font_size(cr, kNameSize);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
     for (const FieldRecording::Demolition& d : recording.demolitions) {
         const fendrake::FieldPoint p = fendrake::FieldPointOf(d.at.x, d.at.y);
         if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
@@ -137,30 +149,36 @@ void WriteFieldPicture(const Scenario& scenario, const FieldRecording& recording
         cairo_line_to(cr, p.x + kMarkHalf, p.y - kMarkHalf);
         SetColour(cr, kDemolitionMark);
         cairo_set_line_width(cr, kMarkWidth);
-        cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
         cairo_stroke(cr);
-        // The name beside the mark, dark under light so that it reads on any zone.
-        const std::string& name = recording.tracks.at(d.car).label;
-        cairo_move_to(cr, p.x + kNameGap + 1.0, p.y + kNameSize / 3.0 + 1.0);
-        SetColour(cr, kTrackEdge);
-        cairo_show_text(cr, name.c_str());
-        cairo_move_to(cr, p.x + kNameGap, p.y + kNameSize / 3.0);
-        cairo_set_source_rgb(cr, 1.0, 1.0, 1.0);
-        cairo_show_text(cr, name.c_str());
     }
-
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
         throw std::runtime_error("cannot draw the field picture " + file.string() + ": " +
                                  cairo_status_to_string(cairo_status(cr)));
-    cairo_surface_flush(surface.get());
-    const cairo_status_t written = cairo_surface_write_to_png(surface.get(), file.c_str());
     owner.reset();
-    surface.reset();
-    // The names loaded fonts into caches that would live until the process
-    // ends; with no cairo object left they can go, so that a leak check sees
-    // only our own memory. The next picture loads them again.
-    cairo_debug_reset_static_data();
-    FcFini();
+
+    // The names, over every track and mark so that none is hidden: each
+    // player's beside each place where the car was demolished, and above
+    // where its track starts.
+    cairo_surface_flush(surface.get());
+    fendrake::annotation::Labels labels(font, CanvasOfSurface(surface.get()), {0, 0, field.width, fieldHeight});
+    for (const FieldRecording::Demolition& d : recording.demolitions) {
+        const fendrake::FieldPoint p = fendrake::FieldPointOf(d.at.x, d.at.y);
+        labels.Paint(recording.tracks.at(d.car).label, p.x, p.y, fendrake::annotation::Labels::Side::Beside,
+                     int(kMarkHalf));
+    }
+    for (const FieldRecording::Track& track : recording.tracks) {
+        if (track.pieces.empty() || track.pieces.front().empty()) continue;
+        const std::vector<Vector>& first = track.pieces.front();
+        const fendrake::FieldPoint p = fendrake::FieldPointOf(first.front().x, first.front().y);
+        // On the side the track does not leave by, so that the name hides none of it.
+        const bool leavesUpwards = first.size() > 1 && first[1].y < first.front().y;
+        labels.Paint(
+            track.label, p.x, p.y,
+            leavesUpwards ? fendrake::annotation::Labels::Side::Below : fendrake::annotation::Labels::Side::Above);
+    }
+    cairo_surface_mark_dirty(surface.get());
+
+    const cairo_status_t written = cairo_surface_write_to_png(surface.get(), file.c_str());
     if (written != CAIRO_STATUS_SUCCESS)
         throw std::runtime_error("cannot write the field picture " + file.string() + ": " +
                                  cairo_status_to_string(written));

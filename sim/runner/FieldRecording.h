@@ -1,7 +1,9 @@
 #pragma once
 // The match on the whole field seen from above: the mask's zones as the
 // plug-in reads them (the picture of `fendrake-mask preview`), each car's
-// track, and a mark with the player's name where each demolition happened.
+// track with its player's name at its start, and a mark with the player's name
+// where each demolition happened; under the field, the caption with the
+// scenario's map, the legend and the scale bar.
 
 #include "FieldView.h"
 #include "Match.h"

@@ -3,6 +3,9 @@
 #include "MaskRules.h"
 
 #if defined(TARVEX_HAVE_CAIRO)
+#  include "CairoCanvas.h"
+#  include "Captions.h"
+
 #  include <cairo.h>
 #endif
 
@@ -125,6 +128,9 @@ void WriteFramePicture(const DrawnFrame& frame, const std::filesystem::path& fil
         throw std::runtime_error("cannot draw the picture " + file.string() + ": " +
                                  cairo_status_to_string(cairo_status(cr)));
     cairo_surface_flush(surface.get());
+    const fendrake::annotation::Font font;
+    fendrake::annotation::PaintOverlayKey(CanvasOfSurface(surface.get()), font);
+    cairo_surface_mark_dirty(surface.get());
     const cairo_status_t written = cairo_surface_write_to_png(surface.get(), file.c_str());
     if (written != CAIRO_STATUS_SUCCESS)
         throw std::runtime_error("cannot write the picture " + file.string() + ": " + cairo_status_to_string(written));

@@ -213,13 +213,16 @@ int main(int argc, char** argv) {
         ->type_name("FILE");
     run->add_option("--draws", options.draws, "Write every canvas call of every drawn frame to FILE as JSON lines")
         ->type_name("FILE");
-    run->add_option("--png", options.png, "Write each drawn frame as the picture PREFIX-N.png")->type_name("PREFIX");
+    run->add_option("--png", options.png,
+                    "Write each drawn frame as the picture PREFIX-N.png, with a key to the strokes' colours")
+        ->type_name("PREFIX");
     run->add_option("--report", options.report,
                     "Write the summary (demolitions, cars, frames, files written, errors caught) to FILE as JSON")
         ->type_name("FILE.json");
     run->add_option("--field", options.field,
-                    "Write the whole field from above as the PNG FILE: the mask's zones, each car's track and "
-                    "each demolition with the player's name")
+                    "Write the whole field from above as the PNG FILE: the mask's zones, each car's track with "
+                    "its player's name, each demolition with the player's name, and a caption with the map, "
+                    "the legend and a scale bar")
         ->type_name("FILE");
     run->footer(
         "Exit status: 0 done; 1 bad input, a plug-in that cannot be loaded or a file that cannot be written;\n"

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 
 namespace fendrake {
 
@@ -84,9 +85,14 @@ inline bool Forbids(std::uint32_t argb, std::uint8_t team, float y) noexcept {
     return Holds(RulesOf(argb), RuleFor(team, y));
 }
 
-// The mask file under the host's data folder; both stadium maps use it.
+// The two maps the plug-in works on; both use the one mask file, named for the first.
+inline constexpr std::string_view kDayMap = "UtopiaStadium_P";
+inline constexpr std::string_view kDuskMap = "UtopiaStadium_Dusk_P";
+inline constexpr std::string_view kMaskFileName = "UtopiaStadium_P.bmp";
+
+// The mask file under the host's data folder.
 inline std::filesystem::path MaskPathIn(const std::filesystem::path& dataFolder) {
-    return dataFolder / "assets" / "Fendrake" / "UtopiaStadium_P.bmp";
+    return dataFolder / "assets" / "Fendrake" / kMaskFileName;
 }
 
 }  // namespace fendrake

@@ -11,9 +11,6 @@
 namespace fendrake {
 namespace {
 
-constexpr std::string_view kDuskMap = "UtopiaStadium_Dusk_P";
-constexpr std::string_view kDayMap = "UtopiaStadium_P";
-
 // The logged form of a path: forward slashes, UTF-8. Never throws on a path
 // that is not valid text: whatever cannot be converted is left as raw bytes.
 std::string LoggedPath(const std::filesystem::path& path) {

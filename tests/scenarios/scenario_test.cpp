@@ -524,7 +524,22 @@ Picture ReadPng(const std::filesystem::path& file) {
 }
 
 std::uint32_t Red(std::uint32_t rgb) { return (rgb >> 16) & 0xFF; }
+std::uint32_t Green(std::uint32_t rgb) { return (rgb >> 8) & 0xFF; }
 std::uint32_t Blue(std::uint32_t rgb) { return rgb & 0xFF; }
+
+// Whether a solid box of the colour, as large as a swatch's inside, lies
+// within the region: one-pixel strokes never make one.
+bool HasSwatch(const Picture& p, std::uint32_t rgb, int regionWidth, int regionHeight) {
+    constexpr int kWidth = 12, kHeight = 8;
+    for (int y0 = 0; y0 + kHeight <= std::min(regionHeight, p.height); ++y0)
+        for (int x0 = 0; x0 + kWidth <= std::min(regionWidth, p.width); ++x0) {
+            bool solid = true;
+            for (int y = y0; solid && y < y0 + kHeight; ++y)
+                for (int x = x0; solid && x < x0 + kWidth; ++x) solid = p.At(x, y) == rgb;
+            if (solid) return true;
+        }
+    return false;
+}
 
 }  // namespace
 
@@ -558,11 +573,17 @@ TEST(TarvexSim, PicturesMarkTheCarsWhereTheCameraSeesThem) {
         EXPECT_GT(Blue(mark), Red(mark) + 100) << std::hex << mark << ": the blue car's mark";
         const std::uint32_t background = p.At(2, 2);
         EXPECT_LT(Blue(background) + Red(background), 100u) << std::hex << background;
-        // Projected, the car behind the camera would be mirrored onto the screen.
+        // Projected, the car behind the camera would be mirrored onto the
+        // screen. Its disc is orange; the key's red is pure red.
         std::size_t orange = 0;
         for (std::uint32_t px : p.argb)
-            if (Red(px) > 200 && Blue(px) < 80) ++orange;
+            if (Red(px) > 200 && Green(px) > 100 && Blue(px) < 80) ++orange;
         EXPECT_EQ(orange, 0u) << "no mark for the car behind the camera";
+        // The key to the strokes' colours, in the top-left corner: a swatch
+        // for each mark of the mask (blue 255, red 255, both).
+        constexpr int kKeyCorner[2] = {280, 100};
+        for (const std::uint32_t swatch : {0x0000FFu, 0xFF0000u, 0xFF00FFu})
+            EXPECT_TRUE(HasSwatch(p, swatch, kKeyCorner[0], kKeyCorner[1])) << std::hex << swatch;
     }
     EXPECT_FALSE(std::filesystem::exists(run.at("shot-2.png")));
 }
@@ -608,6 +629,7 @@ TEST(TarvexSimPicture, DrawsStrokesInTheirColourAndWidth) {
     EXPECT_EQ(p.At(0, 5), 0x0000FFu);
     EXPECT_EQ(p.At(99, 4), 0x0000FFu);
     EXPECT_LT(Red(background) + Blue(background), 100u);
+    EXPECT_FALSE(HasSwatch(p, 0xFF00FFu, p.width, p.height)) << "no key where it does not fit";
 }
 
 // --- what is refused ------------------------------------------------------------------------------

@@ -1,8 +1,10 @@
 #include "Preview.h"
 
+#include "Captions.h"
 #include "GdiPlusSession.h"
 #include "InputError.h"
 #include "MaskRaster.h"
+#include "MaskRules.h"
 #include "Utf8.h"
 
 #define STB_IMAGE_WRITE_STATIC
@@ -30,6 +32,14 @@ void Append(void* context, void* data, int size) {
     out->insert(out->end(), bytes, bytes + size);
 }
 
+// Under the name the plug-in reads, a mask is for both stadium maps; under any
+// other it is not in place yet, and its own name says which it is.
+std::string TitleOf(const std::filesystem::path& mask) {
+    const std::string name = fendrake::text::Utf8Of(mask.filename());
+    if (name == kMaskFileName) return "maps " + std::string(kDayMap) + " and " + std::string(kDuskMap);
+    return "mask " + name;
+}
+
 }  // namespace
 
 FieldPicture FieldOfMask(const std::filesystem::path& mask) {
@@ -45,6 +55,8 @@ FieldPicture FieldOfMask(const std::filesystem::path& mask) {
     FieldPicture picture;
     if (!raster.ReadRows([&](const PixelRows& rows) { picture = DrawField(rows); }))
         throw InputError(fendrake::text::Utf8Of(mask) + ": the working raster could not be read back");
+    const annotation::Font font;
+    annotation::AddCaption(picture, font, TitleOf(mask));
     return picture;
 }
 

@@ -9,7 +9,9 @@
 
 namespace fendrake::mask_tool {
 
-// Loads the mask as the plug-in does and draws the field for it. Throws
+// Loads the mask as the plug-in does and draws the field for it, with a
+// caption under it: the maps the mask is for (or, under another name than the
+// plug-in reads, the mask's file name), the legend and the scale bar. Throws
 // InputError naming the file when it is missing or cannot be decoded.
 FieldPicture FieldOfMask(const std::filesystem::path& mask);
 

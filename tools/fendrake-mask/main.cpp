@@ -98,7 +98,10 @@ constexpr const char* kPreviewHelp =
 right, Y down) as the plug-in mirrors the mask into all four quarters. The blue team's half
 (Y < 0) is the upper one, framed blue, the orange team's the lower, framed orange; the halfway
 line is white. Blue marks where blue cars are demolished, orange where orange cars are, stripes
-of both where both are. A picture pixel shows a zone when any world unit under it is in one.)";
+of both where both are, grass where both are allowed. A picture pixel shows a zone when any
+world unit under it is in one. Under the field, a caption names the maps the mask is for
+(UtopiaStadium_P and UtopiaStadium_Dusk_P for a mask named UtopiaStadium_P.bmp, else the mask's
+file name), explains each colour and has a scale bar of 1000 world units (125 pixels).)";
 
 // "zones[2]", with the zone's name when it has one.
 std::string ZoneLabel(const Zone& zone, std::size_t index) {
