@@ -157,15 +157,10 @@ void WriteFieldPicture(const Scenario& scenario, const FieldRecording& recording
     owner.reset();
 
     // The names, over every track and mark so that none is hidden: each
-    // player's beside each place where the car was demolished, and above
-    // where its track starts.
+    // player's where the car's track starts, and beside each place where the
+    // car was demolished.
     cairo_surface_flush(surface.get());
     fendrake::annotation::Labels labels(font, CanvasOfSurface(surface.get()), {0, 0, field.width, fieldHeight});
-    for (const FieldRecording::Demolition& d : recording.demolitions) {
-        const fendrake::FieldPoint p = fendrake::FieldPointOf(d.at.x, d.at.y);
-        labels.Paint(recording.tracks.at(d.car).label, p.x, p.y, fendrake::annotation::Labels::Side::Beside,
-                     int(kMarkHalf));
-    }
     for (const FieldRecording::Track& track : recording.tracks) {
         if (track.pieces.empty() || track.pieces.front().empty()) continue;
         const std::vector<Vector>& first = track.pieces.front();
@@ -175,6 +170,11 @@ void WriteFieldPicture(const Scenario& scenario, const FieldRecording& recording
         labels.Paint(
             track.label, p.x, p.y,
             leavesUpwards ? fendrake::annotation::Labels::Side::Below : fendrake::annotation::Labels::Side::Above);
+    }
+    for (const FieldRecording::Demolition& d : recording.demolitions) {
+        const fendrake::FieldPoint p = fendrake::FieldPointOf(d.at.x, d.at.y);
+        labels.Paint(recording.tracks.at(d.car).label, p.x, p.y, fendrake::annotation::Labels::Side::Beside,
+                     int(kMarkHalf));
     }
     cairo_surface_mark_dirty(surface.get());
 

@@ -8,12 +8,12 @@
 namespace fendrake::annotation {
 namespace {
 
-constexpr int kMargin = 8;      // from the picture's edges
-constexpr int kRowGap = 5;      // between lines of text
+constexpr int kMargin = 8;  // from the picture's edges
+constexpr int kRowGap = 5;  // between lines of text
 constexpr int kSwatchWidth = 14;
 constexpr int kSwatchHeight = 10;
-constexpr int kSwatchGap = 5;   // between a swatch and its text
-constexpr int kEntryGap = 16;   // between legend entries on a row
+constexpr int kSwatchGap = 5;  // between a swatch and its text
+constexpr int kEntryGap = 16;  // between legend entries on a row
 constexpr Rgb kSwatchBorder{0, 0, 0};
 constexpr Rgb kLineEdge{10, 10, 10};
 
@@ -148,7 +148,8 @@ Box PaintOverlayKey(const PixelCanvas& canvas, const Font& font) {
     font.Draw(canvas, x, y, title, kCaptionText);
     for (const Entry& entry : entries) {
         y += rowHeight;
-        PaintSwatch(canvas, x, y + (font.LineHeight() - kSwatchHeight) / 2, {Swatch::Kind::Fill, ColourOfMark(entry.mark)});
+        PaintSwatch(canvas, x, y + (font.LineHeight() - kSwatchHeight) / 2,
+                    {Swatch::Kind::Fill, ColourOfMark(entry.mark)});
         font.Draw(canvas, x + indent, y, entry.text, kCaptionText);
     }
     font.Draw(canvas, x, y + rowHeight, otherwise, kCaptionText);

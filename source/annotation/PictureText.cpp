@@ -116,7 +116,7 @@ void Font::Draw(const PixelCanvas& canvas, int x, int y, std::string_view text, 
 
 Box Labels::Paint(std::string_view text, double x, double y, Side side, int clearance, Rgb colour) {
     const int gap = 6 + std::clamp(clearance, 0, kMaxWidth);  // between the point and the label
-    constexpr int kOutline = 1;   // the dark edge around each letter
+    constexpr int kOutline = 1;                               // the dark edge around each letter
     constexpr double kFar = 1.0e6;  // beyond any picture: keeps the conversions to int defined
     if (!std::isfinite(x) || !std::isfinite(y) || bounds_.Width() <= 0 || bounds_.Height() <= 0) return {};
     const int px = int(std::clamp(x, -kFar, kFar)), py = int(std::clamp(y, -kFar, kFar));
@@ -138,24 +138,28 @@ Box Labels::Paint(std::string_view text, double x, double y, Side side, int clea
         const int dy = std::max(bounds_.y0 - box.y0, std::min(0, bounds_.y1 - box.y1));
         box = {box.x0 + dx, box.y0 + dy, box.x1 + dx, box.y1 + dy};
     }
-    auto free = [&](const Box& box) {
-        return std::none_of(taken_.begin(), taken_.end(), [&](const Box& t) { return t.Overlaps(box); });
+    // Later names take their first place unsought.
+    constexpr std::size_t kSearchedLabels = 256;
+    constexpr int kCrowdedSteps = 8;
+    auto clear = [&](const Box& box) {
+        return taken_.size() >= kSearchedLabels ||
+               std::none_of(taken_.begin(), taken_.end(), [&](const Box& t) { return t.Overlaps(box); });
     };
     Box chosen = candidates.front();
     bool placed = false;
     for (const Box& box : candidates)
-        if (free(box)) {
+        if (clear(box)) {
             chosen = box;
             placed = true;
             break;
         }
     // Crowded: the first place, moved down a line at a time until it is clear.
-    for (std::size_t step = 1; !placed && step <= taken_.size(); ++step) {
+    for (int step = 1; !placed && step <= kCrowdedSteps; ++step) {
         Box box = candidates.front();
-        box.y0 += int(step) * h;
-        box.y1 += int(step) * h;
+        box.y0 += step * h;
+        box.y1 += step * h;
         if (box.y1 > bounds_.y1) break;
-        if (free(box)) {
+        if (clear(box)) {
             chosen = box;
             placed = true;
         }
@@ -166,7 +170,7 @@ Box Labels::Paint(std::string_view text, double x, double y, Side side, int clea
             if (dx != 0 || dy != 0)
                 font_.Draw(canvas_, chosen.x0 + kOutline + dx, chosen.y0 + kOutline + dy, shown, kLabelOutline);
     font_.Draw(canvas_, chosen.x0 + kOutline, chosen.y0 + kOutline, shown, colour);
-    taken_.push_back(chosen);
+    if (taken_.size() < kSearchedLabels) taken_.push_back(chosen);
     return chosen;
 }
 

@@ -87,9 +87,10 @@ private:
     int texelsHeight_ = 0;
 };
 
-// Short texts beside points, each kept whole inside the bounds and off the
-// labels painted before it where it can be, light on a dark outline so that
-// it reads on any colour.
+// Short texts beside points, light on a dark outline so that they read on any
+// colour. Each is kept whole inside the bounds, and off the labels painted
+// before it where there is room (among the first 256: a picture with more is
+// crowded anyway, and a long match must not cost more than a line a name).
 class Labels {
 public:
     enum class Side {
