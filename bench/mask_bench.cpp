@@ -1,16 +1,22 @@
 // The mask load at a kick-off beside its floors: a match's first load, a
 // reload of an unchanged file and of a changed one, at the size of the sample
 // mask and at full size; beside them the file's read, the warm write of the
-// raster and a fresh raster's first write. Then the check of a full-size mask
-// and the per-tick car check.
+// raster and a fresh raster's first write. Then the platform's decode from a
+// file's name and from its bytes, the check of a full-size mask, busy and as
+// built from the sample zones, and the per-tick car check.
 
 #include "Bmp.h"
+#include "FileInMemory.h"
+#include "FileName.h"
+#include "GdiPlusSession.h"
 #include "Check.h"
 #include "MaskRaster.h"
 #include "MaskRules.h"
 #include "PluginHost.h"
 #include "SettingsWindow.h"
 #include "World.h"
+#include "Zones.h"
+#include "ZonesFile.h"
 
 #include <benchmark/benchmark.h>
 
@@ -202,6 +208,51 @@ void BM_FloorFreshRaster(benchmark::State& state) {
 }
 BENCHMARK(BM_FloorFreshRaster)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The platform's decode of a full-size mask, read out into the raster's
+// rows as a load does: from the file's name, as the plug-in once asked for
+// it, and from the file's bytes already in memory, as it does now.
+void DecodeInto(benchmark::State& state, Gdiplus::Bitmap& picture, std::vector<std::uint32_t>& rows) {
+    Gdiplus::BitmapData data{};
+    data.Width = picture.GetWidth();
+    data.Height = picture.GetHeight();
+    data.Stride = int(data.Width * 4);
+    data.PixelFormat = PixelFormat32bppARGB;
+    data.Scan0 = rows.data();
+    const Gdiplus::Rect whole(0, 0, int(data.Width), int(data.Height));
+    if (std::size_t(data.Width) * data.Height > rows.size() ||
+        picture.LockBits(&whole, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf, PixelFormat32bppARGB,
+                         &data) != Gdiplus::Ok) {
+        state.SkipWithError("the mask did not decode");
+        return;
+    }
+    picture.UnlockBits(&data);
+}
+
+void BM_DecodeFileName4096x5120(benchmark::State& state) {
+    Fixture f(fendrake::kMaskWidth, fendrake::kMaskHeight);
+    const fendrake::mask_tool::GdiPlusSession session;
+    const std::wstring name = fendrake::image::WideFileName(f.mask);
+    std::vector<std::uint32_t> rows(kRasterBytes / 4);
+    for (auto _ : state) {
+        Gdiplus::Bitmap picture(name.c_str());
+        DecodeInto(state, picture, rows);
+    }
+}
+BENCHMARK(BM_DecodeFileName4096x5120)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DecodeFileInMemory4096x5120(benchmark::State& state) {
+    Fixture f(fendrake::kMaskWidth, fendrake::kMaskHeight);
+    const fendrake::mask_tool::GdiPlusSession session;
+    std::vector<std::uint32_t> rows(kRasterBytes / 4);
+    fendrake::image::FileInMemory bytes;
+    for (auto _ : state) {
+        if (!bytes.Read(f.mask)) state.SkipWithError("the mask could not be read");
+        const std::unique_ptr<Gdiplus::Bitmap> picture = bytes.Decode();
+        if (picture != nullptr) DecodeInto(state, *picture, rows);
+    }
+}
+BENCHMARK(BM_DecodeFileInMemory4096x5120)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 constexpr std::size_t kBusyZones = std::size_t(fendrake::kMaskWidth / kBlock) * (fendrake::kMaskHeight / kBlock);
 
 // fendrake-mask check: the same decode and stretch, then the survey of zones and problems.
@@ -219,6 +270,26 @@ void BM_CheckMask4096x5120(benchmark::State& state) {
     if (zones != kBusyZones) state.SkipWithError(("the check did not find every block: " + reason).c_str());
 }
 BENCHMARK(BM_CheckMask4096x5120)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// fendrake-mask check of what a player checks: the sample zones built at the
+// full size, which is what build writes unless told otherwise.
+void BM_CheckSampleMask4096x5120(benchmark::State& state) {
+    Fixture f(16, 20);
+    fendrake::zones::ZoneFile zones = fendrake::mask_tool::ReadZones(std::filesystem::path(FENDRAKE_SOURCE_DIR) /
+                                                                     "assets/Fendrake/UtopiaStadium_P.zones.json");
+    zones.width = fendrake::kMaskWidth;
+    zones.height = fendrake::kMaskHeight;
+    fendrake::zones::MaskPicture built = fendrake::zones::BuildMask(zones);
+    const auto mask = f.mask.parent_path() / "sample.bmp";
+    fendrake::test::WriteBmp(mask, {built.width, built.height, std::move(built.pixels)});
+    bool decodable = false;
+    for (auto _ : state) {
+        decodable = fendrake::mask_tool::CheckMask(mask).decodable;
+        benchmark::DoNotOptimize(decodable);
+    }
+    if (!decodable) state.SkipWithError("the sample mask did not decode");
+}
+BENCHMARK(BM_CheckSampleMask4096x5120)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The check's own part: the survey of a raster already loaded.
 void BM_SurveyRaster4096x5120(benchmark::State& state) {

@@ -449,7 +449,9 @@ TEST(MaskBuild, WarnsOfAShapeThatFoldingChanges) {
     ASSERT_EQ(zoneLines.size(), std::size(expected)) << r.out;
     for (std::size_t i = 0; i < zoneLines.size(); ++i) {
         EXPECT_NE(zoneLines[i].find(expected[i].first), std::string::npos) << zoneLines[i];
-        if (*expected[i].second) EXPECT_EQ(zoneLines[i].find(expected[i].second), std::string::npos) << zoneLines[i];
+        if (*expected[i].second) {
+            EXPECT_EQ(zoneLines[i].find(expected[i].second), std::string::npos) << zoneLines[i];
+        }
     }
 }
 
@@ -618,6 +620,43 @@ TEST_P(CheckMask, ReportsWhatThePlugInWillMakeOfIt) {
 
 INSTANTIATE_TEST_SUITE_P(Masks, CheckMask, testing::ValuesIn(kCheckCases),
                          [](const testing::TestParamInfo<CheckCase>& info) { return std::string(info.param.name); });
+
+// A soft rim is a near miss within two picture pixels of a 255, across, down
+// and on the diagonal, and not beyond, whatever the picture's size: the
+// search takes one path for the short reach of a large picture and another
+// for a small one's.
+class NearMissReach : public testing::TestWithParam<int> {};
+
+TEST_P(NearMissReach, IsTwoPicturePixelsEveryWay) {
+    const int width = GetParam();
+    const int scale = fendrake::kMaskWidth / width;  // world units a picture pixel
+    BmpPicture p = Picture(width, width * 5 / 4, kField);
+    Paint(p, 10, 10, 18, 18, kBlue255);  // pixels 10 to 17 each way
+    // Two pixels beyond an edge or a corner: near.
+    Paint(p, 19, 10, 20, 18, kBlue250);
+    Paint(p, 10, 19, 18, 20, kBlue250);
+    Paint(p, 19, 19, 20, 20, kBlue250);
+    Paint(p, 8, 10, 9, 18, kBlue250);
+    Paint(p, 10, 8, 18, 9, kBlue250);
+    Paint(p, 8, 8, 9, 9, kBlue250);
+    // Four pixels beyond: not.
+    Paint(p, 21, 10, 22, 18, kBlue250);
+    Paint(p, 10, 21, 18, 22, kBlue250);
+    Paint(p, 6, 10, 7, 18, kBlue250);
+    Paint(p, 10, 6, 18, 7, kBlue250);
+    Tool tool;
+    const fs::path mask = tool.scratch.path() / "mask.bmp";
+    fendrake::test::WriteBmp(mask, p);
+    const Json report = tool.CheckJson(mask, kExitProblems);
+    ASSERT_EQ(report["problems"].size(), 1u) << report.dump(2);
+    const Json& nearMiss = report["problems"][0];
+    EXPECT_EQ(nearMiss["kind"], "near-miss");
+    EXPECT_EQ(nearMiss["count"], 34 * scale * scale);
+    EXPECT_EQ(nearMiss["example"], Json::array({8 * scale, 8 * scale}));  // the first in reading order
+}
+
+INSTANTIATE_TEST_SUITE_P(PictureWidths, NearMissReach, testing::Values(64, 512, 1024),
+                         [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
 
 TEST(MaskCheck, ListsZonesInWorldUnitsWithTheirRule) {
     Tool tool;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <new>
+#include <optional>
 
 #if defined(_WIN32)
 #  include <objbase.h>
@@ -22,12 +23,47 @@ FileInMemory::~FileInMemory() { Clear(); }
 
 namespace {
 
-// Closes a file handle whatever leaves the read.
-struct FileHandle {
-    HANDLE handle;
-    ~FileHandle() {
-        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+// A file opened for reading as a picture, closed whatever leaves the read.
+class PictureFile {
+public:
+    // Others may go on writing, renaming or removing the file while it is
+    // read, as a painting program saving over it would. Only a disk file of
+    // at most kMaxPictureFileBytes.
+    explicit PictureFile(const std::filesystem::path& file) noexcept
+        : handle_(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr)) {
+        LARGE_INTEGER length{};
+        if (handle_ != INVALID_HANDLE_VALUE && GetFileType(handle_) == FILE_TYPE_DISK &&
+            GetFileSizeEx(handle_, &length) && length.QuadPart >= 0 &&
+            std::uint64_t(length.QuadPart) <= kMaxPictureFileBytes)
+            size_ = std::size_t(length.QuadPart);
     }
+    ~PictureFile() {
+        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    }
+    PictureFile(const PictureFile&) = delete;
+    PictureFile& operator=(const PictureFile&) = delete;
+
+    // The file's size when it opened; empty when it cannot be read as a picture.
+    std::optional<std::size_t> Size() const noexcept { return size_; }
+
+    // Fills `into` with up to `wanted` bytes, however the system splits the
+    // reads; fewer only where the file ends. Nothing when the read fails.
+    std::optional<std::size_t> Fill(unsigned char* into, std::size_t wanted) const noexcept {
+        std::size_t filled = 0;
+        while (filled < wanted) {
+            const DWORD chunk = DWORD(wanted - filled < (DWORD{1} << 30) ? wanted - filled : (DWORD{1} << 30));
+            DWORD got = 0;
+            if (!ReadFile(handle_, into + filled, chunk, &got, nullptr)) return std::nullopt;
+            if (got == 0) break;  // the file shrank since it was opened: taken as it is now
+            filled += got;
+        }
+        return filled;
+    }
+
+private:
+    HANDLE handle_;
+    std::optional<std::size_t> size_;
 };
 
 }  // namespace
@@ -44,63 +80,19 @@ void FileInMemory::Clear() noexcept {
     size_ = 0;
 }
 
-bool FileInMemory::Read(const std::filesystem::path& file) noexcept {
+bool FileInMemory::Reserve(std::size_t bytes) noexcept {
     Clear();
-    // Others may go on writing, renaming or removing the file while it is read,
-    // as a painting program saving over it would.
-    const FileHandle in{CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr)};
-    if (in.handle == INVALID_HANDLE_VALUE || GetFileType(in.handle) != FILE_TYPE_DISK) return false;
-    LARGE_INTEGER length{};
-    if (!GetFileSizeEx(in.handle, &length) || length.QuadPart < 0 ||
-        std::uint64_t(length.QuadPart) > kMaxPictureFileBytes)
-        return false;
-    const auto expected = std::size_t(length.QuadPart);
-    if (expected == 0) return true;
+    if (bytes == 0) return true;
     // A stream over global memory reads it in place: the bytes are not copied again.
-    memory_ = GlobalAlloc(GMEM_MOVEABLE, expected);
+    memory_ = GlobalAlloc(GMEM_MOVEABLE, bytes);
     if (memory_ == nullptr) return false;
     data_ = static_cast<unsigned char*>(GlobalLock(memory_));
-    if (data_ == nullptr) {
-        Clear();
-        return false;
-    }
-    while (size_ < expected) {
-        const DWORD chunk = DWORD(expected - size_ < (DWORD{1} << 30) ? expected - size_ : (DWORD{1} << 30));
-        DWORD got = 0;
-        if (!ReadFile(in.handle, data_ + size_, chunk, &got, nullptr)) {
-            Clear();
-            return false;
-        }
-        if (got == 0) break;  // the file shrank since its size was read: decode what is there
-        size_ += got;
-    }
-    return true;
+    return data_ != nullptr;
 }
 
-bool ReadInChunks(const std::filesystem::path& file, std::size_t chunk,
-                  const std::function<bool(const unsigned char* data, std::size_t size)>& take) {
-    const FileHandle in{CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr)};
-    if (in.handle == INVALID_HANDLE_VALUE || GetFileType(in.handle) != FILE_TYPE_DISK) return false;
-    LARGE_INTEGER length{};
-    if (!GetFileSizeEx(in.handle, &length) || length.QuadPart < 0 ||
-        std::uint64_t(length.QuadPart) > kMaxPictureFileBytes)
-        return false;
-    std::unique_ptr<unsigned char[]> piece(new (std::nothrow) unsigned char[chunk]);
-    if (piece == nullptr) return false;
-    std::uint64_t left = std::uint64_t(length.QuadPart);
-    while (left > 0) {
-        const DWORD wanted = DWORD(left < chunk ? left : chunk);
-        DWORD got = 0;
-        // A file that shrank since its size was read is taken as it is now.
-        if (!ReadFile(in.handle, piece.get(), wanted, &got, nullptr)) return false;
-        if (got == 0) break;
-        if (!take(piece.get(), got)) return false;
-        left -= got;
-    }
-    return true;
-}
+// The stream's memory is given back at once: the platform's own allocator
+// keeps no pages for the next read as our mapping does.
+void FileInMemory::Idle() noexcept { Clear(); }
 
 std::unique_ptr<Gdiplus::Bitmap> FileInMemory::Decode() noexcept {
     if (stream_ != nullptr) stream_->Release();
@@ -127,6 +119,46 @@ namespace {
 // instead of thousands.
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
+// A file opened for reading as a picture, closed whatever leaves the read.
+class PictureFile {
+public:
+    // Non-blocking, so that a FIFO at the path cannot hang the caller before
+    // it is refused; only a regular file of at most kMaxPictureFileBytes.
+    explicit PictureFile(const std::filesystem::path& file) noexcept
+        : fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
+        struct stat info {};
+        if (fd_ >= 0 && ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
+            std::uintmax_t(info.st_size) <= kMaxPictureFileBytes)
+            size_ = std::size_t(info.st_size);
+    }
+    ~PictureFile() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    PictureFile(const PictureFile&) = delete;
+    PictureFile& operator=(const PictureFile&) = delete;
+
+    // The file's size when it opened; empty when it cannot be read as a picture.
+    std::optional<std::size_t> Size() const noexcept { return size_; }
+
+    // Fills `into` with up to `wanted` bytes, however the system splits the
+    // reads; fewer only where the file ends. Nothing when the read fails.
+    std::optional<std::size_t> Fill(unsigned char* into, std::size_t wanted) const noexcept {
+        std::size_t filled = 0;
+        while (filled < wanted) {
+            const ssize_t got = ::read(fd_, into + filled, wanted - filled);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) return std::nullopt;
+            if (got == 0) break;  // the file shrank since it was opened: taken as it is now
+            filled += std::size_t(got);
+        }
+        return filled;
+    }
+
+private:
+    int fd_;
+    std::optional<std::size_t> size_;
+};
+
 }  // namespace
 
 void FileInMemory::Clear() noexcept {
@@ -139,82 +171,38 @@ void FileInMemory::Clear() noexcept {
     mappedBytes_ = 0;
 }
 
-bool FileInMemory::Read(const std::filesystem::path& file) noexcept {
+bool FileInMemory::Reserve(std::size_t bytes) noexcept {
+    // A mapping already large enough is written over: its pages are mapped
+    // already, where a new one's would each be cleared by the system first.
+    if (bytes <= mappedBytes_) return true;
     Clear();
-    // Non-blocking, so that a FIFO at the path cannot hang the caller before it is refused.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
-        std::uintmax_t(info.st_size) > kMaxPictureFileBytes) {
-        ::close(fd);
-        return false;
-    }
-    const auto expected = std::size_t(info.st_size);
-    if (expected >= kHugePage) {
-        const std::size_t length = (expected + kHugePage - 1) / kHugePage * kHugePage;
+    if (bytes >= kHugePage) {
+        const std::size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage;
         void* region = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (region != MAP_FAILED) {
+        if (region == MAP_FAILED) return false;
 #  ifdef MADV_HUGEPAGE
-            ::madvise(region, length, MADV_HUGEPAGE);  // a hint: failure is harmless
+        ::madvise(region, length, MADV_HUGEPAGE);  // a hint: failure is harmless
 #  endif
-            data_ = static_cast<unsigned char*>(region);
-            mappedBytes_ = length;
-        }
-    } else if (expected > 0) {
-        data_ = static_cast<unsigned char*>(std::malloc(expected));
+        data_ = static_cast<unsigned char*>(region);
+        mappedBytes_ = length;
+    } else if (bytes > 0) {
+        data_ = static_cast<unsigned char*>(std::malloc(bytes));
+        if (data_ == nullptr) return false;
     }
-    if (data_ == nullptr && expected > 0) {
-        ::close(fd);
-        return false;
-    }
-    while (size_ < expected) {
-        const ssize_t got = ::read(fd, data_ + size_, expected - size_);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            ::close(fd);
-            Clear();
-            return false;
-        }
-        if (got == 0) break;  // the file shrank since fstat: decode what is there
-        size_ += std::size_t(got);
-    }
-    ::close(fd);
     return true;
 }
 
-bool ReadInChunks(const std::filesystem::path& file, std::size_t chunk,
-                  const std::function<bool(const unsigned char* data, std::size_t size)>& take) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
-        std::uintmax_t(info.st_size) > kMaxPictureFileBytes)
-        return false;
-    std::unique_ptr<unsigned char[]> piece(new (std::nothrow) unsigned char[chunk]);
-    if (piece == nullptr) return false;
-    std::size_t left = std::size_t(info.st_size);
-    while (left > 0) {
-        // A whole piece, however the system splits the reads.
-        const std::size_t wanted = left < chunk ? left : chunk;
-        std::size_t filled = 0;
-        while (filled < wanted) {
-            const ssize_t got = ::read(fd, piece.get() + filled, wanted - filled);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) return false;
-            if (got == 0) break;  // the file shrank since fstat: taken as it is now
-            filled += std::size_t(got);
-        }
-        if (filled == 0) break;
-        if (!take(piece.get(), filled)) return false;
-        if (filled < wanted) break;
-        left -= filled;
+void FileInMemory::Idle() noexcept {
+    size_ = 0;
+    if (mappedBytes_ == 0) {
+        Clear();
+        return;
     }
-    return true;
+#  ifdef MADV_FREE
+    // The system may take the pages back when it is short of memory; until
+    // then the next read finds them mapped. A read writes every byte it keeps.
+    ::madvise(data_, mappedBytes_, MADV_FREE);
+#  endif
 }
 
 std::unique_ptr<Gdiplus::Bitmap> FileInMemory::Decode() noexcept {
@@ -222,5 +210,48 @@ std::unique_ptr<Gdiplus::Bitmap> FileInMemory::Decode() noexcept {
 }
 
 #endif
+
+bool FileInMemory::Read(const std::filesystem::path& file, const PieceTaker& eachPiece) {
+    size_ = 0;
+    const PictureFile in(file);
+    if (!in.Size() || !Reserve(*in.Size())) {
+        Clear();
+        return false;
+    }
+    // A piece at a time, each handed on while it is still in the cache.
+    std::size_t filled = 0;
+    while (filled < *in.Size()) {
+        const std::size_t wanted = *in.Size() - filled < kReadPiece ? *in.Size() - filled : kReadPiece;
+        const std::optional<std::size_t> got = in.Fill(data_ + filled, wanted);
+        if (!got) {
+            Clear();
+            return false;
+        }
+        if (*got > 0 && eachPiece) eachPiece(data_ + filled, *got);
+        filled += *got;
+        if (*got < wanted) break;  // the file shrank since it was opened: taken as it is now
+    }
+    size_ = filled;
+    return true;
+}
+
+bool ReadInChunks(const std::filesystem::path& file, std::size_t chunk,
+                  const std::function<bool(const unsigned char* data, std::size_t size)>& take) {
+    const PictureFile in(file);
+    if (!in.Size()) return false;
+    std::unique_ptr<unsigned char[]> piece(new (std::nothrow) unsigned char[chunk]);
+    if (piece == nullptr) return false;
+    std::size_t left = *in.Size();
+    while (left > 0) {
+        const std::size_t wanted = left < chunk ? left : chunk;
+        const std::optional<std::size_t> filled = in.Fill(piece.get(), wanted);
+        if (!filled) return false;
+        if (*filled == 0) break;
+        if (!take(piece.get(), *filled)) return false;
+        if (*filled < wanted) break;
+        left -= *filled;
+    }
+    return true;
+}
 
 }  // namespace fendrake::image

@@ -15,6 +15,9 @@ namespace fendrake::image {
 // The largest file read: twice the largest picture's pixels, and a little more
 // for headers and palettes. A larger file is not a picture that decodes.
 inline constexpr std::size_t kMaxPictureFileBytes = std::size_t{513} << 20;
+// The pieces a file is read in: large enough that handing each on costs
+// nothing beside its read, small enough to stay in the cache until it is.
+inline constexpr std::size_t kReadPiece = std::size_t{1} << 20;
 
 class FileInMemory {
 public:
@@ -23,10 +26,20 @@ public:
     FileInMemory& operator=(const FileInMemory&) = delete;
     ~FileInMemory();
 
+    using PieceTaker = std::function<void(const unsigned char* data, std::size_t size)>;
+
     // Reads a regular file of at most kMaxPictureFileBytes whole; false, and
     // no bytes, when it cannot (missing, a folder, a device, too large, no
-    // memory). Never blocks on a FIFO and never throws.
-    bool Read(const std::filesystem::path& file) noexcept;
+    // memory). Never blocks on a FIFO. Memory kept by Idle is read into when
+    // it is large enough. Each piece of kReadPiece bytes (the last shorter)
+    // is handed to `eachPiece`, when given, as soon as it is read; only what
+    // it throws leaves the read.
+    bool Read(const std::filesystem::path& file, const PieceTaker& eachPiece = {});
+    // Drops the bytes, keeping their memory for the next Read where the
+    // platform lets the system take it back when it runs short: a reader
+    // that reads files of the same size again and again then writes into
+    // pages already mapped.
+    void Idle() noexcept;
 
     const unsigned char* data() const noexcept { return data_; }
     std::size_t size() const noexcept { return size_; }
@@ -39,6 +52,8 @@ public:
 
 private:
     void Clear() noexcept;
+    // Room for `bytes` at data_, its old contents lost.
+    bool Reserve(std::size_t bytes) noexcept;
 
     unsigned char* data_ = nullptr;
     std::size_t size_ = 0;

@@ -94,26 +94,18 @@ bool WriteOver(Gdiplus::Bitmap& raster, Gdiplus::Bitmap* picture) noexcept {
     return true;
 }
 
-// Large enough that a piece's digest costs nothing beside its read, small
-// enough to stay in the cache between the read and the digest.
-constexpr std::size_t kDigestPiece = std::size_t{1} << 20;
-
 }  // namespace
 
-MaskRaster::FileDigest MaskRaster::DigestOf(const unsigned char* data, std::size_t size) {
-    FileDigest digest{size, {}};
-    digest.pieces.reserve(size / kDigestPiece + 1);
-    for (std::size_t at = 0; at < size; at += kDigestPiece) {
-        const XXH128_hash_t hash = XXH3_128bits(data + at, size - at < kDigestPiece ? size - at : kDigestPiece);
-        digest.pieces.push_back({hash.low64, hash.high64});
-    }
-    return digest;
+void MaskRaster::FileDigest::Add(const unsigned char* data, std::size_t size) noexcept {
+    const XXH128_hash_t hash = XXH3_128bits(data, size);
+    pieces.push_back({hash.low64, hash.high64});  // reserved: never grows
+    length += size;
 }
 
 bool MaskRaster::Unchanged(const std::filesystem::path& file, const FileDigest& digest) {
     std::size_t piece = 0;
     std::uint64_t length = 0;
-    const bool whole = image::ReadInChunks(file, kDigestPiece, [&](const unsigned char* data, std::size_t size) {
+    const bool whole = image::ReadInChunks(file, image::kReadPiece, [&](const unsigned char* data, std::size_t size) {
         const XXH128_hash_t hash = XXH3_128bits(data, size);
         length += size;
         return piece < digest.pieces.size() && digest.pieces[piece++] == Digest128{hash.low64, hash.high64};
@@ -127,23 +119,33 @@ MaskRaster::Outcome MaskRaster::Load(const std::filesystem::path& file) {
     // and the file is read a piece at a time, into no new memory.
     if (raster_ != nullptr && raster_->source && Unchanged(file, *raster_->source)) return Outcome::Loaded;
 
-    // Read once: the bytes kept track of are the bytes decoded. Declared
-    // first, as the picture reads from them until it is released.
-    image::FileInMemory bytes;
-    std::optional<FileDigest> digest;
-    if (bytes.Read(file)) digest = DigestOf(bytes.data(), bytes.size());
+    // Read once: the bytes kept track of are the bytes decoded. The memory
+    // of the last read is read into again, when there is one: a changed mask
+    // of the same size then costs no new pages. Given back to the raster only
+    // once the picture, which reads from the bytes, is released.
+    std::unique_ptr<image::FileInMemory> bytes =
+        raster_ != nullptr && raster_->readMemory != nullptr
+            ? std::move(raster_->readMemory)
+            : std::unique_ptr<image::FileInMemory>(new (std::nothrow) image::FileInMemory);
+    std::optional<FileDigest> digest(std::in_place);
+    digest->pieces.reserve(image::kMaxPictureFileBytes / image::kReadPiece + 1);
+    if (bytes == nullptr ||
+        !bytes->Read(file, [&](const unsigned char* data, std::size_t size) { digest->Add(data, size); }))
+        digest.reset();
 
     // A file that cannot be read, or a picture over the budget, gets an empty
     // name, which decodes nothing: it then takes the path of any file that
-    // cannot be decoded. Owned here until the end, whatever leaves early.
-    const std::unique_ptr<Gdiplus::Bitmap> picture = digest && WithinDecodeBudget(bytes)
-                                                         ? bytes.Decode()
-                                                         : std::unique_ptr<Gdiplus::Bitmap>(new Gdiplus::Bitmap(L""));
+    // cannot be decoded.
+    std::unique_ptr<Gdiplus::Bitmap> picture = digest && WithinDecodeBudget(*bytes)
+                                                   ? bytes->Decode()
+                                                   : std::unique_ptr<Gdiplus::Bitmap>(new Gdiplus::Bitmap(L""));
     if (picture == nullptr) {
         Release();
         return Outcome::NoPicture;
     }
     const bool decoded = picture->GetWidth() != 0 && picture->GetHeight() != 0;
+    const int width = decoded ? int(picture->GetWidth()) : 0;
+    const int height = decoded ? int(picture->GetHeight()) : 0;
 
     // A raster already held is written over, every pixel of it: a new one
     // would cost a first touch of all its 80 MiB, a freeze at every kick-off.
@@ -162,11 +164,17 @@ MaskRaster::Outcome MaskRaster::Load(const std::filesystem::path& file) {
         // A new raster is all 0, and one that cannot be locked stays so.
         written = decoded && WriteOver(*raster_->bitmap, picture.get());
     }
-    raster_->pictureWidth = decoded ? int(picture->GetWidth()) : 0;
-    raster_->pictureHeight = decoded ? int(picture->GetHeight()) : 0;
+    picture.reset();
+    raster_->pictureWidth = width;
+    raster_->pictureHeight = height;
     // Only a picture written whole is kept for the next load of the same
-    // bytes; a decode that failed may fail for want of memory, and is tried again.
-    if (decoded && written) raster_->source = std::move(digest);
+    // bytes; a decode that failed may fail for want of memory, and is tried
+    // again. Its memory is kept too, for the next changed file.
+    if (decoded && written) {
+        raster_->source = std::move(digest);
+        bytes->Idle();
+        raster_->readMemory = std::move(bytes);
+    }
     SampleGrid();
     return decoded ? Outcome::Loaded : Outcome::Undecoded;
 }

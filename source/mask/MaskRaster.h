@@ -4,6 +4,7 @@
 // overlay's grid, read once when the raster is made: only a load changes them,
 // and every drawn frame needs all of them, as the colours they are drawn in.
 
+#include "FileInMemory.h"
 #include "GdiPlus.h"
 #include "OverlayGrid.h"
 #include "Stretch.h"
@@ -56,7 +57,7 @@ public:
 
 private:
     // A picture file's bytes, known by their length and the 128-bit XXH3
-    // digest of each piece of kDigestPiece bytes: two files that differ yet
+    // digest of each piece of image::kReadPiece bytes: two files that differ yet
     // agree in all of these are not made by chance (one in 2^128), and nobody
     // who can write the mask file gains anything by making one on purpose.
     // Pieces, so that a changed file is told apart at its first changed piece.
@@ -68,8 +69,9 @@ private:
     struct FileDigest {
         std::uint64_t length = 0;
         std::vector<Digest128> pieces;
+        // The next piece, into room reserved for it.
+        void Add(const unsigned char* data, std::size_t size) noexcept;
     };
-    static FileDigest DigestOf(const unsigned char* data, std::size_t size);
     // Whether the file's bytes now are those `digest` was taken of.
     static bool Unchanged(const std::filesystem::path& file, const FileDigest& digest);
 
@@ -80,6 +82,8 @@ private:
         int pictureHeight = 0;
         // The bytes the raster was made from, when it holds their picture whole.
         std::optional<FileDigest> source;
+        // The memory those bytes were read into, for the next load to read into.
+        std::unique_ptr<image::FileInMemory> readMemory;
     };
     void SampleGrid() noexcept;
 

@@ -1,5 +1,6 @@
 #include "SurveyFlags.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace fendrake::zones {
@@ -23,42 +24,81 @@ void MarkNearAcross(std::uint8_t* flags, int width, int reach) noexcept {
     }
 }
 
+// The same for a short reach, as a picture of the mask's own size has: the
+// row's marks shifted each way up to `reach` and joined, loops without a
+// branch that the compiler turns into vector code. `marks` is scratch of
+// width + 2 * reach bytes.
+constexpr int kShortReach = 8;
+static_assert(kBlueMarked << 4 == kBlueNearAcross && kRedMarked << 4 == kRedNearAcross,
+              "a channel's near flag is its mark moved up by four bits");
+void MarkNearAcrossShort(std::uint8_t* flags, int width, int reach, std::vector<std::uint8_t>& marks) noexcept {
+    const auto w = std::size_t(width);
+    const auto r = std::size_t(reach);
+    std::uint8_t* padded = marks.data() + r;
+    for (std::size_t x = 0; x < w; ++x) padded[x] = flags[x] & kMarkedBits;
+    for (std::size_t d = 0; d <= 2 * r; ++d)
+        for (std::size_t x = 0; x < w; ++x) flags[x] |= std::uint8_t(marks[x + d] << 4);
+}
+
 }  // namespace
 
-// The flags are dilated along rows, then along columns both ways.
+// The flags are dilated along rows, then along columns both ways. Down the
+// columns each channel keeps, per column, how many rows ago a 255 lay within
+// reach across, saturating: branch-free loops over whole rows that the
+// compiler turns into vector code, a full-size mask being 21 million pixels.
 Problem NearMisses(std::vector<std::uint8_t>& flags, int width, int height, int reachX, int reachY) {
     Problem problem{ProblemKind::NearMiss, 0, std::nullopt};
-    for (int y = 0; y < height; ++y) MarkNearAcross(flags.data() + std::size_t(y) * std::size_t(width), width, reachX);
+    if (reachX <= kShortReach) {
+        std::vector<std::uint8_t> marks(std::size_t(width) + 2 * std::size_t(reachX), 0);
+        for (int y = 0; y < height; ++y)
+            MarkNearAcrossShort(flags.data() + std::size_t(y) * std::size_t(width), width, reachX, marks);
+    } else {
+        for (int y = 0; y < height; ++y)
+            MarkNearAcross(flags.data() + std::size_t(y) * std::size_t(width), width, reachX);
+    }
 
-    constexpr int kFar = std::numeric_limits<int>::max() / 2;
-    std::vector<int> lastRow(std::size_t(width) * 2, -kFar);
+    using Rows = std::uint16_t;
+    constexpr Rows kNever = std::numeric_limits<Rows>::max();
+    const Rows reach = Rows(std::clamp(reachY, 0, int(kNever) - 1));
+    const auto w = std::size_t(width);
+    std::vector<Rows> blueAgo(w, kNever), redAgo(w, kNever);
     for (int y = 0; y < height; ++y) {
-        std::uint8_t* f = flags.data() + std::size_t(y) * std::size_t(width);
-        for (int x = 0; x < width; ++x) {
-            for (int channel = 0; channel < 2; ++channel) {
-                int& last = lastRow[std::size_t(x) * 2 + std::size_t(channel)];
-                if (f[x] & (kBlueNearAcross << channel)) last = y;
-                if ((f[x] & (kBlueAlmost << channel)) && y - last <= reachY)
-                    f[x] |= std::uint8_t(kBlueNearAbove << channel);
-            }
+        std::uint8_t* f = flags.data() + std::size_t(y) * w;
+        for (std::size_t x = 0; x < w; ++x) {
+            const std::uint8_t v = f[x];
+            const Rows blue = (v & kBlueNearAcross) ? Rows{0} : Rows(blueAgo[x] + Rows(blueAgo[x] != kNever));
+            const Rows red = (v & kRedNearAcross) ? Rows{0} : Rows(redAgo[x] + Rows(redAgo[x] != kNever));
+            blueAgo[x] = blue;
+            redAgo[x] = red;
+            const std::uint8_t above =
+                std::uint8_t((blue <= reach ? kBlueNearAbove : 0) | (red <= reach ? kRedNearAbove : 0));
+            // Only an almost pixel's channel takes the flag: kBlueAlmost << 4 is kBlueNearAbove.
+            f[x] = std::uint8_t(v | (above & std::uint8_t((v & (kBlueAlmost | kRedAlmost)) << 4)));
         }
     }
-    std::vector<int> nextRow(std::size_t(width) * 2, kFar);
+    std::fill(blueAgo.begin(), blueAgo.end(), kNever);
+    std::fill(redAgo.begin(), redAgo.end(), kNever);
+    std::vector<std::uint8_t> missed(w);
     for (int y = height - 1; y >= 0; --y) {
-        std::uint8_t* f = flags.data() + std::size_t(y) * std::size_t(width);
-        for (int x = width - 1; x >= 0; --x) {
-            bool nearMiss = false;
-            for (int channel = 0; channel < 2; ++channel) {
-                int& next = nextRow[std::size_t(x) * 2 + std::size_t(channel)];
-                if (f[x] & (kBlueNearAcross << channel)) next = y;
-                if ((f[x] & (kBlueAlmost << channel)) && ((f[x] & (kBlueNearAbove << channel)) || next - y <= reachY))
-                    nearMiss = true;
-            }
-            if (nearMiss) {
-                ++problem.count;
-                problem.example = std::array<int, 2>{x, y};
-            }
+        const std::uint8_t* f = flags.data() + std::size_t(y) * w;
+        std::size_t misses = 0;
+        for (std::size_t x = 0; x < w; ++x) {
+            const std::uint8_t v = f[x];
+            const Rows blue = (v & kBlueNearAcross) ? Rows{0} : Rows(blueAgo[x] + Rows(blueAgo[x] != kNever));
+            const Rows red = (v & kRedNearAcross) ? Rows{0} : Rows(redAgo[x] + Rows(redAgo[x] != kNever));
+            blueAgo[x] = blue;
+            redAgo[x] = red;
+            const auto near =
+                std::uint8_t((blue <= reach ? kBlueNearAbove : 0) | (red <= reach ? kRedNearAbove : 0) | v);
+            missed[x] = std::uint8_t((near & std::uint8_t((v & (kBlueAlmost | kRedAlmost)) << 4)) != 0);
+            misses += missed[x];
         }
+        if (misses == 0) continue;
+        problem.count += misses;
+        // Rows are met from the bottom up: the example ends as the first
+        // near miss in reading order.
+        const auto first = std::find(missed.begin(), missed.end(), std::uint8_t{1}) - missed.begin();
+        problem.example = std::array<int, 2>{int(first), y};
     }
     return problem;
 }

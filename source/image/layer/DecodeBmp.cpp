@@ -297,10 +297,20 @@ void WriteBmpRows(const BmpRows& plan, ARGB* first, std::ptrdiff_t stride) noexc
         case 16:
             for (std::size_t x = 0; x < width; ++x) out[x] = fields.Of(Le16(in + 2 * x));
             break;
-        case 24:
-            for (std::size_t x = 0; x < width; ++x, in += 3)
-                out[x] = kOpaque | ARGB{in[2]} << 16 | ARGB{in[1]} << 8 | ARGB{in[0]};
+        case 24: {
+            // Four pixels from three words: a full-size mask is 21 million
+            // pixels, read at every kick-off whose file changed.
+            std::size_t x = 0;
+            for (; x + 4 <= width; x += 4, in += 12) {
+                const std::uint32_t a = Le32(in), b = Le32(in + 4), c = Le32(in + 8);
+                out[x] = kOpaque | (a & 0xFFFFFFu);
+                out[x + 1] = kOpaque | a >> 24 | (b & 0xFFFFu) << 8;
+                out[x + 2] = kOpaque | b >> 16 | (c & 0xFFu) << 16;
+                out[x + 3] = kOpaque | c >> 8;
+            }
+            for (; x < width; ++x, in += 3) out[x] = kOpaque | ARGB{in[2]} << 16 | ARGB{in[1]} << 8 | ARGB{in[0]};
             break;
+        }
         default:
             if (plain32) {
                 std::memcpy(out, in, width * sizeof(ARGB));
