@@ -81,6 +81,12 @@ void FileInMemory::Clear() noexcept {
 }
 
 bool FileInMemory::Reserve(std::size_t bytes) noexcept {
+    // Memory of exactly this size is written over, its pages already the
+    // process's: a changed mask of the same size and format costs no fresh
+    // pages, and a stream over it has the file's length without a reallocation.
+    if (stream_ != nullptr) stream_->Release();
+    stream_ = nullptr;
+    if (bytes != 0 && data_ != nullptr && GlobalSize(memory_) == bytes) return true;
     Clear();
     if (bytes == 0) return true;
     // A stream over global memory reads it in place: the bytes are not copied again.
@@ -90,9 +96,13 @@ bool FileInMemory::Reserve(std::size_t bytes) noexcept {
     return data_ != nullptr;
 }
 
-// The stream's memory is given back at once: the platform's own allocator
-// keeps no pages for the next read as our mapping does.
-void FileInMemory::Idle() noexcept { Clear(); }
+// The memory is kept whole: global memory cannot be offered back to the
+// system and kept at once. A full-size mask's is 60 MB beside the raster's 80.
+void FileInMemory::Idle() noexcept {
+    if (stream_ != nullptr) stream_->Release();
+    stream_ = nullptr;
+    size_ = 0;
+}
 
 std::unique_ptr<Gdiplus::Bitmap> FileInMemory::Decode() noexcept {
     if (stream_ != nullptr) stream_->Release();

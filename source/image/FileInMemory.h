@@ -35,10 +35,10 @@ public:
     // is handed to `eachPiece`, when given, as soon as it is read; only what
     // it throws leaves the read.
     bool Read(const std::filesystem::path& file, const PieceTaker& eachPiece = {});
-    // Drops the bytes, keeping their memory for the next Read where the
-    // platform lets the system take it back when it runs short: a reader
-    // that reads files of the same size again and again then writes into
-    // pages already mapped.
+    // Drops the bytes and keeps their memory for the next Read: a reader that
+    // reads files of the same size again and again then writes into pages
+    // already mapped. Where the platform allows, the system may take the
+    // pages back meanwhile when it runs short of memory.
     void Idle() noexcept;
 
     const unsigned char* data() const noexcept { return data_; }
