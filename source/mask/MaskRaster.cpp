@@ -127,11 +127,12 @@ MaskRaster::Outcome MaskRaster::Load(const std::filesystem::path& file) {
         raster_ != nullptr && raster_->readMemory != nullptr
             ? std::move(raster_->readMemory)
             : std::unique_ptr<image::FileInMemory>(new (std::nothrow) image::FileInMemory);
-    std::optional<FileDigest> digest(std::in_place);
-    digest->pieces.reserve(image::kMaxPictureFileBytes / image::kReadPiece + 1);
-    if (bytes == nullptr ||
-        !bytes->Read(file, [&](const unsigned char* data, std::size_t size) { digest->Add(data, size); }))
-        digest.reset();
+    FileDigest taken;
+    taken.pieces.reserve(image::kMaxPictureFileBytes / image::kReadPiece + 1);
+    std::optional<FileDigest> digest;
+    if (bytes != nullptr &&
+        bytes->Read(file, [&](const unsigned char* data, std::size_t size) { taken.Add(data, size); }))
+        digest = std::move(taken);
 
     // A file that cannot be read, or a picture over the budget, gets an empty
     // name, which decodes nothing: it then takes the path of any file that
