@@ -244,7 +244,10 @@ void BM_DecodeFileInMemory4096x5120(benchmark::State& state) {
     Fixture f(fendrake::kMaskWidth, fendrake::kMaskHeight);
     const fendrake::mask_tool::GdiPlusSession session;
     std::vector<std::uint32_t> rows(kRasterBytes / 4);
+    // Read once first: a reload finds the memory of the last read, as the
+    // mask held keeps it; only a match's first load reads into fresh pages.
     fendrake::image::FileInMemory bytes;
+    if (!bytes.Read(f.mask)) state.SkipWithError("the mask could not be read");
     for (auto _ : state) {
         if (!bytes.Read(f.mask)) state.SkipWithError("the mask could not be read");
         const std::unique_ptr<Gdiplus::Bitmap> picture = bytes.Decode();
