@@ -40,6 +40,29 @@ void MarkNearAcrossShort(std::uint8_t* flags, int width, int reach, std::vector<
         for (std::size_t x = 0; x < w; ++x) flags[x] |= std::uint8_t(marks[x + d] << 4);
 }
 
+// Rows since a 255 lay within reach across, counted along a column and
+// saturating at kNever: no such row, or one too far to matter.
+using Rows = std::uint16_t;
+constexpr Rows kNever = std::numeric_limits<Rows>::max();
+
+// One step along a column for both channels: counts the rows since each
+// channel's last near-across pixel and gives the near-above flag of each
+// channel whose count is within `reach`. Branch-free, so that a whole row
+// of columns becomes vector code.
+inline std::uint8_t NearAlongColumn(std::uint8_t flags, Rows& blueAgo, Rows& redAgo, Rows reach) noexcept {
+    blueAgo = (flags & kBlueNearAcross) ? Rows{0} : Rows(blueAgo + Rows(blueAgo != kNever));
+    redAgo = (flags & kRedNearAcross) ? Rows{0} : Rows(redAgo + Rows(redAgo != kNever));
+    return std::uint8_t((blueAgo <= reach ? kBlueNearAbove : 0) | (redAgo <= reach ? kRedNearAbove : 0));
+}
+
+// The near-above flags of the channels that the pixel almost holds: only
+// those can be near misses.
+static_assert(kBlueAlmost << 4 == kBlueNearAbove && kRedAlmost << 4 == kRedNearAbove,
+              "a channel's near-above flag is its almost flag moved up by four bits");
+inline std::uint8_t AlmostAsNear(std::uint8_t flags) noexcept {
+    return std::uint8_t((flags & (kBlueAlmost | kRedAlmost)) << 4);
+}
+
 }  // namespace
 
 // The flags are dilated along rows, then along columns both ways. Down the
@@ -57,24 +80,13 @@ Problem NearMisses(std::vector<std::uint8_t>& flags, int width, int height, int 
             MarkNearAcross(flags.data() + std::size_t(y) * std::size_t(width), width, reachX);
     }
 
-    using Rows = std::uint16_t;
-    constexpr Rows kNever = std::numeric_limits<Rows>::max();
     const Rows reach = Rows(std::clamp(reachY, 0, int(kNever) - 1));
     const auto w = std::size_t(width);
     std::vector<Rows> blueAgo(w, kNever), redAgo(w, kNever);
     for (int y = 0; y < height; ++y) {
         std::uint8_t* f = flags.data() + std::size_t(y) * w;
-        for (std::size_t x = 0; x < w; ++x) {
-            const std::uint8_t v = f[x];
-            const Rows blue = (v & kBlueNearAcross) ? Rows{0} : Rows(blueAgo[x] + Rows(blueAgo[x] != kNever));
-            const Rows red = (v & kRedNearAcross) ? Rows{0} : Rows(redAgo[x] + Rows(redAgo[x] != kNever));
-            blueAgo[x] = blue;
-            redAgo[x] = red;
-            const std::uint8_t above =
-                std::uint8_t((blue <= reach ? kBlueNearAbove : 0) | (red <= reach ? kRedNearAbove : 0));
-            // Only an almost pixel's channel takes the flag: kBlueAlmost << 4 is kBlueNearAbove.
-            f[x] = std::uint8_t(v | (above & std::uint8_t((v & (kBlueAlmost | kRedAlmost)) << 4)));
-        }
+        for (std::size_t x = 0; x < w; ++x)
+            f[x] |= std::uint8_t(NearAlongColumn(f[x], blueAgo[x], redAgo[x], reach) & AlmostAsNear(f[x]));
     }
     std::fill(blueAgo.begin(), blueAgo.end(), kNever);
     std::fill(redAgo.begin(), redAgo.end(), kNever);
@@ -83,14 +95,9 @@ Problem NearMisses(std::vector<std::uint8_t>& flags, int width, int height, int 
         const std::uint8_t* f = flags.data() + std::size_t(y) * w;
         std::size_t misses = 0;
         for (std::size_t x = 0; x < w; ++x) {
-            const std::uint8_t v = f[x];
-            const Rows blue = (v & kBlueNearAcross) ? Rows{0} : Rows(blueAgo[x] + Rows(blueAgo[x] != kNever));
-            const Rows red = (v & kRedNearAcross) ? Rows{0} : Rows(redAgo[x] + Rows(redAgo[x] != kNever));
-            blueAgo[x] = blue;
-            redAgo[x] = red;
-            const auto near =
-                std::uint8_t((blue <= reach ? kBlueNearAbove : 0) | (red <= reach ? kRedNearAbove : 0) | v);
-            missed[x] = std::uint8_t((near & std::uint8_t((v & (kBlueAlmost | kRedAlmost)) << 4)) != 0);
+            // A flag from the pass down counts as much as one from this pass up.
+            const std::uint8_t near = NearAlongColumn(f[x], blueAgo[x], redAgo[x], reach) | f[x];
+            missed[x] = std::uint8_t((near & AlmostAsNear(f[x])) != 0);
             misses += missed[x];
         }
         if (misses == 0) continue;
