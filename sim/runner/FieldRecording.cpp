@@ -89,7 +89,7 @@ void MoveOrLine(cairo_t* cr, const Vector& at, bool move) {
 
 }  // namespace
 
-void WriteFieldPicture(const Scenario& scenario, const FieldRecording& recording, const std::filesystem::path& file) {
+void WriteFieldPicture(const Scenario& scenario, const FieldRecording& recording, const PngSink& sink) {
     using fendrake::annotation::Swatch;
     fendrake::FieldPicture field = FieldOfScenario(scenario);
     const int fieldHeight = field.height;
@@ -104,7 +104,7 @@ void WriteFieldPicture(const Scenario& scenario, const FieldRecording& recording
     std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
         cairo_image_surface_create(CAIRO_FORMAT_RGB24, field.width, field.height));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
-        throw std::runtime_error("cannot make the field picture for " + file.string());
+        throw std::runtime_error("cannot make the field picture");
     cairo_surface_flush(surface.get());
     unsigned char* data = cairo_image_surface_get_data(surface.get());
     const int stride = cairo_image_surface_get_stride(surface.get());
@@ -152,7 +152,7 @@ void WriteFieldPicture(const Scenario& scenario, const FieldRecording& recording
         cairo_stroke(cr);
     }
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
-        throw std::runtime_error("cannot draw the field picture " + file.string() + ": " +
+        throw std::runtime_error(std::string("cannot draw the field picture: ") +
                                  cairo_status_to_string(cairo_status(cr)));
     owner.reset();
 
@@ -178,16 +178,13 @@ void WriteFieldPicture(const Scenario& scenario, const FieldRecording& recording
     }
     cairo_surface_mark_dirty(surface.get());
 
-    const cairo_status_t written = cairo_surface_write_to_png(surface.get(), file.c_str());
-    if (written != CAIRO_STATUS_SUCCESS)
-        throw std::runtime_error("cannot write the field picture " + file.string() + ": " +
-                                 cairo_status_to_string(written));
+    WriteSurfacePng(surface.get(), sink);
 }
 
 #else
 
-void WriteFieldPicture(const Scenario&, const FieldRecording&, const std::filesystem::path& file) {
-    throw std::runtime_error(file.string() + ": pictures need cairo, which this build of tarvex-sim goes without");
+void WriteFieldPicture(const Scenario&, const FieldRecording&, const PngSink&) {
+    throw std::runtime_error("pictures need cairo, which this build of tarvex-sim goes without");
 }
 
 #endif

@@ -7,6 +7,7 @@
 
 #include "FieldView.h"
 #include "Match.h"
+#include "Picture.h"
 #include "Scenario.h"
 
 #include <cstddef>
@@ -46,7 +47,7 @@ public:
 
 // Writes the field for the scenario's mask with everything recorded, as a PNG.
 // A mask that is missing or does not decode shows no zones. Throws
-// std::runtime_error naming the file when it cannot be drawn or written.
-void WriteFieldPicture(const Scenario& scenario, const FieldRecording& recording, const std::filesystem::path& file);
+// std::runtime_error when it cannot be drawn, or what the sink throws.
+void WriteFieldPicture(const Scenario& scenario, const FieldRecording& recording, const PngSink& sink);
 
 }  // namespace sim

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <memory>
 #include <numbers>
 #include <stdexcept>
@@ -71,14 +72,40 @@ struct ContextDeleter {
     void operator()(cairo_t* c) const { cairo_destroy(c); }
 };
 
+// Carries the sink through cairo's C callback; an error stops the encoder
+// there and is thrown again once cairo has unwound.
+struct SinkCall {
+    const PngSink* sink;
+    std::exception_ptr error;
+};
+
+extern "C" cairo_status_t ToSink(void* closure, const unsigned char* data, unsigned int length) {
+    auto* call = static_cast<SinkCall*>(closure);
+    try {
+        (*call->sink)(data, length);
+        return CAIRO_STATUS_SUCCESS;
+    } catch (...) {
+        call->error = std::current_exception();
+        return CAIRO_STATUS_WRITE_ERROR;
+    }
+}
+
 }  // namespace
 
-void WriteFramePicture(const DrawnFrame& frame, const std::filesystem::path& file) {
+void WriteSurfacePng(cairo_surface_t* surface, const PngSink& sink) {
+    SinkCall call{&sink, nullptr};
+    const cairo_status_t written = cairo_surface_write_to_png_stream(surface, ToSink, &call);
+    if (call.error) std::rethrow_exception(call.error);
+    if (written != CAIRO_STATUS_SUCCESS)
+        throw std::runtime_error(std::string("cannot encode the picture: ") + cairo_status_to_string(written));
+}
+
+void WriteFramePicture(const DrawnFrame& frame, const PngSink& sink) {
     std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, frame.width, frame.height));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
         throw std::runtime_error("cannot make a picture of " + std::to_string(frame.width) + " by " +
-                                 std::to_string(frame.height) + " for " + file.string() + ": " +
+                                 std::to_string(frame.height) + ": " +
                                  cairo_status_to_string(cairo_surface_status(surface.get())));
     std::unique_ptr<cairo_t, ContextDeleter> owner(cairo_create(surface.get()));
     cairo_t* cr = owner.get();
@@ -125,15 +152,12 @@ void WriteFramePicture(const DrawnFrame& frame, const std::filesystem::path& fil
     }
 
     if (cairo_status(cr) != CAIRO_STATUS_SUCCESS)
-        throw std::runtime_error("cannot draw the picture " + file.string() + ": " +
-                                 cairo_status_to_string(cairo_status(cr)));
+        throw std::runtime_error(std::string("cannot draw the picture: ") + cairo_status_to_string(cairo_status(cr)));
     cairo_surface_flush(surface.get());
     const fendrake::annotation::Font font;
     fendrake::annotation::PaintOverlayKey(CanvasOfSurface(surface.get()), font);
     cairo_surface_mark_dirty(surface.get());
-    const cairo_status_t written = cairo_surface_write_to_png(surface.get(), file.c_str());
-    if (written != CAIRO_STATUS_SUCCESS)
-        throw std::runtime_error("cannot write the picture " + file.string() + ": " + cairo_status_to_string(written));
+    WriteSurfacePng(surface.get(), sink);
 }
 
 }  // namespace sim
@@ -144,8 +168,8 @@ void WriteFramePicture(const DrawnFrame& frame, const std::filesystem::path& fil
 
 namespace sim {
 
-void WriteFramePicture(const DrawnFrame&, const std::filesystem::path& file) {
-    throw std::runtime_error(file.string() + ": pictures need cairo, which this build of tarvex-sim goes without");
+void WriteFramePicture(const DrawnFrame&, const PngSink&) {
+    throw std::runtime_error("pictures need cairo, which this build of tarvex-sim goes without");
 }
 
 }  // namespace sim

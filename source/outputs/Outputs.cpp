@@ -1,31 +1,15 @@
 #include "Outputs.h"
 
+#include "TemporaryFile.h"
 #include "Utf8.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
-#include <random>
 #include <system_error>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#if defined(_WIN32)
-#  include <io.h>
-#else
-#  include <unistd.h>
-#endif
 
 namespace fendrake::outputs {
 namespace fs = std::filesystem;
 namespace {
 
-constexpr int kTemporaryAttempts = 16;
-
 std::string Named(const fs::path& file) { return text::Utf8Of(file); }
-
-std::string SystemReason(int error) { return error != 0 ? std::strerror(error) : "the system gave no reason"; }
 
 // Whether two paths name one file: the same path once made absolute and
 // resolved, or the same file on disk under two names.
@@ -58,42 +42,19 @@ std::string WhyNotReplaceable(const fs::path& file) {
     return "";
 }
 
-// Makes an empty file of a new short name in `folder`; its name, or an error.
-fs::path MakeTemporaryIn(const fs::path& folder, int& reason) {
-    std::random_device random;
-    for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
-        char name[32];
-        std::snprintf(name, sizeof name, ".fdk%08x.tmp", unsigned(random()));
-        const fs::path candidate = folder / name;
-#if defined(_WIN32)
-        const int descriptor =
-            _wopen(candidate.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-#else
-        const int descriptor = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-#endif
-        if (descriptor >= 0) {
-#if defined(_WIN32)
-            _close(descriptor);
-#else
-            close(descriptor);
-#endif
-            return candidate;
-        }
-        reason = errno;
-        if (reason != EEXIST) break;
-    }
-    return {};
-}
-
 }  // namespace
 
-Outputs::~Outputs() {
-    for (const Output& output : outputs_) {
-        if (output.temporary.empty() || output.placed) continue;
-        std::error_code ignored;
-        fs::remove(output.temporary, ignored);
-    }
-}
+struct Outputs::Output {
+    fs::path file;
+    std::string option;
+    Folder* folder = nullptr;
+    std::unique_ptr<TemporaryFile> temporary;  // null until opened
+    bool placed = false;
+};
+
+Outputs::Outputs() { PrepareProcessForOutputs(); }
+
+Outputs::~Outputs() = default;
 
 void Outputs::Fail(const Output& output, const std::string& reason) const {
     throw InputError(output.option + ": cannot write " + Named(output.file) + ": " + reason);
@@ -101,41 +62,61 @@ void Outputs::Fail(const Output& output, const std::string& reason) const {
 
 void Outputs::Input(const fs::path& file) { inputs_.push_back(file); }
 
+Folder& Outputs::FolderOf(const Output& output) {
+    const fs::path folder = output.file.has_parent_path() ? output.file.parent_path() : fs::path(".");
+    std::error_code error;
+    const fs::path key = fs::absolute(folder, error).lexically_normal();
+    std::unique_ptr<Folder>& open = folders_[key];
+    if (!open) {
+        try {
+            open = std::make_unique<Folder>(folder);
+        } catch (const OutputFailure& failure) {
+            folders_.erase(key);
+            Fail(output, failure.what());
+        }
+    }
+    return *open;
+}
+
 std::size_t Outputs::Add(const fs::path& file, const std::string& option) {
-    const Output output{file, option, {}, false};
+    Output output;
+    output.file = file;
+    output.option = option;
     if (file.filename().empty() || file.filename() == "." || file.filename() == "..") Fail(output, "not a file name");
     for (const fs::path& input : inputs_)
         if (SameFile(file, input)) Fail(output, "it is " + Named(input) + ", which this run reads");
     for (const Output& other : outputs_)
         if (SameFile(file, other.file)) Fail(output, "it is also the file of " + other.option);
     if (const std::string why = WhyNotReplaceable(file); !why.empty()) Fail(output, why);
-    outputs_.push_back(output);
+    output.folder = &FolderOf(output);
+    if (!allowShared_)
+        if (const std::string why = output.folder->WhyShared(); !why.empty()) Fail(output, why);
+    outputs_.push_back(std::move(output));
     return outputs_.size() - 1;
 }
 
-const fs::path& Outputs::Temporary(std::size_t handle) {
+void Outputs::Open(std::size_t handle) {
     Output& output = outputs_.at(handle);
-    if (!output.temporary.empty()) return output.temporary;
-    const fs::path folder = output.file.has_parent_path() ? output.file.parent_path() : fs::path(".");
-    int reason = 0;
-    output.temporary = MakeTemporaryIn(folder, reason);
-    if (output.temporary.empty()) {
-        std::error_code error;
-        if (!fs::is_directory(folder, error))
-            Fail(output, "no folder " + Named(folder) + " (" + SystemReason(reason) + ")");
-        Fail(output, SystemReason(reason));
+    if (output.temporary) return;
+    try {
+        output.temporary = std::make_unique<TemporaryFile>(*output.folder);
+    } catch (const OutputFailure& failure) {
+        Fail(output, failure.what());
     }
-    return output.temporary;
+    PauseIfAsked(output.option);
 }
 
-void Outputs::Write(std::size_t handle, const void* data, std::size_t size) {
-    const fs::path& temporary = Temporary(handle);
-    errno = 0;
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(static_cast<const char*>(data), std::streamsize(size));
-    out.close();
-    if (!out) Fail(outputs_[handle], SystemReason(errno));
+void Outputs::Append(std::size_t handle, const void* data, std::size_t size) {
+    Open(handle);
+    Output& output = outputs_[handle];
+    try {
+        output.temporary->Write(data, size);
+    } catch (const OutputFailure& failure) {
+        Fail(output, failure.what());
+    }
 }
+
+void Outputs::Write(std::size_t handle, const void* data, std::size_t size) { Append(handle, data, size); }
 
 void Outputs::Commit() {
     for (std::size_t handle = 0; handle < outputs_.size(); ++handle) Commit(handle);
@@ -143,26 +124,14 @@ void Outputs::Commit() {
 
 void Outputs::Commit(std::size_t handle) {
     Output& output = outputs_.at(handle);
-    if (output.temporary.empty() || output.placed) return;
-    std::error_code error;
-    // The file replaced keeps its permissions; a new one gets the usual ones.
-    const fs::file_status old = fs::status(output.file, error);
-    if (!error && fs::is_regular_file(old)) fs::permissions(output.temporary, old.permissions(), error);
-    error.clear();
-    fs::rename(output.temporary, output.file, error);
-#if defined(_WIN32)
-    // Some runtimes will not rename over an existing file.
-    if (error && fs::exists(output.file)) {
-        std::error_code removed;
-        fs::remove(output.file, removed);
-        if (!removed) {
-            error.clear();
-            fs::rename(output.temporary, output.file, error);
-        }
+    if (!output.temporary || output.placed) return;
+    try {
+        output.temporary->PlaceAs(output.file.filename());
+    } catch (const OutputFailure& failure) {
+        Fail(output, failure.what());
     }
-#endif
-    if (error) Fail(output, error.message());
     output.placed = true;
+    output.temporary.reset();
 }
 
 }  // namespace fendrake::outputs

@@ -1,24 +1,37 @@
 #pragma once
 // The files one run of a program writes. Each is checked before anything is
-// written: it may not be a file the run reads or another output, and a file
+// written: it may not be a file the run reads or another output, a file
 // already there must be a plain file of one name (not a folder, a device, a
 // FIFO, a symbolic link or a file with other hard links, which writing would
-// replace or change behind their other names). Each is written to a temporary
-// file beside it and renamed over it only when the run commits, so a run that
-// fails leaves every file as it was. A file replaced keeps its permissions.
+// replace or change behind their other names), and its folder may not be one
+// that every user can write into without the sticky bit, unless allowed.
+//
+// Each is written to a temporary file created new beside it (mode 0600,
+// locked) through one open handle on its folder, written only through the
+// handle that created it and renamed over it, relative to the same folder
+// handle, only when the run commits; a run that fails, or is ended by a
+// signal it can catch, leaves every file as it was and removes its temporary
+// files. A file replaced keeps its permissions (never setuid, setgid or
+// sticky) and, when root writes it, its owner. Every error names the option
+// and the path the user gave, with the system's reason.
 
 #include "InputError.h"
 
 #include <cstddef>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace fendrake::outputs {
 
+class Folder;
+class TemporaryFile;
+
 class Outputs {
 public:
-    Outputs() = default;
+    Outputs();
     Outputs(const Outputs&) = delete;
     Outputs& operator=(const Outputs&) = delete;
     ~Outputs();  // removes every temporary file not renamed
@@ -26,16 +39,23 @@ public:
     // A file the run reads; no output may be it.
     void Input(const std::filesystem::path& file);
 
+    // Lets outputs go into folders that every user can write into without
+    // the sticky bit (--allow-shared-folder). Before Add.
+    void AllowSharedFolders() { allowShared_ = true; }
+
     // Declares an output, named in messages by `option` ("-o", "--report")
     // and its path; returns its handle. Throws InputError with the reason when
     // it may not be written.
     std::size_t Add(const std::filesystem::path& file, const std::string& option);
 
-    // The temporary file to write output `handle` to, made empty and private
-    // to this run. Throws InputError with the system's reason.
-    const std::filesystem::path& Temporary(std::size_t handle);
+    // Creates output `handle`'s temporary file now, if it is not made yet, so
+    // that an output written late fails early and holds its file from the start.
+    void Open(std::size_t handle);
 
-    // Writes output `handle`'s whole content to its temporary file.
+    // Adds bytes to output `handle`'s temporary file (made when needed).
+    void Append(std::size_t handle, const void* data, std::size_t size);
+
+    // Writes output `handle`'s whole content.
     void Write(std::size_t handle, const void* data, std::size_t size);
 
     // Puts every output written so far in its place.
@@ -44,16 +64,14 @@ public:
     void Commit(std::size_t handle);
 
 private:
-    struct Output {
-        std::filesystem::path file;
-        std::string option;
-        std::filesystem::path temporary;  // empty until written
-        bool placed = false;
-    };
+    struct Output;
     [[noreturn]] void Fail(const Output& output, const std::string& reason) const;
+    Folder& FolderOf(const Output& output);
 
     std::vector<std::filesystem::path> inputs_;
+    std::map<std::filesystem::path, std::unique_ptr<Folder>> folders_;  // outlives the files made in them
     std::vector<Output> outputs_;
+    bool allowShared_ = false;
 };
 
 }  // namespace fendrake::outputs

@@ -615,7 +615,12 @@ TEST(TarvexSimPicture, DrawsStrokesInTheirColourAndWidth) {
     frame.height = 40;
     frame.ops = &ops;
     const auto file = dir.path() / "frame.png";
-    sim::WriteFramePicture(frame, file);
+    {
+        std::ofstream out(file, std::ios::binary);
+        sim::WriteFramePicture(frame, [&](const unsigned char* data, std::size_t size) {
+            out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+        });
+    }
 
     const Picture p = ReadPng(file);
     ASSERT_EQ(p.width, 100);

@@ -108,8 +108,9 @@ std::string ZoneLabel(const Zone& zone, std::size_t index) {
     return "zones[" + std::to_string(index) + "]" + (zone.name.empty() ? "" : " \"" + zone.name + "\"");
 }
 
-int Build(const std::string& zonesFile, const std::string& output) {
+int Build(const std::string& zonesFile, const std::string& output, bool allowShared) {
     Outputs outputs;
+    if (allowShared) outputs.AllowSharedFolders();
     outputs.Input(fendrake::text::PathFromUtf8(zonesFile));
     const std::size_t maskFile = outputs.Add(fendrake::text::PathFromUtf8(output), "-o");
     const ZoneFile zones = ReadZones(fendrake::text::PathFromUtf8(zonesFile));
@@ -164,8 +165,9 @@ int Check(const std::string& mask, bool json) {
     return report.ExitCode();
 }
 
-int Preview(const std::string& mask, const std::string& output) {
+int Preview(const std::string& mask, const std::string& output, bool allowShared) {
     Outputs outputs;
+    if (allowShared) outputs.AllowSharedFolders();
     outputs.Input(fendrake::text::PathFromUtf8(mask));
     const std::size_t pictureFile = outputs.Add(fendrake::text::PathFromUtf8(output), "-o");
     const std::vector<unsigned char> png = EncodePng(FieldOfMask(fendrake::text::PathFromUtf8(mask)));
@@ -185,11 +187,15 @@ int main(int argc, char** argv) {
     app.allow_windows_style_options(false);
 
     std::string zonesFile, mask, output;
-    bool json = false;
+    bool json = false, allowShared = false;
+    constexpr const char* kAllowSharedHelp =
+        "Write the output even into a folder that every user can write into and that has no sticky bit, where "
+        "another user could swap the file while it is written";
     CLI::App* build = app.add_subcommand("build", "Write a mask from zones given in world units");
     build->footer(kBuildHelp);
     build->add_option("zones", zonesFile, "Zones file (JSON)")->type_name("ZONES.json")->required();
     build->add_option("-o,--output", output, "Mask picture to write")->type_name("MASK.bmp")->required();
+    build->add_flag("--allow-shared-folder", allowShared, kAllowSharedHelp);
 
     CLI::App* check = app.add_subcommand("check", "Tell what the plug-in will do with a mask");
     check->footer(kCheckHelp);
@@ -200,11 +206,12 @@ int main(int argc, char** argv) {
     preview->footer(kPreviewHelp);
     preview->add_option("mask", mask, "Mask picture")->type_name("MASK")->required();
     preview->add_option("-o,--output", output, "Picture to write")->type_name("FIELD.png")->required();
+    preview->add_flag("--allow-shared-folder", allowShared, kAllowSharedHelp);
 
     return fendrake::program::RunCommandLine(
         app, argc, argv, {"fendrake-mask: ", kExitError, [](const std::string& text) { return Shown(text); }}, [&] {
-            if (build->parsed()) return Build(zonesFile, output);
+            if (build->parsed()) return Build(zonesFile, output, allowShared);
             if (check->parsed()) return Check(mask, json);
-            return Preview(mask, output);
+            return Preview(mask, output, allowShared);
         });
 }

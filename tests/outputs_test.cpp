@@ -1,0 +1,269 @@
+// What the tools' outputs withstand, in both tools: the folder changed under
+// a writer at a known moment (the writer stops itself right after creating
+// its temporary file, FENDRAKE_OUTPUT_PAUSE), a writer killed there, a full
+// disk (a file size limit) and a folder every user can write into.
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using fendrake::test::TempDir;
+
+constexpr rlim_t kSmallFileLimit = 16 * 1024;  // above the console's and the terminal's, below every picture's
+constexpr mode_t kSetuidAndMore = 04751;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void WriteText(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+
+std::vector<fs::path> TemporaryFilesIn(const fs::path& folder) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(".fdk", 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".tmp")
+            found.push_back(entry.path());
+    }
+    return found;
+}
+
+// A tool's run: the arguments that write one output of the case into `folder`,
+// inputs and any console kept in `inputs`.
+struct Tool {
+    const char* name;
+    const char* option;  // the output's option, as messages name it
+    std::function<std::vector<std::string>(const fs::path& inputs, const fs::path& folder)> args;
+    std::function<fs::path(const fs::path& folder)> output;  // the file the run writes
+    bool keepsConsole;
+};
+
+fs::path ZonesIn(const fs::path& inputs) {
+    // 256 by 320 pixels: a BMP of 240 KiB, over the small file limit.
+    WriteText(inputs / "zones.json", R"({"size": [256, 320], "zones": [{"rule": "both", "rect": [0, 0, 900, 900]}]})");
+    return inputs / "zones.json";
+}
+
+std::vector<std::string> Sim(const fs::path& inputs, std::vector<std::string> more) {
+    std::vector<std::string> args = {TARVEX_SIM_PATH, "run", "--plugin", fendrake::test::PluginPath().string(),
+                                     "--console", (inputs / "console.txt").string()};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
+const Tool kTools[] = {
+    {"MaskBuild", "-o",
+     [](const fs::path& inputs, const fs::path& folder) {
+         return std::vector<std::string>{FENDRAKE_MASK_TOOL_PATH, "build", ZonesIn(inputs).string(), "-o",
+                                         (folder / "mask.bmp").string()};
+     },
+     [](const fs::path& folder) { return folder / "mask.bmp"; }, false},
+    {"SimField", "--field",
+     [](const fs::path& inputs, const fs::path& folder) {
+         return Sim(inputs, {"--field", (folder / "field.png").string()});
+     },
+     [](const fs::path& folder) { return folder / "field.png"; }, true},
+    {"SimFrames", "--png",
+     [](const fs::path& inputs, const fs::path& folder) {
+         return Sim(inputs, {"--png", (folder / "frame").string()});
+     },
+     [](const fs::path& folder) { return folder / "frame-0.png"; }, true},
+    {"SimDraws", "--draws",
+     [](const fs::path& inputs, const fs::path& folder) {
+         return Sim(inputs, {"--draws", (folder / "draws.jsonl").string()});
+     },
+     [](const fs::path& folder) { return folder / "draws.jsonl"; }, true},
+};
+
+struct Ran {
+    int exitCode = -1;
+    std::string err;
+};
+
+// Runs the program; with `pause`, it stops after its temporary file is made,
+// `whilePaused` changes the folder, and the program goes on unless killed.
+Ran RunTool(const std::vector<std::string>& args, const fs::path& scratch, const char* pause = nullptr,
+            const std::function<bool(pid_t)>& whilePaused = {}, std::optional<rlim_t> fileLimit = {}) {
+    const fs::path out = scratch / "stdout.txt", err = scratch / "stderr.txt";
+    std::vector<char*> argv;
+    std::vector<std::string> copy = args;
+    for (std::string& arg : copy) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(o, 1);
+        dup2(e, 2);
+        if (pause != nullptr) setenv("FENDRAKE_OUTPUT_PAUSE", pause, 1);
+        if (fileLimit) {
+            const rlimit limit{*fileLimit, *fileLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, WUNTRACED);
+    if (WIFSTOPPED(status)) {
+        const bool goOn = whilePaused ? whilePaused(pid) : true;
+        kill(pid, goOn ? SIGCONT : SIGKILL);
+        waitpid(pid, &status, 0);
+    } else if (pause != nullptr) {
+        ADD_FAILURE() << "the writer never paused";
+    }
+    Ran run;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.err = ReadFile(err);
+    return run;
+}
+
+class OutputUnderAttack : public testing::TestWithParam<Tool> {
+protected:
+    TempDir inputs, folder, scratch;
+    fs::path Output() const { return GetParam().output(folder.path()); }
+    std::vector<std::string> Args() const { return GetParam().args(inputs.path(), folder.path()); }
+};
+
+TEST_P(OutputUnderAttack, ATemporaryFileSwappedForALinkNeverRedirectsTheWrite) {
+    const fs::path victim = inputs.path() / "victim";
+    WriteText(victim, "precious");
+    WriteText(Output(), "old");
+    const Ran r = RunTool(Args(), scratch.path(), GetParam().option, [&](pid_t) {
+        const std::vector<fs::path> made = TemporaryFilesIn(folder.path());
+        EXPECT_EQ(made.size(), 1u);
+        for (const fs::path& file : made) {
+            fs::remove(file);
+            fs::create_symlink(victim, file);
+        }
+        return true;
+    });
+    EXPECT_NE(r.exitCode, 0) << "the swap is found and the run fails";
+    EXPECT_NE(r.err.find(std::string(GetParam().option) + ": cannot write " + Output().string()), std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadFile(victim), "precious");
+    EXPECT_FALSE(fs::is_symlink(Output()));
+    EXPECT_EQ(ReadFile(Output()), "old");
+}
+
+TEST_P(OutputUnderAttack, ATargetSwappedForALinkLendsItNoPermissions) {
+    const fs::path secret = inputs.path() / "secret";
+    WriteText(secret, "secret");
+    chmod(secret.c_str(), kSetuidAndMore);
+    WriteText(Output(), "old");
+    const Ran r = RunTool(Args(), scratch.path(), GetParam().option, [&](pid_t) {
+        fs::remove(Output());
+        fs::create_symlink(secret, Output());
+        return true;
+    });
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_FALSE(fs::is_symlink(Output()));
+    struct stat written {};
+    ASSERT_EQ(lstat(Output().c_str(), &written), 0);
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(written.st_mode & 07777, 0666 & ~mask) << "a new file's mode, not the link's target's";
+    EXPECT_EQ(ReadFile(secret), "secret");
+}
+
+TEST_P(OutputUnderAttack, AWriterKilledLeavesTheOldFileAndTheNextRunClearsOnlyItsOwnLeftovers) {
+    WriteText(Output(), "old");
+    const Ran killed = RunTool(Args(), scratch.path(), GetParam().option, [](pid_t) { return false; });
+    EXPECT_EQ(killed.exitCode, 128 + SIGKILL);
+    EXPECT_EQ(ReadFile(Output()), "old");
+    const std::vector<fs::path> leftovers = TemporaryFilesIn(folder.path());
+    ASSERT_EQ(leftovers.size(), 1u);
+
+    // Beside it: a running writer's file (locked), names not of our kind, and
+    // (as root) another user's file of our kind.
+    const fs::path running = folder.path() / ".fdk0000000a.tmp";
+    WriteText(running, "running");
+    const int held = open(running.c_str(), O_RDONLY);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    const std::vector<fs::path> notOurs = {folder.path() / ".fdkzzzzzzzz.tmp", folder.path() / "notes.tmp",
+                                           folder.path() / ".fdk0000000b.tmp.keep"};
+    for (const fs::path& file : notOurs) WriteText(file, "keep");
+    std::optional<fs::path> someoneElses;
+    if (geteuid() == 0) {
+        someoneElses = folder.path() / ".fdk0000000c.tmp";
+        WriteText(*someoneElses, "theirs");
+        EXPECT_EQ(chown(someoneElses->c_str(), 65534, 65534), 0);
+    }
+
+    const Ran next = RunTool(Args(), scratch.path());
+    close(held);
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_FALSE(fs::exists(leftovers.front()));
+    EXPECT_TRUE(fs::exists(running));
+    for (const fs::path& file : notOurs) EXPECT_TRUE(fs::exists(file)) << file;
+    if (someoneElses) {
+        EXPECT_TRUE(fs::exists(*someoneElses));
+    }
+    EXPECT_NE(ReadFile(Output()), "old");
+}
+
+TEST_P(OutputUnderAttack, AFullDiskNamesTheOptionAndKeepsTheConsole) {
+    WriteText(Output(), "old");
+    const Ran r = RunTool(Args(), scratch.path(), nullptr, {}, kSmallFileLimit);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.err.find(std::string(GetParam().option) + ": cannot write " + Output().string() + ": " +
+                         std::strerror(EFBIG)),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find(".fdk"), std::string::npos) << "no temporary name in messages: " << r.err;
+    EXPECT_EQ(ReadFile(Output()), "old");
+    EXPECT_TRUE(TemporaryFilesIn(folder.path()).empty());
+    if (GetParam().keepsConsole) {
+        EXPECT_NE(ReadFile(inputs.path() / "console.txt").find("Fendrake"), std::string::npos)
+            << "the console's lines up to the failure are kept";
+    }
+}
+
+TEST_P(OutputUnderAttack, AFolderEveryoneCanWriteIsRefusedUnlessAllowed) {
+    chmod(folder.path().c_str(), 0777);
+    const Ran refused = RunTool(Args(), scratch.path());
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_NE(refused.err.find("can be written by every user and has no sticky bit"), std::string::npos)
+        << refused.err;
+    EXPECT_TRUE(fs::is_empty(folder.path()));
+
+    std::vector<std::string> allowed = Args();
+    allowed.insert(allowed.begin() + 2, "--allow-shared-folder");
+    EXPECT_EQ(RunTool(allowed, scratch.path()).exitCode, 0);
+    EXPECT_TRUE(fs::exists(Output()));
+
+    // With the sticky bit, others cannot swap our files: no option needed.
+    fs::remove(Output());
+    chmod(folder.path().c_str(), 01777);
+    EXPECT_EQ(RunTool(Args(), scratch.path()).exitCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, OutputUnderAttack, testing::ValuesIn(kTools),
+                         [](const testing::TestParamInfo<Tool>& info) { return std::string(info.param.name); });
+
+}  // namespace
