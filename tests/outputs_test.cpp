@@ -70,8 +70,9 @@ fs::path ZonesIn(const fs::path& inputs) {
 }
 
 std::vector<std::string> Sim(const fs::path& inputs, std::vector<std::string> more) {
-    std::vector<std::string> args = {TARVEX_SIM_PATH, "run", "--plugin", fendrake::test::PluginPath().string(),
-                                     "--console", (inputs / "console.txt").string()};
+    std::vector<std::string> args = {TARVEX_SIM_PATH, "run",
+                                     "--plugin",      fendrake::test::PluginPath().string(),
+                                     "--console",     (inputs / "console.txt").string()};
     args.insert(args.end(), more.begin(), more.end());
     return args;
 }
@@ -248,8 +249,7 @@ TEST_P(OutputUnderAttack, AFolderEveryoneCanWriteIsRefusedUnlessAllowed) {
     chmod(folder.path().c_str(), 0777);
     const Ran refused = RunTool(Args(), scratch.path());
     EXPECT_NE(refused.exitCode, 0);
-    EXPECT_NE(refused.err.find("can be written by every user and has no sticky bit"), std::string::npos)
-        << refused.err;
+    EXPECT_NE(refused.err.find("can be written by every user and has no sticky bit"), std::string::npos) << refused.err;
     EXPECT_TRUE(fs::is_empty(folder.path()));
 
     std::vector<std::string> allowed = Args();

@@ -128,9 +128,8 @@ int RunScenario(const RunOptions& options) {
                 pngFiles.push_back(outputs.Add(PathFromUtf8(pngName(pngFiles.size())), "--png"));
             const std::size_t file = pngFiles[index];
             outputs.Open(file);
-            WriteFramePicture(frame, [&](const unsigned char* data, std::size_t size) {
-                outputs.Append(file, data, size);
-            });
+            WriteFramePicture(frame,
+                              [&](const unsigned char* data, std::size_t size) { outputs.Append(file, data, size); });
             written.push_back(pngName(index));
         }
     };

@@ -164,7 +164,8 @@ void Folder::RemoveStaleTemporaries() {
         if (!IsTemporaryName(entry->d_name)) continue;
         const int file = openat(descriptor_, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (file < 0) continue;
-        struct stat held {}, named {};
+        struct stat held {
+        }, named{};
         // A writer holds its lock from just after creating the file until it
         // is renamed: a file we can lock and that still has this name is left
         // over by a run that ended.
@@ -216,7 +217,8 @@ void TemporaryFile::Discard() noexcept {
     if (descriptor_ < 0) return;
     if (!placed_) {
         // Only if the name is still our file: one swapped in is not ours to remove.
-        struct stat mine {}, named {};
+        struct stat mine {
+        }, named{};
         if (fstat(descriptor_, &mine) == 0 &&
             fstatat(folder_.descriptor_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameInode(mine, named))
             unlinkat(folder_.descriptor_, name_.c_str(), 0);
@@ -243,7 +245,8 @@ void TemporaryFile::Write(const void* data, std::size_t size) {
 void TemporaryFile::PlaceAs(const std::filesystem::path& name) {
     const int folder = folder_.descriptor_;
     if (fsync(descriptor_) != 0) throw OutputFailure(Reason(errno));
-    struct stat mine {}, target {}, named {};
+    struct stat mine {
+    }, target{}, named{};
     if (fstat(descriptor_, &mine) != 0) throw OutputFailure(Reason(errno));
     // One look at what is there now, without following a link: only a plain
     // file lends its permissions and owner.

@@ -58,8 +58,8 @@ void Folder::RemoveStaleTemporaries() {
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(path_, error)) {
         if (!IsTemporaryName(entry.path().filename().wstring())) continue;
-        const HANDLE file = CreateFileW(entry.path().c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        const HANDLE file =
+            CreateFileW(entry.path().c_str(), DELETE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (file == INVALID_HANDLE_VALUE) continue;
         BY_HANDLE_FILE_INFORMATION info{};
         if (GetFileInformationByHandle(file, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
