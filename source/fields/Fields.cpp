@@ -16,47 +16,24 @@ class PathKeeper {
 public:
     PathKeeper(std::size_t maxDepth, const std::vector<KnownFields>& known) : maxDepth_(maxDepth), known_(known) {}
 
-    // Thrown from the parser's callback to stop at a value nested too deep.
+    // Thrown while parsing to stop at a value nested too deep.
     struct TooDeep {
         std::string where;
     };
-    // Thrown from the parser's callback to stop at a field that is refused.
+    // Thrown while parsing to stop at a field that is refused.
     struct Refused {
         std::string where;
         std::string problem;
     };
 
-    bool Event(int depth, Json::parse_event_t event, const Json& parsed) {
-        switch (event) {
-        case Json::parse_event_t::object_start:
-        case Json::parse_event_t::array_start:
-            NextValue();
-            if (std::size_t(depth) >= maxDepth_) throw TooDeep{Path()};
-            levels_.push_back({event == Json::parse_event_t::array_start, {}, -1, {}, KnownAt(Pattern())});
-            break;
-        case Json::parse_event_t::key: Key(parsed.get<std::string>()); break;
-        case Json::parse_event_t::object_end:
-        case Json::parse_event_t::array_end: levels_.pop_back(); break;
-        case Json::parse_event_t::value: NextValue(); break;
-        }
-        return true;
-    }
-
-    // Where the value that failed to parse would have gone.
-    std::string PathOfNext() {
+    // The parser met a container's start: the next value of its parent.
+    void Start(bool array) {
         NextValue();
-        return Path();
+        if (levels_.size() >= maxDepth_) throw TooDeep{Path()};
+        levels_.push_back({array, {}, -1, {}, KnownAt(Pattern())});
     }
-
-private:
-    struct Level {
-        bool array;
-        std::string key;
-        long long index;
-        std::unordered_set<std::string> keys;  // of an object, so far
-        const KnownFields* known;              // the fields it may hold, or null for any
-    };
-
+    void End() { levels_.pop_back(); }
+    void Value() { NextValue(); }
     void Key(const std::string& key) {
         Level& level = levels_.back();
         level.key = key;
@@ -72,6 +49,20 @@ private:
             throw Refused{Path(),
                           "more than the limit of " + std::to_string(kMaxFieldsPerObject) + " fields in one object"};
     }
+    // Where the value that failed to parse would have gone.
+    std::string PathOfNext() {
+        NextValue();
+        return Path();
+    }
+
+private:
+    struct Level {
+        bool array;
+        std::string key;
+        long long index;
+        std::unordered_set<std::string> keys;  // of an object, so far
+        const KnownFields* known;              // the fields it may hold, or null for any
+    };
 
     const KnownFields* KnownAt(const std::string& pattern) const {
         for (const KnownFields& entry : known_)
@@ -113,6 +104,46 @@ private:
     std::vector<Level> levels_;
 };
 
+// Builds the document as the library's own builder does, with the path kept
+// and each field checked as the parser meets it. The library's builder with a
+// callback is not used: after every object it searches the whole enclosing
+// array for a discarded value, which makes an array of n objects take n^2.
+class CheckedBuilder {
+public:
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
+
+    CheckedBuilder(Json& root, PathKeeper& keeper) : dom_(root), keeper_(keeper) {}
+
+    bool null() { return keeper_.Value(), dom_.null(); }
+    bool boolean(bool value) { return keeper_.Value(), dom_.boolean(value); }
+    bool number_integer(number_integer_t value) { return keeper_.Value(), dom_.number_integer(value); }
+    bool number_unsigned(number_unsigned_t value) { return keeper_.Value(), dom_.number_unsigned(value); }
+    bool number_float(number_float_t value, const string_t& text) {
+        return keeper_.Value(), dom_.number_float(value, text);
+    }
+    bool string(string_t& value) { return keeper_.Value(), dom_.string(value); }
+    bool binary(binary_t& value) { return keeper_.Value(), dom_.binary(value); }
+    bool start_object(std::size_t count) { return keeper_.Start(false), dom_.start_object(count); }
+    bool key(string_t& name) { return keeper_.Key(name), dom_.key(name); }
+    bool end_object() { return keeper_.End(), dom_.end_object(); }
+    bool start_array(std::size_t count) { return keeper_.Start(true), dom_.start_array(count); }
+    bool end_array() { return keeper_.End(), dom_.end_array(); }
+    // Throws the library's exception of the error's own type (out_of_range
+    // for a number beyond a double), which the template keeps.
+    template <class Exception>
+    bool parse_error(std::size_t position, const std::string& token, const Exception& error) {
+        return dom_.parse_error(position, token, error);
+    }
+
+private:
+    nlohmann::detail::json_sax_dom_parser<Json> dom_;
+    PathKeeper& keeper_;
+};
+
 // The library's message without its "[json.exception.parse_error.101] " tag.
 std::string WithoutTag(std::string what) {
     if (const auto close = what.find("] "); what.rfind("[json.", 0) == 0 && close != std::string::npos)
@@ -128,9 +159,10 @@ Json Parse(const std::string& text, const std::string& source, std::size_t maxDe
            const std::vector<KnownFields>& known) {
     PathKeeper keeper(maxDepth, known);
     try {
-        return Json::parse(text, [&](int depth, Json::parse_event_t event, Json& parsed) {
-            return keeper.Event(depth, event, parsed);
-        });
+        Json root;
+        CheckedBuilder builder(root, keeper);
+        Json::sax_parse(text, &builder);
+        return root;
     } catch (const PathKeeper::Refused& refused) {
         throw InputError(source + ": " + refused.where + ": " + refused.problem);
     } catch (const PathKeeper::TooDeep& deep) {

@@ -138,6 +138,10 @@ bool Zone::FoldingChangesShape(int axis) const {
 }
 
 ZoneFile ParseZones(const std::string& text, const std::string& name) {
+    if (text.size() > kZonesFileBytes)
+        throw InputError("cannot read zones file " + name + ": it is " + std::to_string(text.size()) +
+                         " bytes, more than the limit of " + std::to_string(kZonesFileBytes >> 20) + " MiB (" +
+                         std::to_string(kZonesFileBytes) + " bytes)");
     const fields::Json root = fields::Parse(text, name, kDepth,
                                             {{"", {"size", "background", "zones", "comment"}},
                                              {"zones[]", {"rule", "rect", "circle", "polygon", "name", "comment"}}});

@@ -69,7 +69,10 @@ struct ZoneFile {
 };
 
 // Reads and checks the text of a zones file; `name` stands for the file in
-// messages. Throws InputError with one line naming the file and the field at fault.
+// messages. Throws InputError with one line naming the file and the field at
+// fault; a text over kZonesFileBytes is refused as the file would be, also
+// where no file read comes first (the editor). Takes time in proportion to
+// the text's size.
 ZoneFile ParseZones(const std::string& text, const std::string& name);
 
 // The zones file's text for these zones: what ParseZones reads back to the
