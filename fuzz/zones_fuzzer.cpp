@@ -1,8 +1,9 @@
 // Any bytes as a zones file: read as `fendrake-mask build` reads it and, when
 // it is taken, filled into a small mask, every pixel of which must agree with
-// the point test at its centre.
+// the point test at its centre. A recipe (Grow.h) makes a file of up to 2 MiB.
 
 #include "Fields.h"
+#include "Grow.h"
 #include "Zones.h"
 
 #include <algorithm>
@@ -24,7 +25,7 @@ constexpr std::size_t kMaxPointTests = 4'000'000;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     ZoneFile zones;
     try {
-        zones = ParseZones(std::string(reinterpret_cast<const char*>(data), size), "fuzz.json");
+        zones = ParseZones(fendrake::fuzz::Grown(data, size), "fuzz.json");
     } catch (const fendrake::InputError&) {
         return 0;
     }

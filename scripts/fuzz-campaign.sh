@@ -22,7 +22,7 @@ for target in "${targets[@]}"; do
   echo "== ${target}_fuzzer for ${seconds} s"
   # One worker: the machine is shared. A picture must decode in well under a
   # second and within a few hundred MB, so slower or larger runs are findings.
-  build/fuzz/bin/"${target}"_fuzzer "$corpus" fuzz/corpus/seeds fuzz/corpus/text fuzz/corpus/regression \
+  build/fuzz/bin/"${target}"_fuzzer "$corpus" fuzz/corpus/seeds fuzz/corpus/text fuzz/corpus/grow fuzz/corpus/regression \
     -max_total_time="$seconds" -max_len=16384 -timeout=2 -rss_limit_mb=768 -malloc_limit_mb=768 \
     -print_final_stats=1 -artifact_prefix=build/fuzz/artifacts/"$target"-
 done

@@ -20,7 +20,7 @@ ctest --preset clang -j "$(nproc)"
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 for target in decode mask zones scenario; do
-  build/fuzz/bin/"${target}"_fuzzer -timeout=2 -rss_limit_mb=768 fuzz/corpus/seeds/* fuzz/corpus/text/* fuzz/corpus/regression/* \
+  build/fuzz/bin/"${target}"_fuzzer -timeout=2 -rss_limit_mb=768 fuzz/corpus/seeds/* fuzz/corpus/text/* fuzz/corpus/grow/* fuzz/corpus/regression/* \
     2>build/fuzz/"${target}"-replay.log || { cat build/fuzz/"${target}"-replay.log; exit 1; }
-  echo "${target}_fuzzer: $(ls fuzz/corpus/seeds fuzz/corpus/text fuzz/corpus/regression | grep -c .) corpus files replayed"
+  echo "${target}_fuzzer: $(ls fuzz/corpus/seeds fuzz/corpus/text fuzz/corpus/grow fuzz/corpus/regression | grep -c .) corpus files replayed"
 done
