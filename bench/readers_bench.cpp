@@ -49,15 +49,14 @@ std::string ZonesWithinTheLimits(std::size_t size) {
     const std::string head = R"({"size": [256, 320], "zones": [)";
     const std::string bare = R"({"rule": "both", "polygon": [)" + points + R"(], "name": ""})";
     const std::size_t room = size - head.size() - 2 - 1000 * (bare.size() + 1);
-    const std::string zone = R"({"rule": "both", "polygon": [)" + points + R"(], "name": ")" +
-                             std::string(room / 1000, 'n') + "\"}";
+    const std::string zone =
+        R"({"rule": "both", "polygon": [)" + points + R"(], "name": ")" + std::string(room / 1000, 'n') + "\"}";
     return Repeated(head, zone, "]}", size);
 }
 
 // One-point cars, far more than the car limit.
 std::string CarsOverTheLimit(std::size_t size) {
-    return Repeated(R"({"seconds": 1, "cars": [)", R"({"team": 0, "path": [{"t": 0, "at": [0, 0, 17]}]})", "]}",
-                    size);
+    return Repeated(R"({"seconds": 1, "cars": [)", R"({"team": 0, "path": [{"t": 0, "at": [0, 0, 17]}]})", "]}", size);
 }
 
 // 64 cars whose paths fill the size.

@@ -208,18 +208,28 @@ void ReadJpeg(const Bytes& b, PictureHeader& h) {
 
 }  // namespace
 
+PictureFormat FormatOf(const unsigned char* data, std::size_t size) noexcept {
+    const auto startsWith = [&](const char* magic, std::size_t length) {
+        return size >= length && std::memcmp(data, magic, length) == 0;
+    };
+    if (startsWith("BM", 2)) return PictureFormat::Bmp;
+    if (startsWith("\x89PNG\r\n\x1a\n", 8)) return PictureFormat::Png;
+    if (startsWith("GIF87a", 6) || startsWith("GIF89a", 6)) return PictureFormat::Gif;
+    if (startsWith("\xFF\xD8\xFF", 3)) return PictureFormat::Jpeg;
+    return PictureFormat::Unknown;
+}
+
 PictureHeader ReadPictureHeader(const unsigned char* data, std::size_t size, std::uint64_t fileSize) noexcept {
     PictureHeader header;
     try {
         const Bytes bytes(data, size);
-        if (bytes.Matches(0, "BM", 2))
-            ReadBmp(bytes, fileSize, header);
-        else if (bytes.Matches(0, "\x89PNG\r\n\x1a\n", 8))
-            ReadPng(bytes, fileSize, header);
-        else if (bytes.Matches(0, "GIF87a", 6) || bytes.Matches(0, "GIF89a", 6))
-            ReadGif(bytes, header);
-        else if (bytes.Matches(0, "\xFF\xD8\xFF", 3))
-            ReadJpeg(bytes, header);
+        switch (FormatOf(data, size)) {
+        case PictureFormat::Bmp: ReadBmp(bytes, fileSize, header); break;
+        case PictureFormat::Png: ReadPng(bytes, fileSize, header); break;
+        case PictureFormat::Gif: ReadGif(bytes, header); break;
+        case PictureFormat::Jpeg: ReadJpeg(bytes, header); break;
+        case PictureFormat::Unknown: break;
+        }
     } catch (...) {
         // Only the strings can throw, and only when memory runs out: the facts so far stand.
     }

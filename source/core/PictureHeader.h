@@ -11,6 +11,11 @@
 
 namespace fendrake {
 
+// The formats GDI+ reads, known by their first bytes as GDI+ knows them; any
+// other file, however well another program reads it, is no picture here.
+enum class PictureFormat { Unknown, Bmp, Png, Gif, Jpeg };
+PictureFormat FormatOf(const unsigned char* data, std::size_t size) noexcept;
+
 struct PictureHeader {
     std::string format;  // "BMP", "PNG", "GIF", "JPEG", or empty when not recognised
     int width = 0;       // as the header says; 0 when it does not say

@@ -124,11 +124,6 @@ std::unique_ptr<Gdiplus::Bitmap> FileInMemory::Decode() noexcept {
 
 namespace {
 
-// Files of at least this size get a mapping of their own, advised for huge
-// pages: the first touch of a mask's 60 MB then costs a few dozen faults
-// instead of thousands.
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
-
 // A file opened for reading as a picture, closed whatever leaves the read.
 class PictureFile {
 public:

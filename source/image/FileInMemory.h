@@ -4,6 +4,7 @@
 // picture it holds is still the file's.
 
 #include "GdiPlus.h"
+#include "ImageLimits.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -12,9 +13,6 @@
 
 namespace fendrake::image {
 
-// The largest file read: twice the largest picture's pixels, and a little more
-// for headers and palettes. A larger file is not a picture that decodes.
-inline constexpr std::size_t kMaxPictureFileBytes = std::size_t{513} << 20;
 // The pieces a file is read in: large enough that handing each on costs
 // nothing beside its read, small enough to stay in the cache until it is.
 inline constexpr std::size_t kReadPiece = std::size_t{1} << 20;

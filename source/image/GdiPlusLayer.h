@@ -7,6 +7,8 @@
 // allocated with GdipAlloc, which yields null when memory runs out, and their
 // destructor disposes of the native image.
 
+#include "ImageLimits.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -87,7 +89,7 @@ using GpBitmap = GpImage;
 // A picture larger than this on either side, or with more pixels than fit in
 // kMaxPixelBytes, is refused rather than allocated.
 inline constexpr UINT kMaxSide = 16384;
-inline constexpr std::size_t kMaxPixelBytes = std::size_t{256} << 20;
+inline constexpr std::size_t kMaxPixelBytes = fendrake::image::kDecodeBudget;
 
 namespace DllExports {
 extern "C" {

@@ -1,7 +1,9 @@
 #pragma once
 // Our image layer's one call beyond GDI+ (not on Windows): decoding a picture
 // file's bytes held in memory, by the very code GdipCreateBitmapFromFile runs
-// once it has read the file. For the fuzzing targets.
+// once it has read the file. The plug-in's mask load decodes the bytes it has
+// read this way (through Bitmap's constructor from memory, as a stream is in
+// GDI+), and so do the fuzzing targets.
 
 #include "GdiPlusLayer.h"
 

@@ -17,11 +17,13 @@
 // the kernel has transparent huge pages). A test counts and sizes them there,
 // which also catches a mapping that is only partly given back.
 
+#include "ImageLimits.h"
+
 #include <cstddef>
 
 namespace fendrake::image {
 
 inline constexpr char kFaultsVariable[] = "FENDRAKE_IMAGE_FAULTS";
-inline constexpr std::size_t kRasterMapBytes = std::size_t{2} << 20;
+inline constexpr std::size_t kRasterMapBytes = kHugePage;
 
 }  // namespace fendrake::image

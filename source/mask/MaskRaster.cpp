@@ -47,9 +47,9 @@ private:
 #if defined(_WIN32)
 // The platform decodes whatever picture it can read, however much memory that
 // takes (a small 16-bit PNG can ask for gigabytes). A picture whose decoded
-// pixels alone would take more than this is not handed to it: the same limit
-// as our own image layer's, there counted exactly.
-constexpr std::uint64_t kDecodeBudget = std::uint64_t{256} << 20;
+// pixels alone would take more than the decode budget is not handed to it: the
+// same limit as our own image layer's, there counted exactly.
+constexpr std::uint64_t kDecodeBudget = image::kDecodeBudget;
 // Enough of a file for the size of any picture whose header is not padded out.
 constexpr std::size_t kHeaderBytes = std::size_t{256} << 10;
 

@@ -2,6 +2,7 @@
 
 #include "Budget.h"
 #include "Decoders.h"
+#include "PictureHeader.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -13,17 +14,14 @@ using namespace Gdiplus;
 
 using Decoder = Status (*)(const unsigned char*, std::size_t, Picture&) noexcept;
 
-bool StartsWith(const unsigned char* data, std::size_t size, const char* magic, std::size_t length) noexcept {
-    return size >= length && std::memcmp(data, magic, length) == 0;
-}
-
-// The formats that GDI+ reads, known by their first bytes as GDI+ knows them;
-// anything else, however well another program reads it, is no picture here.
 Decoder DecoderFor(const unsigned char* data, std::size_t size) noexcept {
-    if (StartsWith(data, size, "BM", 2)) return DecodeBmp;
-    if (StartsWith(data, size, "\x89PNG\r\n\x1A\n", 8)) return DecodePng;
-    if (StartsWith(data, size, "GIF87a", 6) || StartsWith(data, size, "GIF89a", 6)) return DecodeGif;
-    if (StartsWith(data, size, "\xFF\xD8\xFF", 3)) return DecodeJpeg;
+    switch (FormatOf(data, size)) {
+    case PictureFormat::Bmp: return DecodeBmp;
+    case PictureFormat::Png: return DecodePng;
+    case PictureFormat::Gif: return DecodeGif;
+    case PictureFormat::Jpeg: return DecodeJpeg;
+    case PictureFormat::Unknown: break;
+    }
     return nullptr;
 }
 

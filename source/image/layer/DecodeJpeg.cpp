@@ -1,6 +1,7 @@
-// JPEG, with libjpeg-turbo: long fuzzed, and strict where stb_image is not
-// (its Huffman tables, its markers). A warning that libjpeg-turbo would
-// paper over with made-up data refuses the file instead.
+// JPEG, with libjpeg-turbo. A warning that libjpeg-turbo would paper over
+// with made-up data (a damaged Huffman table, a missing marker, data that
+// stops early) refuses the file instead; the picture, the decoder's estimated
+// memory and its number of scans are held to limits before it starts.
 
 #include "Decoders.h"
 

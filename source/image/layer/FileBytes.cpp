@@ -1,5 +1,6 @@
 #include "FileBytes.h"
 
+#include "ImageLimits.h"
 #include "Utf8Codec.h"
 
 #include <cerrno>
@@ -20,7 +21,7 @@ using namespace Gdiplus;
 // The whole file sits in memory while it is decoded; a file far larger than
 // the largest picture we accept is refused before it is read. Decoders also
 // take the length as an int.
-constexpr std::size_t kMaxFileBytes = 2 * kMaxPixelBytes + (std::size_t{1} << 20);
+constexpr std::size_t kMaxFileBytes = kMaxPictureFileBytes;
 static_assert(kMaxFileBytes <= std::size_t{INT_MAX});
 
 // Paths on this platform are bytes; wide paths are taken as Unicode and

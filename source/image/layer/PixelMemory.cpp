@@ -1,6 +1,7 @@
 #include "PixelMemory.h"
 
 #include "Faults.h"
+#include "ImageLimits.h"
 #include "LayerFaults.h"
 
 #include <cstdint>
@@ -11,8 +12,6 @@
 
 namespace fendrake::image {
 namespace {
-
-constexpr std::size_t kHugePage = std::size_t{2} << 20;
 
 // Rasters of at least this size come from their own mapping: the kernel hands
 // out zeroed pages, and huge pages cut the number of first-touch faults by

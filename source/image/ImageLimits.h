@@ -1,0 +1,24 @@
+#pragma once
+// The limits of reading and decoding a picture, on every platform: what the
+// plug-in, the tools and our image layer hold a picture file to.
+
+#include <cstddef>
+
+namespace fendrake::image {
+
+// The memory a picture's decode may take: its pixels at 4 bytes each, and the
+// decoder's own rows, tables and buffers. Our layer counts it as it decodes;
+// on Windows a picture whose pixels alone would take more is not handed to
+// GDI+.
+inline constexpr std::size_t kDecodeBudget = std::size_t{256} << 20;
+
+// The largest file read: twice the largest picture's pixels, and a little more
+// for headers and palettes. A larger file is not a picture that decodes.
+inline constexpr std::size_t kMaxPictureFileBytes = 2 * kDecodeBudget + (std::size_t{1} << 20);
+
+// The size of a huge page: memory of at least this much (a file read whole, a
+// raster) gets a mapping of its own, aligned and advised for huge pages, so
+// that its first touch costs a few dozen faults instead of thousands.
+inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
+
+}  // namespace fendrake::image
