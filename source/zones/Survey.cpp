@@ -65,29 +65,37 @@ void JoinWithAbove(RunSet& set, const std::vector<RowRun>& above, const std::vec
 int Reach(float factor) noexcept { return std::max(1, int(std::ceil(double(kNearMissReach) * double(factor)))); }
 int Span(float factor) noexcept { return std::max(1, int(std::ceil(double(factor)))); }
 
-}  // namespace
-
-Survey SurveyRaster(const PixelRows& raster, float across, float down) {
-    Survey survey;
-    const int width = raster.pixels != nullptr ? raster.width : 0;
-    const int height = raster.pixels != nullptr ? raster.height : 0;
-    std::vector<std::uint8_t> flags(std::size_t(width) * std::size_t(height));
+// What one pass over the rows finds: each pixel's flags, the runs of marked
+// pixels joined into areas, and what is counted pixel by pixel.
+struct Scan {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> flags;
     RunSet set;
-    std::vector<RowRun> above, here;
     Problem transparency{ProblemKind::Transparency, 0, std::nullopt};
     Problem white{ProblemKind::White, 0, std::nullopt};
-    std::uint64_t rowTransparent = 0, rowWhite = 0;
+    std::uint32_t highestBlue = 0, highestRed = 0;
     bool anyAlmost = false;
+    bool overBudget = false;  // stopped at kMaxSurveyRuns
+};
+
+Scan ScanRows(const PixelRows& raster) {
+    Scan scan;
+    const int width = scan.width = raster.pixels != nullptr ? raster.width : 0;
+    const int height = scan.height = raster.pixels != nullptr ? raster.height : 0;
+    scan.flags.resize(std::size_t(width) * std::size_t(height));
+    RunSet& set = scan.set;
+    std::vector<RowRun> above, here;
+    std::uint64_t rowTransparent = 0, rowWhite = 0;
 
     for (int y = 0; y < height; ++y) {
         const std::uint32_t* row = RowOf(raster, y);
-        std::uint8_t* f = flags.data() + std::size_t(y) * std::size_t(width);
+        std::uint8_t* f = scan.flags.data() + std::size_t(y) * std::size_t(width);
         if (y > 0 && std::memcmp(row, RowOf(raster, y - 1), std::size_t(width) * sizeof(std::uint32_t)) == 0) {
             // A copy of the row above: the same runs, one row longer.
             std::memcpy(f, f - width, std::size_t(width));
             for (const RowRun& run : above) set.Extend(run.id, y);
-            transparency.count += rowTransparent;
-            white.count += rowWhite;
+            scan.transparency.count += rowTransparent;
+            scan.white.count += rowWhite;
             continue;
         }
         rowTransparent = 0;
@@ -101,19 +109,20 @@ Survey SurveyRaster(const PixelRows& raster, float across, float down) {
                              (red >= kNearMissLowest && red < kMarked ? kRedAlmost : 0));
             f[x] = v;
             seen |= v;
-            survey.highestBlue = std::max(survey.highestBlue, blue);
-            survey.highestRed = std::max(survey.highestRed, red);
+            scan.highestBlue = std::max(scan.highestBlue, blue);
+            scan.highestRed = std::max(scan.highestRed, red);
             // Red, green and blue all 255: a painting program's new canvas.
             if ((argb & 0x00FFFFFFu) == 0x00FFFFFFu) {
-                if (rowWhite++ == 0 && !white.example) white.example = std::array<int, 2>{x, y};
+                if (rowWhite++ == 0 && !scan.white.example) scan.white.example = std::array<int, 2>{x, y};
             }
             if (AlphaOf(argb) < kMarked) {
-                if (rowTransparent++ == 0 && !transparency.example) transparency.example = std::array<int, 2>{x, y};
+                if (rowTransparent++ == 0 && !scan.transparency.example)
+                    scan.transparency.example = std::array<int, 2>{x, y};
             }
         }
-        transparency.count += rowTransparent;
-        white.count += rowWhite;
-        if (seen & (kBlueAlmost | kRedAlmost)) anyAlmost = true;
+        scan.transparency.count += rowTransparent;
+        scan.white.count += rowWhite;
+        if (seen & (kBlueAlmost | kRedAlmost)) scan.anyAlmost = true;
 
         here.clear();
         if (seen & kMarkedBits) {
@@ -123,8 +132,8 @@ Survey SurveyRaster(const PixelRows& raster, float across, float down) {
                 while (end < width && (f[end] & kMarkedBits) == rule) ++end;
                 if (rule != 0) here.push_back({x, end, set.Add(x, end, y, rule)});
                 if (std::size_t(set.size()) > kMaxSurveyRuns) {
-                    survey.overBudget = true;
-                    return survey;
+                    scan.overBudget = true;
+                    return scan;
                 }
                 x = end;
             }
@@ -132,14 +141,19 @@ Survey SurveyRaster(const PixelRows& raster, float across, float down) {
         JoinWithAbove(set, above, here);
         std::swap(above, here);
     }
+    return scan;
+}
 
-    // Gather each component at its root.
+// Gathers the joined runs into zones, largest first, into the survey, and
+// returns the specks among them.
+Problem GroupZones(RunSet& set, float across, float down, Survey& survey) {
     struct Gathered {
         std::uint64_t area = 0;
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
         std::uint8_t rule = 0;
         bool root = false;
     };
+    // Each area is gathered at its root.
     std::vector<Gathered> gathered(std::size_t(set.size()));
     for (int id = 0; id < set.size(); ++id) {
         const Run& run = set[id];
@@ -180,21 +194,40 @@ Survey SurveyRaster(const PixelRows& raster, float across, float down) {
     std::partial_sort(zones.begin(), zones.begin() + std::ptrdiff_t(listed), zones.end(), larger);
     zones.resize(listed);
     survey.zones = std::move(zones);
+    return specks;
+}
 
-    if (white.count > 0) survey.problems.push_back(white);
-    const double quarter = double(width) * double(height);
+// The problems, in the order the report lists them.
+void ListProblems(Scan& scan, const Problem& specks, float across, float down, Survey& survey) {
+    if (scan.white.count > 0) survey.problems.push_back(scan.white);
+    const double quarter = double(scan.width) * double(scan.height);
     if (quarter > 0 && double(survey.markedArea) > kMostlyMarkedShare * quarter) {
         // The largest zone holds a marked point to show.
         survey.problems.push_back({ProblemKind::MostlyMarked, survey.markedArea,
                                    std::array<int, 2>{survey.zones.front().bbox[0], survey.zones.front().bbox[1]}});
     }
-    if (anyAlmost) {
-        Problem nearMisses = NearMisses(flags, width, height, Reach(across), Reach(down));
+    if (scan.anyAlmost) {
+        Problem nearMisses = NearMisses(scan.flags, scan.width, scan.height, Reach(across), Reach(down));
         if (nearMisses.count > 0) survey.problems.push_back(nearMisses);
     }
     if (specks.count > 0) survey.problems.push_back(specks);
-    if (transparency.count > 0) survey.problems.push_back(transparency);
+    if (scan.transparency.count > 0) survey.problems.push_back(scan.transparency);
     if (survey.zoneCount == 0) survey.problems.push_back({ProblemKind::Empty, 0, std::nullopt});
+}
+
+}  // namespace
+
+Survey SurveyRaster(const PixelRows& raster, float across, float down) {
+    Survey survey;
+    Scan scan = ScanRows(raster);
+    survey.highestBlue = scan.highestBlue;
+    survey.highestRed = scan.highestRed;
+    if (scan.overBudget) {
+        survey.overBudget = true;
+        return survey;
+    }
+    const Problem specks = GroupZones(scan.set, across, down, survey);
+    ListProblems(scan, specks, across, down, survey);
     return survey;
 }
 
