@@ -192,6 +192,26 @@ TEST_P(OutputUnderAttack, ATargetSwappedForALinkLendsItNoPermissions) {
     EXPECT_EQ(ReadFile(secret), "secret");
 }
 
+TEST_P(OutputUnderAttack, AReplacedFileKeepsItsPermissionsWithoutSetuidAndItsOwner) {
+    WriteText(Output(), "old");
+    const bool root = geteuid() == 0;
+    constexpr uid_t kSomeoneElse = 65534;
+    if (root) {
+        ASSERT_EQ(chown(Output().c_str(), kSomeoneElse, kSomeoneElse), 0);
+    }
+    chmod(Output().c_str(), kSetuidAndMore);  // after chown, which clears setuid
+    const Ran r = RunTool(Args(), scratch.path());
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    struct stat written {};
+    ASSERT_EQ(lstat(Output().c_str(), &written), 0);
+    EXPECT_NE(ReadFile(Output()), "old");
+    EXPECT_EQ(written.st_mode & 07777, kSetuidAndMore & 0777);
+    if (root) {
+        EXPECT_EQ(written.st_uid, kSomeoneElse) << "root replacing another user's file leaves it theirs";
+        EXPECT_EQ(written.st_gid, kSomeoneElse);
+    }
+}
+
 TEST_P(OutputUnderAttack, AWriterKilledLeavesTheOldFileAndTheNextRunClearsOnlyItsOwnLeftovers) {
     WriteText(Output(), "old");
     const Ran killed = RunTool(Args(), scratch.path(), GetParam().option, [](pid_t) { return false; });
