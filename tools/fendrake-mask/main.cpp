@@ -1,5 +1,5 @@
-// fendrake-mask: builds, checks and previews a mask exactly as the plug-in
-// reads it. Each subcommand is a few calls into the tool's library.
+// fendrake-mask: builds, checks, previews and traces a mask exactly as the
+// plug-in reads it. Each subcommand is a few calls into the tool's library.
 
 #include "BmpFile.h"
 #include "Check.h"
@@ -7,6 +7,7 @@
 #include "Outputs.h"
 #include "Preview.h"
 #include "Shown.h"
+#include "TraceFile.h"
 #include "Utf8.h"
 #include "ZonesFile.h"
 
@@ -25,6 +26,7 @@ using fendrake::text::Shown;
 using namespace fendrake::zones;
 
 constexpr int kExitError = 2;
+constexpr int kExitRefused = 1;
 
 constexpr const char* kBuildHelp = R"(Writes an uncompressed 24-bit BMP mask from zones given in world units.
 
@@ -103,6 +105,39 @@ world unit under it is in one. Under the field, a caption names the maps the mas
 (UtopiaStadium_P and UtopiaStadium_Dusk_P for a mask named UtopiaStadium_P.bmp, else the mask's
 file name), explains each colour and has a scale bar of 1000 world units (125 pixels).)";
 
+constexpr const char* kTraceHelp =
+    R"(Writes a zones file that `build` turns back into the mask's marked pixels, every one of them and
+no other: `build` of ZONES.json marks exactly the pixels whose blue byte is 255 as own-half and those
+whose red byte is 255 as other-half (both where both are). The mask is decoded by this platform's
+image facility exactly as the plug-in decodes it.
+
+The zones file written:
+  "size"        the picture's size; a picture wider than 4096 or taller than 5120 pixels is first
+                stretched onto the 4096 by 5120 raster as the plug-in stretches it, and the raster
+                is traced instead
+  "background"  the most common colour of the pixels that mark nothing, so the rebuilt mask looks
+                like the picture ([0, 40, 0] when every pixel marks something)
+  "zones"       the own-half zones (blue 255), then the other-half zones (red 255): one polygon for
+                each connected area of pixels of that rule, pixels touching only at a corner
+                connected (as check counts zones), in the order of their top-left pixels
+Every polygon point lies on pixel edges, X = column * 4096 / W and Y = row * 5120 / H, written with
+the digits that value needs to read back the same; there is a point at each corner of the outline
+and nowhere else. Each further outline of an area (a hole, or a part met only at a corner) is joined
+to the first outline's top-left point by a bridge of zero width along pixel edges, across then down,
+walked there and back. Under build's even-odd rule a bridge walked twice adds nothing, and no pixel
+centre lies on a pixel edge, so no pixel changes. An island inside a hole is an area, and a zone,
+of its own.
+
+Limits: a zones file holds at most 1000 zones and 100000 polygon points in all, in at most 4 MiB of
+text. A mask that needs more is refused, naming the zones and points it would need and what causes
+them (specks of a few pixels, holes, the corners of jagged edges), and nothing is written.
+
+ZONES.json is written to a temporary file beside it and put in its place only when it is whole; it
+may not be the mask, a folder, a device, a symbolic link or a file with other hard links.
+
+Exit status: 0 written; 1 refused, the mask needs more than a zones file may hold; 2 the mask cannot
+be read or decoded (check's reason is given), or ZONES.json cannot be written.)";
+
 // "zones[2]", with the zone's name when it has one.
 std::string ZoneLabel(const Zone& zone, std::size_t index) {
     return "zones[" + std::to_string(index) + "]" + (zone.name.empty() ? "" : " \"" + zone.name + "\"");
@@ -175,10 +210,28 @@ int Preview(const std::string& mask, const std::string& output) {
     return 0;
 }
 
+int Trace(const std::string& mask, const std::string& output) {
+    Outputs outputs;
+    outputs.Input(fendrake::text::PathFromUtf8(mask));
+    const std::size_t zonesFile = outputs.Add(fendrake::text::PathFromUtf8(output), "-o");
+    const TracedMask traced = TraceMaskFile(fendrake::text::PathFromUtf8(mask));
+    if (traced.Refused()) {
+        std::cerr << "fendrake-mask: " << Shown(mask) << ": " << traced.refusal << "; nothing written\n";
+        return kExitRefused;
+    }
+    outputs.Write(zonesFile, traced.text.data(), traced.text.size());
+    outputs.Commit();
+    std::cout << "wrote " << Shown(output) << ": " << traced.ownHalfZones << " own-half and " << traced.otherHalfZones
+              << " other-half " << (traced.Zones() == 1 ? "zone" : "zones") << ", " << traced.points
+              << " polygon points, at " << traced.width << " by " << traced.height
+              << (traced.stretched ? " (the working raster the plug-in stretches the picture onto)" : "") << "\n";
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"Builds, checks and previews a Fendrake mask exactly as the plug-in reads it."};
+    CLI::App app{"Builds, checks, previews and traces a Fendrake mask exactly as the plug-in reads it."};
     app.name("fendrake-mask");
     app.require_subcommand(1);
     // Paths may start with a slash; none of them is an option.
@@ -201,10 +254,16 @@ int main(int argc, char** argv) {
     preview->add_option("mask", mask, "Mask picture")->type_name("MASK")->required();
     preview->add_option("-o,--output", output, "Picture to write")->type_name("FIELD.png")->required();
 
+    CLI::App* trace = app.add_subcommand("trace", "Write the zones that build turns back into a mask, pixel for pixel");
+    trace->footer(kTraceHelp);
+    trace->add_option("mask", mask, "Mask picture")->type_name("MASK")->required();
+    trace->add_option("-o,--output", output, "Zones file to write")->type_name("ZONES.json")->required();
+
     return fendrake::program::RunCommandLine(
         app, argc, argv, {"fendrake-mask: ", kExitError, [](const std::string& text) { return Shown(text); }}, [&] {
             if (build->parsed()) return Build(zonesFile, output);
             if (check->parsed()) return Check(mask, json);
+            if (trace->parsed()) return Trace(mask, output);
             return Preview(mask, output);
         });
 }
