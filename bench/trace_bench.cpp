@@ -21,7 +21,8 @@ public:
     DiscFile() {
         folder_ = std::filesystem::temp_directory_path() / ("fendrake-trace-" + std::to_string(std::random_device{}()));
         std::filesystem::create_directories(folder_);
-        fendrake::test::WriteBmp(Path(), fendrake::test::AntiAliasedDisc(fendrake::kMaskWidth, fendrake::kMaskHeight, kDiscRadius));
+        fendrake::test::WriteBmp(
+            Path(), fendrake::test::AntiAliasedDisc(fendrake::kMaskWidth, fendrake::kMaskHeight, kDiscRadius));
     }
     ~DiscFile() {
         std::error_code ignored;

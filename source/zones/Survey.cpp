@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 namespace fendrake::zones {
 namespace {
@@ -172,9 +173,12 @@ Survey SurveyRaster(const PixelRows& raster, float across, float down) {
         }
     }
     survey.zoneCount = zones.size();
+    // Ties are broken all the way, so that every standard library (the
+    // editor's module has another) lists the zones in the same order.
     const auto larger = [](const ZoneFound& a, const ZoneFound& b) {
         if (a.area != b.area) return a.area > b.area;
-        return std::make_pair(a.bbox[1], a.bbox[0]) < std::make_pair(b.bbox[1], b.bbox[0]);
+        return std::make_tuple(a.bbox[1], a.bbox[0], a.rule, a.bbox[3], a.bbox[2]) <
+               std::make_tuple(b.bbox[1], b.bbox[0], b.rule, b.bbox[3], b.bbox[2]);
     };
     const std::size_t listed = std::min(zones.size(), kListedZones);
     std::partial_sort(zones.begin(), zones.begin() + std::ptrdiff_t(listed), zones.end(), larger);

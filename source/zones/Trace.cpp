@@ -52,7 +52,9 @@ constexpr Corner kNoCorner{-1, -1};
 class Cells {
 public:
     explicit Cells(const PixelRows& rows)
-        : width_(rows.width), height_(rows.height), stride_(std::size_t(rows.width) + 2),
+        : width_(rows.width),
+          height_(rows.height),
+          stride_(std::size_t(rows.width) + 2),
           cells_(stride_ * (std::size_t(rows.height) + 2), 0) {
         for (int r = 0; r < height_; ++r) {
             const std::uint32_t* in = RowOf(rows, r);
@@ -68,7 +70,9 @@ public:
     bool Has(int c, int r, std::uint8_t bit) const noexcept { return (cells_[Index(c, r)] & bit) != 0; }
     const std::uint8_t* Row(int r) const noexcept { return &cells_[Index(0, r)]; }
     // The edge along the top of pixel (c, r), r up to height.
-    void MarkWalked(int c, int r, std::uint8_t bit) noexcept { cells_[Index(c, r)] |= std::uint8_t(bit << kWalkedShift); }
+    void MarkWalked(int c, int r, std::uint8_t bit) noexcept {
+        cells_[Index(c, r)] |= std::uint8_t(bit << kWalkedShift);
+    }
 
 private:
     int width_;
@@ -99,8 +103,7 @@ public:
                 // Runs of the row above that touch [first, c), corners included.
                 if (r > 0) {
                     while (touching < here && runs_[touching].end < first) ++touching;
-                    for (std::size_t j = touching; j < here && runs_[j].first <= c; ++j)
-                        Join(parent, id, int(j));
+                    for (std::size_t j = touching; j < here && runs_[j].first <= c; ++j) Join(parent, id, int(j));
                 }
             }
             rowRuns_[std::size_t(r) + 1] = runs_.size();
@@ -135,7 +138,8 @@ private:
         int end;
     };
     static int Find(std::vector<int>& parent, int id) noexcept {
-        while (parent[std::size_t(id)] != id) id = parent[std::size_t(id)] = parent[std::size_t(parent[std::size_t(id)])];
+        while (parent[std::size_t(id)] != id)
+            id = parent[std::size_t(id)] = parent[std::size_t(parent[std::size_t(id)])];
         return id;
     }
     static void Join(std::vector<int>& parent, int a, int b) noexcept {
@@ -156,9 +160,9 @@ private:
 struct Outline {
     int area = 0;
     Corner first;
-    std::size_t count = 0;     // corners
-    std::size_t offset = 0;    // of the corners after `first`, in the kept corners
-    bool kept = false;         // whether its corners are kept
+    std::size_t count = 0;   // corners
+    std::size_t offset = 0;  // of the corners after `first`, in the kept corners
+    bool kept = false;       // whether its corners are kept
 };
 
 // The direction the outline takes at vertex (x, y), arriving in direction d
@@ -205,7 +209,8 @@ public:
                 Walk(cells, areaBelow ? Corner{x, y} : Corner{x + 1, y}, areaBelow ? kRight : kLeft, bit, outline,
                      corners);
                 if (outline.kept) keptPoints += outline.count;
-                if (areaFirst_[std::size_t(outline.area)] < 0) areaFirst_[std::size_t(outline.area)] = int(list_.size());
+                if (areaFirst_[std::size_t(outline.area)] < 0)
+                    areaFirst_[std::size_t(outline.area)] = int(list_.size());
                 list_.push_back(outline);
             }
         }
@@ -360,8 +365,10 @@ std::string RefusalOf(const TracedMask& traced) {
         causes += "; " + Plural(traced.specks, "zone is a speck", "zones are specks") + " of at most " +
                   std::to_string(kSpeckPictureCells) + " pixels (dithering or stray clicks, as check lists them)";
     if (traced.bridges > 0)
-        causes += "; " + Plural(traced.bridges, "hole or corner-joined outline takes", "holes or corner-joined outlines take") +
-                  " a bridge of 3 or 4 points";
+        causes +=
+            "; " +
+            Plural(traced.bridges, "hole or corner-joined outline takes", "holes or corner-joined outlines take") +
+            " a bridge of 3 or 4 points";
     causes += "; the largest zone alone takes " + Plural(traced.largestPoints, "point", "points") +
               ", one for each corner of its outline (every step of a jagged edge is two)";
     return why + causes + ": remove the specks and smooth the edges, or save the mask at a smaller size";
@@ -433,11 +440,12 @@ TracedMask TraceMask(const PixelRows& picture) {
     const std::vector<std::string> ys = EdgeTexts(traced.height, kMaskHeight);
     const std::array<int, 3> background = Background(rows);
     std::string& text = traced.text;
-    text = "{\n  \"comment\": \"Traced from a mask: one polygon per connected area of a rule along pixel edges; "
-           "holes are joined to their outline by bridges of zero width\",\n  \"size\": [" +
-           std::to_string(traced.width) + ", " + std::to_string(traced.height) + "],\n  \"background\": [" +
-           std::to_string(background[0]) + ", " + std::to_string(background[1]) + ", " +
-           std::to_string(background[2]) + "],\n  \"zones\": [";
+    text =
+        "{\n  \"comment\": \"Traced from a mask: one polygon per connected area of a rule along pixel edges; "
+        "holes are joined to their outline by bridges of zero width\",\n  \"size\": [" +
+        std::to_string(traced.width) + ", " + std::to_string(traced.height) + "],\n  \"background\": [" +
+        std::to_string(background[0]) + ", " + std::to_string(background[1]) + ", " + std::to_string(background[2]) +
+        "],\n  \"zones\": [";
     bool firstZone = true;
     for (int k = 0; k < kRules; ++k)
         for (const std::vector<Corner>& points : polygons[k]) {
