@@ -38,6 +38,32 @@ bool IsJpeg(const CheckReport& report) { return report.header.format == "JPEG"; 
 
 }  // namespace
 
+std::string UndecodedReason(const std::string& facilityWords, const PictureHeader& header) {
+    std::string reason = "this platform's image facility (the plug-in's decoder) cannot decode it: " + facilityWords;
+    if (header.format.empty()) {
+        reason += "; the file is not a BMP, PNG, GIF or JPEG picture";
+    } else {
+        reason += "; the header says " + header.format;
+        if (header.bitsPerPixel > 0) reason += ", " + std::to_string(header.bitsPerPixel) + " bits a pixel";
+        if (!header.encoding.empty()) reason += ", " + header.encoding;
+        if (!header.fault.empty()) reason += "; " + header.fault;
+    }
+    return reason;
+}
+
+void ReportRaster(CheckReport& report, int pictureWidth, int pictureHeight, const PixelRows& raster) {
+    report.width = pictureWidth;
+    report.height = pictureHeight;
+    report.across = StretchOf(kMaskWidth, report.width);
+    report.down = StretchOf(kMaskHeight, report.height);
+    report.survey = SurveyRaster(raster, report.across.factor, report.down.factor);
+    if (report.survey.overBudget)
+        report.reason = "more than " + std::to_string(kMaxSurveyRuns) +
+                        " separate runs of marked pixels (noise or dithering): check stops rather than pass its "
+                        "256 MiB budget; the plug-in would load the mask, but a mask like this is almost surely a "
+                        "mistake";
+}
+
 std::string ProblemDescription(const Problem& p, const Survey& s) {
     const std::string at = p.example ? ", e.g. at " + Position(p.example) : "";
     switch (p.kind) {

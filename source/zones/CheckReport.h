@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <string>
 
 namespace fendrake::zones {
@@ -27,6 +28,17 @@ struct CheckReport {
     // 0 no problems, 1 problems found, 2 not readable or not decodable.
     int ExitCode() const noexcept;
 };
+
+// How much of the head of a file check reads for its header.
+inline constexpr std::size_t kCheckHeaderBytes = std::size_t{1} << 20;
+
+// The reason for a picture that does not decode: the image facility's words
+// for why, then what the picture's header says.
+std::string UndecodedReason(const std::string& facilityWords, const PictureHeader& header);
+// Fills in what a decoded picture of this size tells once stretched onto the
+// working raster: its stretch and the raster's survey, and the reason when the
+// survey stops at its budget. `raster` is that raster. Throws std::bad_alloc only.
+void ReportRaster(CheckReport& report, int pictureWidth, int pictureHeight, const PixelRows& raster);
 
 nlohmann::ordered_json ToJson(const CheckReport& report);
 // The survey's part of the report (zoneCount, zones, problems): what the
