@@ -1,6 +1,6 @@
 // The mask editor's WebAssembly module: the page's calls into the same zones
-// reader, rasteriser, BMP writer, survey and mask rules that fendrake-mask and
-// the plug-in run. The page shows what these return and computes nothing that
+// reader, rasteriser, BMP writer, survey, tracer, picture decoders and mask
+// rules that fendrake-mask and the plug-in run. The page shows what these return and computes nothing that
 // is saved or shown as a result.
 //
 // Every call takes the zones file's text and a name that stands for the file in
@@ -9,12 +9,14 @@
 
 #include "BmpFile.h"
 #include "CheckReport.h"
+#include "DecodeInMemory.h"
 #include "FieldView.h"
 #include "MaskRules.h"
 #include "PictureHeader.h"
 #include "Stretch.h"
 #include "StretchAnalysis.h"
 #include "Survey.h"
+#include "Trace.h"
 #include "Zones.h"
 
 #include <emscripten/bind.h>
@@ -175,24 +177,25 @@ std::vector<int> Distinct(const std::vector<Source>& sources, std::vector<int>& 
 // RGBA pixels in the colours of `fendrake-mask preview`, for the teams that
 // `show` asks for (0 both, 1 blue, 2 orange).
 std::vector<std::uint8_t> viewBytes, viewRgba;
-val ViewCall(const std::string& text, const std::string& name, double x0, double y0, double unitsPerPixel, int columns,
-             int rows, int show) {
-    try {
-        const ZoneFile& zones = Zones(text, name);
+// `pick(columns, rows)` gives those pixels of a picture of width by height.
+template <typename Pick>
+val View(int width, int height, Pick pick, double x0, double y0, double unitsPerPixel, int columns, int rows,
+         int show) {
+    {
         columns = std::max(columns, 0);
         rows = std::max(rows, 0);
         std::vector<Source> across(static_cast<std::size_t>(columns)), down(static_cast<std::size_t>(rows));
         std::vector<float> ys(static_cast<std::size_t>(rows));
         for (int i = 0; i < columns; ++i)
-            across[std::size_t(i)] = ColumnOf(float(x0 + (i + 0.5) * unitsPerPixel), zones.width);
+            across[std::size_t(i)] = ColumnOf(float(x0 + (i + 0.5) * unitsPerPixel), width);
         for (int j = 0; j < rows; ++j) {
             ys[std::size_t(j)] = float(y0 + (j + 0.5) * unitsPerPixel);
-            down[std::size_t(j)] = RowOf(ys[std::size_t(j)], zones.height);
+            down[std::size_t(j)] = RowOf(ys[std::size_t(j)], height);
         }
         std::vector<int> columnAt, rowAt;
         const std::vector<int> pictureColumns = Distinct(across, columnAt);
         const std::vector<int> pictureRows = Distinct(down, rowAt);
-        const MaskPicture shown = BuildMaskAt(zones, pictureColumns, pictureRows);
+        const MaskPicture shown = pick(pictureColumns, pictureRows);
 
         const std::uint8_t showBlue = show == 2 ? 0 : kBlueCarDemolished;
         const std::uint8_t showOrange = show == 1 ? 0 : kOrangeCarDemolished;
@@ -225,6 +228,17 @@ val ViewCall(const std::string& text, const std::string& name, double x0, double
         out.set("hits", val(emscripten::typed_memory_view(viewBytes.size(), viewBytes.data())));
         out.set("rgba", val(emscripten::typed_memory_view(viewRgba.size(), viewRgba.data())));
         return out;
+    }
+}
+
+val ViewCall(const std::string& text, const std::string& name, double x0, double y0, double unitsPerPixel, int columns,
+             int rows, int show) {
+    try {
+        const ZoneFile& zones = Zones(text, name);
+        return View(
+            zones.width, zones.height,
+            [&](const std::vector<int>& c, const std::vector<int>& r) { return BuildMaskAt(zones, c, r); }, x0, y0,
+            unitsPerPixel, columns, rows, show);
     } catch (const std::exception& e) {
         return Failure(e.what());
     }
@@ -233,11 +247,11 @@ val ViewCall(const std::string& text, const std::string& name, double x0, double
 // What happens at one world position: its working-mask pixel, the picture
 // pixel behind it, that pixel's colour and whether a car of each team is
 // demolished there.
-val ProbeCall(const std::string& text, const std::string& name, double worldX, double worldY) {
-    try {
-        const ZoneFile& zones = Zones(text, name);
+template <typename Pick>
+val Probe(int width, int height, Pick pick, double worldX, double worldY) {
+    {
         const float x = float(worldX), y = float(worldY);
-        const Source column = ColumnOf(x, zones.width), row = RowOf(y, zones.height);
+        const Source column = ColumnOf(x, width), row = RowOf(y, height);
         val out = val::object();
         out.set("column", column.raster);
         out.set("row", row.raster);
@@ -245,14 +259,145 @@ val ProbeCall(const std::string& text, const std::string& name, double worldX, d
         out.set("pictureRow", column.raster < 0 || row.raster < 0 ? -1 : row.picture);
         std::uint32_t argb = 0;
         if (column.picture >= 0 && row.picture >= 0 && column.raster >= 0 && row.raster >= 0)
-            argb = BuildMaskAt(zones, {column.picture}, {row.picture}).pixels[0];
+            argb = pick({column.picture}, {row.picture}).pixels[0];
         out.set("argb", double(argb));
         const bool onMask = column.raster >= 0 && row.raster >= 0;
         out.set("blue", onMask && Forbids(argb, kBlueTeam, y));
         out.set("orange", onMask && Forbids(argb, kOrangeTeam, y));
         return out;
+    }
+}
+
+val ProbeCall(const std::string& text, const std::string& name, double worldX, double worldY) {
+    try {
+        const ZoneFile& zones = Zones(text, name);
+        return Probe(
+            zones.width, zones.height,
+            [&](const std::vector<int>& c, const std::vector<int>& r) { return BuildMaskAt(zones, c, r); }, worldX,
+            worldY);
     } catch (const std::exception& e) {
         return Failure(e.what());
+    }
+}
+
+// --- a mask picture the player already has -------------------------------------------------
+
+// The largest mask file the page opens: a 4096 by 5120 BMP of 32 bits a pixel
+// is 80 MiB; anything larger is no mask a painting program saves.
+constexpr std::size_t kMaxOpenedBytes = 100'000'000;
+
+// The picture opened last, as decoded: a view of it, not part of the document.
+image::DecodedPicture opened;
+
+std::vector<std::uint8_t> BytesOf(const val& bytes) {
+    return emscripten::convertJSArrayToNumberVector<std::uint8_t>(bytes);
+}
+
+std::string TooLarge(std::size_t size) {
+    return "the file is " + std::to_string(size) + " bytes, more than the " +
+           std::to_string(kMaxOpenedBytes / 1'000'000) + " MB the editor opens";
+}
+
+// Those pixels of the opened picture.
+MaskPicture PickOpened(const std::vector<int>& columns, const std::vector<int>& rows) {
+    MaskPicture picture{int(columns.size()), int(rows.size()), {}, {}};
+    picture.pixels.reserve(columns.size() * rows.size());
+    for (const int r : rows)
+        for (const int c : columns)
+            picture.pixels.push_back(opened.pixels[std::size_t(r) * std::size_t(opened.width) + std::size_t(c)]);
+    return picture;
+}
+
+// Decodes a mask file's bytes with the image layer's decoders and reports on
+// it as `fendrake-mask check --json` does on the same file, `name` standing for
+// the file. The picture is kept for maskView and maskProbe while no other is
+// opened; a file that does not decode leaves the one opened before.
+val OpenMaskCall(const val& bytes, const std::string& name) {
+    try {
+        const std::size_t size = bytes["length"].as<std::size_t>();
+        if (size > kMaxOpenedBytes) return Failure(name + ": " + TooLarge(size));
+        const std::vector<std::uint8_t> data = BytesOf(bytes);
+        CheckReport report;
+        report.file = name;
+        report.readable = true;
+        report.header = ReadPictureHeader(data.data(), std::min(data.size(), kCheckHeaderBytes), data.size());
+        report.width = report.header.width;
+        report.height = report.header.height;
+        image::DecodedPicture picture = image::DecodeInMemory(data.data(), data.size());
+        if (picture.status != Gdiplus::Ok) {
+            report.reason = UndecodedReason(image::StatusText(picture.status), report.header);
+        } else {
+            report.decodable = true;
+            std::vector<std::uint32_t> raster(std::size_t(kMaskWidth) * kMaskHeight);
+            const PixelRows rows{picture.pixels.get(), picture.width, picture.height,
+                                 std::ptrdiff_t(picture.width) * std::ptrdiff_t(sizeof(std::uint32_t))};
+            const MutablePixelRows target{raster.data(), kMaskWidth, kMaskHeight,
+                                          std::ptrdiff_t(kMaskWidth) * std::ptrdiff_t(sizeof(std::uint32_t))};
+            Stretch(rows, target);
+            ReportRaster(report, picture.width, picture.height,
+                         PixelRows{target.pixels, target.width, target.height, target.stride});
+            opened = std::move(picture);
+        }
+        nlohmann::ordered_json json = ToJson(report);
+        json["descriptions"] = nlohmann::ordered_json::array();
+        for (const Problem& problem : report.survey.problems)
+            json["descriptions"].push_back(ProblemDescription(problem, report.survey));
+        val out = val::object();
+        out.set("json", json.dump());
+        out.set("opened", report.decodable);
+        return out;
+    } catch (const std::exception& e) {
+        return Failure(name + ": " + e.what());
+    }
+}
+
+val MaskViewCall(double x0, double y0, double unitsPerPixel, int columns, int rows, int show) {
+    if (!opened.pixels) return Failure("no mask is open");
+    try {
+        return View(opened.width, opened.height, PickOpened, x0, y0, unitsPerPixel, columns, rows, show);
+    } catch (const std::exception& e) {
+        return Failure(e.what());
+    }
+}
+
+val MaskProbeCall(double worldX, double worldY) {
+    if (!opened.pixels) return Failure("no mask is open");
+    try {
+        return Probe(opened.width, opened.height, PickOpened, worldX, worldY);
+    } catch (const std::exception& e) {
+        return Failure(e.what());
+    }
+}
+
+void CloseMaskCall() { opened = {}; }
+
+// The zones file that `fendrake-mask trace` writes for a mask file's bytes,
+// byte for byte: the same decoders, the same trace.
+val TraceMaskCall(const val& bytes, const std::string& name) {
+    try {
+        const std::size_t size = bytes["length"].as<std::size_t>();
+        if (size > kMaxOpenedBytes) return Failure(name + ": " + TooLarge(size));
+        const std::vector<std::uint8_t> data = BytesOf(bytes);
+        const image::DecodedPicture picture = image::DecodeInMemory(data.data(), data.size());
+        if (picture.status != Gdiplus::Ok) {
+            const PictureHeader header =
+                ReadPictureHeader(data.data(), std::min(data.size(), kCheckHeaderBytes), data.size());
+            return Failure(name + ": " + UndecodedReason(image::StatusText(picture.status), header));
+        }
+        const TracedMask traced = TraceMask({picture.pixels.get(), picture.width, picture.height,
+                                             std::ptrdiff_t(picture.width) * std::ptrdiff_t(sizeof(std::uint32_t))});
+        if (traced.Refused()) return Failure(name + ": " + traced.refusal);
+        val out = val::object();
+        out.set("text", traced.text);
+        out.set("ownHalfZones", double(traced.ownHalfZones));
+        out.set("otherHalfZones", double(traced.otherHalfZones));
+        out.set("points", double(traced.points));
+        out.set("width", traced.width);
+        out.set("height", traced.height);
+        out.set("stretched", traced.stretched);
+        return out;
+    } catch (const std::exception& e) {
+        return Failure(name + ": " + e.what());
     }
 }
 
@@ -264,6 +409,11 @@ EMSCRIPTEN_BINDINGS(fendrake_editor) {
     emscripten::function("survey", &SurveyCall);
     emscripten::function("view", &ViewCall);
     emscripten::function("probe", &ProbeCall);
+    emscripten::function("openMask", &OpenMaskCall);
+    emscripten::function("maskView", &MaskViewCall);
+    emscripten::function("maskProbe", &MaskProbeCall);
+    emscripten::function("closeMask", &CloseMaskCall);
+    emscripten::function("traceMask", &TraceMaskCall);
     emscripten::constant("maskWidth", kMaskWidth);
     emscripten::constant("maskHeight", kMaskHeight);
 }
