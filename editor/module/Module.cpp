@@ -3,9 +3,11 @@
 // rules that fendrake-mask and the plug-in run. The page shows what these return and computes nothing that
 // is saved or shown as a result.
 //
-// Every call takes the zones file's text and a name that stands for the file in
-// messages, so a call is a whole `build` on its own; the last text read is
-// kept, because the page asks about the same zones many times between edits.
+// Every call on zones takes the zones file's text and a name that stands for
+// the file in messages, so a call is a whole `build` on its own; the last text
+// read is kept, because the page asks about the same zones many times between
+// edits. A mask picture is opened from its file's bytes and kept, as a view
+// beside the zones, until another is opened.
 
 #include "BmpFile.h"
 #include "CheckReport.h"
