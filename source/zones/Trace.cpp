@@ -368,7 +368,7 @@ std::string RefusalOf(const TracedMask& traced) {
         causes +=
             "; " +
             Plural(traced.bridges, "hole or corner-joined outline takes", "holes or corner-joined outlines take") +
-            " a bridge of 3 or 4 points";
+            " a bridge of up to 4 points";
     causes += "; the largest zone alone takes " + Plural(traced.largestPoints, "point", "points") +
               ", one for each corner of its outline (every step of a jagged edge is two)";
     return why + causes + ": remove the specks and smooth the edges, or save the mask at a smaller size";
