@@ -1071,20 +1071,45 @@ TEST(MaskTrace, APictureLargerThanTheRasterIsTracedAsTheRasterThePlugInMakes) {
     ExpectSameMarks(working, ReadPicture(rebuilt));
 }
 
-TEST(MaskTrace, AMaskBeyondTheLimitsIsRefusedWithItsCountsAndWritesNothing) {
-    Tool tool;
+struct OverLimitCase {
+    const char* name;
+    std::function<BmpPicture()> picture;
+    std::vector<std::string> said;  // what the refusal names
+};
+
+const OverLimitCase kOverLimitCases[] = {
     // 1200 specks of one pixel each, one every fourth pixel of a 120 by 40 patch.
-    const fs::path mask = tool.scratch.path() / "specks.bmp", zones = tool.scratch.path() / "traced.json";
-    fendrake::test::WriteBmp(mask, Painted(400, 80, [](int x, int y) {
-                                 return x < 120 && y < 40 && x % 2 == 0 && y % 2 == 0 ? kRed255 : kField;
-                             }));
+    {"TooManyZones",
+     [] {
+         return Painted(400, 80,
+                        [](int x, int y) { return x < 120 && y < 40 && x % 2 == 0 && y % 2 == 0 ? kRed255 : kField; });
+     },
+     {"1200 zones (0 own-half, 1200 other-half) and 4800 polygon points", "1200 zones are specks"}},
+    // A checkerboard is one zone, its pixels meeting at corners, with a corner at every step and a hole
+    // in every square between.
+    {"TooManyPoints",
+     [] { return Painted(300, 300, [](int x, int y) { return (x + y) % 2 == 0 ? kBlue255 : kField; }); },
+     {"1 zone (1 own-half, 0 other-half) and ", "holes or corner-joined outlines take a bridge",
+      "the largest zone alone takes "}},
+};
+
+class TraceBeyondLimits : public testing::TestWithParam<OverLimitCase> {};
+
+TEST_P(TraceBeyondLimits, IsRefusedWithItsCountsAndWritesNothing) {
+    Tool tool;
+    const fs::path mask = tool.scratch.path() / "mask.bmp", zones = tool.scratch.path() / "traced.json";
+    fendrake::test::WriteBmp(mask, GetParam().picture());
     const Result r = tool.Run({"trace", mask.string(), "-o", zones.string()});
     EXPECT_EQ(r.exitCode, kExitRefused) << r.out << r.err;
-    EXPECT_NE(r.err.find("1200 zones (0 own-half, 1200 other-half) and 4800 polygon points"), std::string::npos)
+    for (const std::string& said : GetParam().said) EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("more than a zones file may hold (1000 zones, 100000 polygon points, 4 MiB)"),
+              std::string::npos)
         << r.err;
-    EXPECT_NE(r.err.find("1200 zones are specks"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(zones));
 }
+
+INSTANTIATE_TEST_SUITE_P(Masks, TraceBeyondLimits, testing::ValuesIn(kOverLimitCases),
+                         [](const testing::TestParamInfo<OverLimitCase>& info) { return info.param.name; });
 
 TEST(MaskTrace, AnUndecodableMaskGivesChecksReasonAndWritesNothing) {
     Tool tool;
