@@ -75,19 +75,10 @@ zones::CheckReport CheckMask(const std::filesystem::path& file) {
     }
     report.width = raster.PictureWidth();
     report.height = raster.PictureHeight();
-    report.across = zones::StretchOf(kMaskWidth, report.width);
-    report.down = zones::StretchOf(kMaskHeight, report.height);
-    const bool read = raster.ReadRows([&](const PixelRows& rows) {
-        report.survey = zones::SurveyRaster(rows, report.across.factor, report.down.factor);
-    });
+    const bool read = raster.ReadRows([&](const PixelRows& rows) { zones::SurveyInto(report, rows); });
     if (!read) {
         report.decodable = false;
         report.reason = "the working raster could not be read back";
-    } else if (report.survey.overBudget) {
-        report.reason = "more than " + std::to_string(zones::kMaxSurveyRuns) +
-                        " separate runs of marked pixels (noise or dithering): check stops rather than pass its "
-                        "256 MiB budget; the plug-in would load the mask, but a mask like this is almost surely a "
-                        "mistake";
     }
     return report;
 }

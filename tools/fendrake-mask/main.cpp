@@ -2,6 +2,7 @@
 // reads it. Each subcommand is a few calls into the tool's library.
 
 #include "BmpFile.h"
+#include "BuildRules.h"
 #include "Check.h"
 #include "Entry.h"
 #include "Outputs.h"
@@ -103,25 +104,13 @@ world unit under it is in one. Under the field, a caption names the maps the mas
 (UtopiaStadium_P and UtopiaStadium_Dusk_P for a mask named UtopiaStadium_P.bmp, else the mask's
 file name), explains each colour and has a scale bar of 1000 world units (125 pixels).)";
 
-// "zones[2]", with the zone's name when it has one.
-std::string ZoneLabel(const Zone& zone, std::size_t index) {
-    return "zones[" + std::to_string(index) + "]" + (zone.name.empty() ? "" : " \"" + zone.name + "\"");
-}
-
 int Build(const std::string& zonesFile, const std::string& output) {
     Outputs outputs;
     outputs.Input(fendrake::text::PathFromUtf8(zonesFile));
     const std::size_t maskFile = outputs.Add(fendrake::text::PathFromUtf8(output), "-o");
     const ZoneFile zones = ReadZones(fendrake::text::PathFromUtf8(zonesFile));
     const MaskPicture mask = BuildMask(zones);
-    // A zone is drawn to mark something: one that marks no pixel is a mistake
-    // that check could only report later as a missing zone.
-    for (std::size_t i = 0; i < zones.zones.size(); ++i)
-        if (!mask.zoneMarks[i])
-            throw fendrake::InputError(zonesFile + ": " + ZoneLabel(zones.zones[i], i) + ": marks no pixel of the " +
-                                       std::to_string(mask.width) + " by " + std::to_string(mask.height) +
-                                       " mask: it lies beyond the field or between pixel centres; make it larger "
-                                       "or remove it");
+    RequireEveryZoneMarks(zones, mask, zonesFile);
     const std::vector<std::uint8_t> bmp = fendrake::bmp::Encode(mask.width, mask.height, mask.pixels.data());
     outputs.Write(maskFile, bmp.data(), bmp.size());
     outputs.Commit();
@@ -131,16 +120,10 @@ int Build(const std::string& zonesFile, const std::string& output) {
     for (std::size_t i = 0; i < zones.zones.size(); ++i) {
         const Zone& zone = zones.zones[i];
         std::cout << "  " << Shown(ZoneLabel(zone, i)) << ": " << RuleName(zone.rule);
-        const bool acrossX = zone.FoldingChangesShape(0), acrossY = zone.FoldingChangesShape(1);
-        if (acrossX || acrossY)
-            std::cout << "; WARNING: lies across "
-                      << (acrossX && acrossY ? "X = 0 and Y = 0"
-                          : acrossX          ? "X = 0"
-                                             : "Y = 0")
-                      << " and is not its own mirror image there, so folding changes its outline (a diagonal "
-                         "strip becomes an X): draw it within one quarter, or symmetric about the axis";
-        else if (zone.ReachesNegative())
-            std::cout << "; drawn partly at X < 0 or Y < 0, folded onto |X|, |Y|";
+        if (const std::string warning = FoldWarning(zone); !warning.empty())
+            std::cout << "; WARNING: " << warning;
+        else if (const std::string note = FoldNote(zone); !note.empty())
+            std::cout << "; " << note;
         std::cout << "\n";
     }
     std::cout << "every quarter shares the mask: each zone applies at (X, Y), (-X, Y), (X, -Y) and (-X, -Y)\n";
