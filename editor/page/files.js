@@ -11,15 +11,20 @@ let storeTimer = 0;
 let otherPage = null;    // another page's stored work, met before this page stored its own
 let storeFailure = '';
 
+let messageTimer = 0;
 function message(text, kind = 'error', actions = []) {
-  const bar = $('message');
-  $('message-text').textContent = text;
+  const question = kind === 'ask';
+  const bar = $(question ? 'ask' : 'message');
+  // News fades by itself; a refusal or a question stays until it is answered or closed.
+  clearTimeout(messageTimer);
+  if (kind === 'info') messageTimer = setTimeout(() => { if (bar.className === 'info') bar.hidden = true; }, 6000);
+  $(question ? 'ask-text' : 'message-text').textContent = text;
   bar.className = kind;
   bar.hidden = !text;
-  $('message-actions').replaceChildren(...actions.map(([label, act]) => {
+  $(question ? 'ask-actions' : 'message-actions').replaceChildren(...actions.map(([label, act]) => {
     const b = document.createElement('button');
     b.textContent = label;
-    b.onclick = () => { message(''); act(); };
+    b.onclick = () => { message('', kind); act(); };
     return b;
   }));
 }
@@ -76,6 +81,8 @@ function restore() {
     else setAside(raw, opened.error);
   }
   showAside();
+  // What was found is not stored again until it changes.
+  if (lastStored === null && !otherPage) lastStored = record();
 }
 function asideKeys() {
   const keys = [];
