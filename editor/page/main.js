@@ -204,6 +204,10 @@ const api = {
   probe(x, y) { return module.probeDocument(x, y); },
   // Where a world position is drawn on the view canvas, in its pixels.
   viewPixelOf,
+  // Applies one edit through the page's edit path (as a box or a drag does); throws the module's refusal.
+  edit(change) { const error = apply(change); if (error) throw new Error(error); },
+  // Bytes the module's memory holds (for the benchmark).
+  moduleBytes() { return module.HEAPU8 ? module.HEAPU8.buffer.byteLength : null; },
   // Moves the first zone `edits` times through the edit path, timing each with the view's redraw (for the benchmark).
   timeEdits(edits) {
     const times = [];

@@ -79,10 +79,13 @@ row |Y|); every zone applies mirrored in all four quarters.
   zones                       the largest, at most 1000: {rule, area, bbox}; rule "own-half" (blue 255),
                               "other-half" (red 255) or "both"; area in square world units; bbox
                               [x0, y0, x1, y1] from the first world unit to past the last
+  effect                      when one rule alone marks more than half of the field, what the mask asks of
+                              each team ("each team must stay in its own half"), else null
   problems                    each {kind, count, example, advice}; example is [X, Y] of one instance:
     "white"         count: square world units with red, green and blue all 255 (a new canvas's
                     white: it marks both rules)
-    "mostly-marked" count: square world units marked, when more than half of the field is
+    "mostly-marked" count: square world units marked, when more than half of the field is and no one
+                    rule alone marks more than half (that is the effect above)
     "near-miss"     count: square world units with blue or red at 240 to 254 within 2 picture pixels
                     of a 255 of the same channel (an anti-aliased edge: looks marked, is not)
     "speck"         count: zones of at most 4 picture pixels (dithering or a stray click)
