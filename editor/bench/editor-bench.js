@@ -57,6 +57,33 @@ const median = (values) => { const s = [...values].sort((a, b) => a - b); return
     const mib = (bytes) => (bytes / 1048576).toFixed(1);
     console.log(`300 edits of a 1000-zone document: page heap ${mib(before)} -> ${mib(after)} MiB (+${mib(after - before)}), ` +
       `module memory ${mib(moduleBefore)} -> ${mib(moduleAfter)} MiB; median edit with redraw ${median(editTimes).toFixed(1)} ms`);
+    // One 100,000-point polygon: a drag step through the edit path (the module's check and move alone, and
+    // with the page's redraw), and the memory after 300 name edits.
+    const ring = Array.from({ length: 100000 }, (_, i) => { const a = (2 * Math.PI * i) / 100000; return [Math.round(1000 + 800 * Math.cos(a)), Math.round(2000 + 800 * Math.sin(a))]; });
+    await page.evaluate((text) => fendrakeEditor.load(text), JSON.stringify({ zones: [{ rule: 'own-half', polygon: ring }] }));
+    const polygonBefore = await heap();
+    const polygon = await page.evaluate(() => {
+      const module = [], page = [];
+      for (let i = 0; i < 30; ++i) {
+        let start = performance.now();
+        fendrakeEditor.checkOnly({ kind: 'move', index: 0, dx: i % 2 ? -16 : 16, dy: 0 });
+        module.push(performance.now() - start);
+        start = performance.now();
+        fendrakeEditor.edit({ kind: 'move', index: 0, dx: i % 2 ? -16 : 16, dy: 0 });
+        page.push(performance.now() - start);
+      }
+      const names = [];
+      for (let i = 0; i < 300; ++i) {
+        const start = performance.now();
+        fendrakeEditor.edit({ kind: 'name', index: 0, value: `ring ${i}` });
+        names.push(performance.now() - start);
+      }
+      return { module, page, names };
+    });
+    const polygonAfter = await heap();
+    console.log(`100000-point polygon: drag step checked and made by the module ${median(polygon.module).toFixed(2)} ms, ` +
+      `with the page's redraw ${median(polygon.page).toFixed(1)} ms; 300 name edits: heap ${mib(polygonBefore)} -> ${mib(polygonAfter)} MiB, ` +
+      `median edit ${median(polygon.names).toFixed(1)} ms`);
     console.log(`per-team view after one edit, 20 zones, 1024 by 1280 display pixels: median ${median(updates).toFixed(2)} ms, ` +
       `slowest ${Math.max(...updates).toFixed(2)} ms over ${edits} edits`);
     console.log(`saving a 4096 by 5120 mask of 20 zones (build and BMP): median ${median(builds).toFixed(0)} ms over ${builds.length} saves`);

@@ -121,7 +121,7 @@ onChange((which, change) => {
   if ($('message').className === 'info') message('');
   paintView();
   paintOverlay();
-  showPanels();
+  showPanels(which);
   scheduleProblems();
   showHover();
   storeSoon();
@@ -206,6 +206,8 @@ const api = {
   viewPixelOf,
   // Applies one edit through the page's edit path (as a box or a drag does); throws the module's refusal.
   edit(change) { const error = apply(change); if (error) throw new Error(error); },
+  // The module's check and making of an edit alone, undone at once, the page not redrawn (for the benchmark).
+  checkOnly(change) { const done = module.apply(change); if (done.error === undefined) module.apply(done.inverse); return done.error; },
   // Bytes the module's memory holds (for the benchmark).
   moduleBytes() { return module.HEAPU8 ? module.HEAPU8.buffer.byteLength : null; },
   // Moves the first zone `edits` times through the edit path, timing each with the view's redraw (for the benchmark).

@@ -30,30 +30,47 @@ function fillStatic() {
   $('map-name').textContent = facts.maps.join(' · ');
 }
 
-function showPanels() {
+function listItem(i) {
+  const zone = zoneAt(i);
+  const li = document.createElement('li');
+  li.textContent = `${zone.name ? zone.name + ': ' : ''}${zone.rule}, ${shapes[zone.shape].describe(zone.coords)}`;
+  li.title = li.textContent;
+  if (i === selection.index) li.className = 'selected';
+  li.onclick = () => select(i);
+  return li;
+}
+
+// Fills the panel from the document. `which` (indices, or 'all' by default)
+// says which zones changed: only their lines of the list and, when the
+// selected zone is among them, its boxes are made again.
+let shownZone = { index: -1, list: -1 };
+function showPanels(which = 'all') {
   const info = documentInfo();
   $('pic-width').value = info.width;
   $('pic-height').value = info.height;
   $('pic-scale').textContent = `a picture pixel covers ${(facts.maskWidth / info.width).toFixed(2)} by ${(facts.maskHeight / info.height).toFixed(2)} world units of the quarter`;
-  $('file-name').textContent = info.name;
-  const items = [];
-  for (let i = 0; i < info.count; ++i) {
-    const zone = zoneAt(i);
-    const li = document.createElement('li');
-    li.textContent = `${zone.name ? zone.name + ': ' : ''}${zone.rule}, ${shapes[zone.shape].describe(zone.coords)}`;
-    li.title = li.textContent;
-    if (i === selection.index) li.className = 'selected';
-    li.onclick = () => select(i);
-    items.push(li);
+  if (document.activeElement !== $('file-name')) $('file-name').value = info.name;
+  const list = $('zone-list');
+  const all = which === 'all' || list.children.length !== info.count || shownZone.list !== selection.index;
+  if (all) {
+    const items = [];
+    for (let i = 0; i < info.count; ++i) items.push(listItem(i));
+    list.replaceChildren(...items);
+  } else {
+    for (const i of which) if (i < info.count) list.children[i].replaceWith(listItem(i));
   }
-  $('zone-list').replaceChildren(...items);
+  shownZone.list = selection.index;
   const zone = selection.index >= 0 && selection.index < info.count ? zoneAt(selection.index) : null;
   $('zone-none').hidden = !!zone;
   $('zone-fields').hidden = !zone;
   $('undo').disabled = !history.undo.length;
   $('redo').disabled = !history.redo.length;
-  if (!zone) return;
+  if (!zone) { shownZone.index = -1; return; }
   const index = selection.index;
+  // The boxes of a zone that did not change stay as they are (a 100,000-corner text box costs).
+  // During a drag they are filled once, when it ends.
+  if (!all && ((shownZone.index === index && !which.includes(index)) || history.group)) return;
+  shownZone.index = index;
   $('zone-name').value = zone.name;
   $('zone-name').dataset.index = index;
   $('zone-rule').value = zone.rule;
