@@ -20,6 +20,7 @@
 #include "FieldView.h"
 #include "MaskRules.h"
 #include "PictureHeader.h"
+#include "Shown.h"
 #include "Stretch.h"
 #include "StretchAnalysis.h"
 #include "Survey.h"
@@ -60,9 +61,11 @@ const ZoneFile& Zones(const std::string& text, const std::string& name) {
     return last;
 }
 
+// A refusal in build's words, shown as build shows its error line: a byte that
+// is not UTF-8 (from a file's name or text) as \xNN, never a silent U+FFFD.
 val Failure(const std::string& message) {
     val out = val::object();
-    out.set("error", message);
+    out.set("error", text::Shown(message));
     return out;
 }
 

@@ -10,7 +10,9 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const { spawnSync } = require('node:child_process');
 const { openEditor } = require('./browser');
+const { maskTool } = require('./support');
 
 const WORK_KEY = 'fendrake-editor-work';
 
@@ -147,6 +149,33 @@ test('an opened file keeps its comments and its name when saved', () => withEdit
   assert.equal(saved.comment, 'for the cup');
   assert.deepEqual(saved.zones[0].comment, ['kept', 1]);
   assert.equal(await page.evaluate(() => fendrakeEditor.zonesText()), fs.readFileSync(file, 'utf8'));
+}));
+
+test('files that build refuses are refused in its words, and Save BMP writes nothing for them', () => withEditor({}, async ({ page }, scratch) => {
+  await page.evaluate(() => fendrakeEditor.load('{"zones": [{"rule": "both", "rect": [0, 0, 64, 64]}]}'));
+  const before = await zonesOf(page);
+  const files = [
+    ['not UTF-8.json', Buffer.concat([Buffer.from('{"zones": [{"name": "'), Buffer.from([0xff, 0xfe]), Buffer.from('", "rule": "both", "rect": [0, 0, 9, 9]}]}')])],
+    ['too large.json', Buffer.from(`{"zones": [], "comment": "${'x'.repeat(5 << 20)}"}`)],
+  ];
+  for (const [name, bytes] of files) {
+    const file = path.join(scratch, name);
+    fs.writeFileSync(file, bytes);
+    const native = spawnSync(maskTool, ['build', name, '-o', 'x.bmp'], { cwd: scratch, encoding: 'utf8' });
+    const line = native.stderr.replace(/^fendrake-mask: /, '').trim();
+    await page.evaluate(() => { document.getElementById('message').hidden = true; });
+    await (await page.$('#open-zones')).uploadFile(file);
+    await page.waitForFunction(() => /not opened/.test(document.getElementById('message').textContent));
+    assert.ok((await messageOf(page)).includes(line), `${await messageOf(page)} holds ${line}`);
+    assert.deepEqual(await zonesOf(page), before);
+    fs.rmSync(file);
+  }
+
+  await page.evaluate(() => fendrakeEditor.load('{"size": [64, 80], "zones": [{"rule": "both", "rect": [5000, 0, 6000, 10]}]}'));
+  await page.click('#save-bmp');
+  assert.match(await messageOf(page), /No mask written: zones\.json: zones\[0\]: marks no pixel of the 64 by 80 mask/);
+  await new Promise((r) => setTimeout(r, 500));
+  assert.deepEqual(fs.readdirSync(scratch).filter((f) => f.endsWith('.bmp')), []);
 }));
 
 for (const [width, height] of [[1000, 700], [1366, 768], [800, 1100]]) {
