@@ -470,6 +470,29 @@ TEST(MaskBuild, ZoneNamesReachTheTerminalEscaped) {
 
 // --- check ----------------------------------------------------------------------------------
 
+// A mask that keeps each team in its own half is one other-half rect over the
+// whole field: check says what it asks of the teams instead of calling it a
+// painted background, and build gives no fold warning for a rect that runs
+// past the field's edge on one side only.
+TEST(MaskCheck, DescribesOneRuleOverMostOfTheFieldForWhatItDoes) {
+    for (const char* rect : {"[-4096, -5120, 4096, 5120]", "[-4096, -5200, 4096, 5120]"}) {
+        SCOPED_TRACE(rect);
+        Tool tool;
+        const fs::path zones =
+            WriteText(tool.scratch.path() / "zones.json",
+                      std::string(R"({"size": [64, 80], "zones": [{"rule": "other-half", "rect": )") + rect + "}]}");
+        const fs::path mask = tool.scratch.path() / "m.bmp";
+        const Result built = tool.Run({"build", zones.string(), "-o", mask.string()});
+        ASSERT_EQ(built.exitCode, 0) << built.err;
+        EXPECT_EQ(built.out.find("WARNING"), std::string::npos) << built.out;
+        const Json report = tool.CheckJson(mask, 0);
+        EXPECT_TRUE(report["problems"].empty()) << report.dump(2);
+        EXPECT_NE(report["effect"].get<std::string>().find("each team must stay in its own half"), std::string::npos);
+        const Result text = tool.Run({"check", mask.string()});
+        EXPECT_NE(text.out.find("reads as: each team must stay in its own half"), std::string::npos) << text.out;
+    }
+}
+
 BmpPicture Picture(int width, int height, std::uint32_t fill) { return fendrake::test::Filled(width, height, fill); }
 
 void Paint(BmpPicture& p, int x0, int y0, int x1, int y1, std::uint32_t argb) {
@@ -542,9 +565,9 @@ const CheckCase kCheckCases[] = {
      true,
      {"white", "mostly-marked"},
      "mark only the zones"},
-    {"MostOfTheFieldMarked",
+    {"MostOfTheFieldMarkedForBothRules",
      [](const fs::path& f) {
-         BmpPicture p = Picture(64, 80, kBlue255);
+         BmpPicture p = Picture(64, 80, kBlue255 | 0x00FF0000u);
          Paint(p, 0, 0, 20, 80, kField);
          fendrake::test::WriteBmp(f, p);
      },

@@ -1,6 +1,7 @@
 #pragma once
 // What `check` tells of a mask file, and its two report formats.
 
+#include "BuildRules.h"
 #include "PictureHeader.h"
 #include "StretchAnalysis.h"
 #include "Survey.h"
@@ -35,10 +36,17 @@ inline constexpr std::size_t kCheckHeaderBytes = std::size_t{1} << 20;
 // The reason for a picture that does not decode: the image facility's words
 // for why, then what the picture's header says.
 std::string UndecodedReason(const std::string& facilityWords, const PictureHeader& header);
-// Fills in what a decoded picture of this size tells once stretched onto the
-// working raster: its stretch and the raster's survey, and the reason when the
-// survey stops at its budget. `raster` is that raster. Throws std::bad_alloc only.
-void ReportRaster(CheckReport& report, int pictureWidth, int pictureHeight, const PixelRows& raster);
+// Fills in the stretch, the survey and, when the survey stops over its
+// budget, the reason, from the working raster that the picture of the
+// report's width and height was stretched onto: the one step of `check` that
+// the tool and the mask editor's module share. Throws std::bad_alloc only.
+void SurveyInto(CheckReport& report, const PixelRows& workingRaster);
+
+// Whether a problem keeps the mask from working at all (nothing or
+// everything marked) or is a warning.
+Severity ProblemSeverity(ProblemKind kind) noexcept;
+// What a mask that marks most of the field with one rule asks of each team.
+std::string EffectOfRule(Rule rule);
 
 nlohmann::ordered_json ToJson(const CheckReport& report);
 // The survey's part of the report (zoneCount, zones, problems): what the

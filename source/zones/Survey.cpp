@@ -160,10 +160,12 @@ Survey SurveyRaster(const PixelRows& raster, float across, float down) {
     const std::uint64_t speckLimit = std::uint64_t(kSpeckPictureCells) * Span(across) * Span(down);
     Problem specks{ProblemKind::Speck, 0, std::nullopt};
     std::vector<ZoneFound> zones;
+    std::array<std::uint64_t, 4> areaOfRule{};
     for (const Gathered& g : gathered) {
         if (!g.root) continue;
         zones.push_back({Rule(g.rule), g.area, {g.x0, g.y0, g.x1, g.y1}});
         survey.markedArea += g.area;
+        areaOfRule[g.rule & 3u] += g.area;
         if (g.area <= speckLimit) {
             ++specks.count;
             const std::array<int, 2> at{g.x0, g.y0};
@@ -187,7 +189,10 @@ Survey SurveyRaster(const PixelRows& raster, float across, float down) {
 
     if (white.count > 0) survey.problems.push_back(white);
     const double quarter = double(width) * double(height);
-    if (quarter > 0 && double(survey.markedArea) > kMostlyMarkedShare * quarter) {
+    for (const Rule rule : {Rule::OwnHalf, Rule::OtherHalf})
+        if (quarter > 0 && double(areaOfRule[std::size_t(rule)]) > kMostlyMarkedShare * quarter)
+            survey.mostlyOneRule = rule;
+    if (quarter > 0 && double(survey.markedArea) > kMostlyMarkedShare * quarter && !survey.mostlyOneRule) {
         // The largest zone holds a marked point to show.
         survey.problems.push_back({ProblemKind::MostlyMarked, survey.markedArea,
                                    std::array<int, 2>{survey.zones.front().bbox[0], survey.zones.front().bbox[1]}});

@@ -49,9 +49,7 @@ zones::CheckReport CheckMask(const std::filesystem::path& file) {
     }
     report.width = raster.PictureWidth();
     report.height = raster.PictureHeight();
-    const bool read = raster.ReadRows([&](const PixelRows& rows) {
-        zones::ReportRaster(report, raster.PictureWidth(), raster.PictureHeight(), rows);
-    });
+    const bool read = raster.ReadRows([&](const PixelRows& rows) { zones::SurveyInto(report, rows); });
     if (!read) {
         report.decodable = false;
         report.reason = "the working raster could not be read back";

@@ -2,6 +2,7 @@
 // plug-in reads it. Each subcommand is a few calls into the tool's library.
 
 #include "BmpFile.h"
+#include "BuildRules.h"
 #include "Check.h"
 #include "Entry.h"
 #include "Outputs.h"
@@ -80,10 +81,13 @@ row |Y|); every zone applies mirrored in all four quarters.
   zones                       the largest, at most 1000: {rule, area, bbox}; rule "own-half" (blue 255),
                               "other-half" (red 255) or "both"; area in square world units; bbox
                               [x0, y0, x1, y1] from the first world unit to past the last
+  effect                      when one rule alone marks more than half of the field, what the mask asks of
+                              each team ("each team must stay in its own half"), else null
   problems                    each {kind, count, example, advice}; example is [X, Y] of one instance:
     "white"         count: square world units with red, green and blue all 255 (a new canvas's
                     white: it marks both rules)
-    "mostly-marked" count: square world units marked, when more than half of the field is
+    "mostly-marked" count: square world units marked, when more than half of the field is and no one
+                    rule alone marks more than half (that is the effect above)
     "near-miss"     count: square world units with blue or red at 240 to 254 within 2 picture pixels
                     of a 255 of the same channel (an anti-aliased edge: looks marked, is not)
     "speck"         count: zones of at most 4 picture pixels (dithering or a stray click)
@@ -138,25 +142,13 @@ may not be the mask, a folder, a device, a symbolic link or a file with other ha
 Exit status: 0 written; 1 refused, the mask needs more than a zones file may hold; 2 the mask cannot
 be read or decoded (check's reason is given), or ZONES.json cannot be written.)";
 
-// "zones[2]", with the zone's name when it has one.
-std::string ZoneLabel(const Zone& zone, std::size_t index) {
-    return "zones[" + std::to_string(index) + "]" + (zone.name.empty() ? "" : " \"" + zone.name + "\"");
-}
-
 int Build(const std::string& zonesFile, const std::string& output) {
     Outputs outputs;
     outputs.Input(fendrake::text::PathFromUtf8(zonesFile));
     const std::size_t maskFile = outputs.Add(fendrake::text::PathFromUtf8(output), "-o");
     const ZoneFile zones = ReadZones(fendrake::text::PathFromUtf8(zonesFile));
     const MaskPicture mask = BuildMask(zones);
-    // A zone is drawn to mark something: one that marks no pixel is a mistake
-    // that check could only report later as a missing zone.
-    for (std::size_t i = 0; i < zones.zones.size(); ++i)
-        if (!mask.zoneMarks[i])
-            throw fendrake::InputError(zonesFile + ": " + ZoneLabel(zones.zones[i], i) + ": marks no pixel of the " +
-                                       std::to_string(mask.width) + " by " + std::to_string(mask.height) +
-                                       " mask: it lies beyond the field or between pixel centres; make it larger "
-                                       "or remove it");
+    RequireEveryZoneMarks(zones, mask, zonesFile);
     const std::vector<std::uint8_t> bmp = fendrake::bmp::Encode(mask.width, mask.height, mask.pixels.data());
     outputs.Write(maskFile, bmp.data(), bmp.size());
     outputs.Commit();
@@ -166,16 +158,10 @@ int Build(const std::string& zonesFile, const std::string& output) {
     for (std::size_t i = 0; i < zones.zones.size(); ++i) {
         const Zone& zone = zones.zones[i];
         std::cout << "  " << Shown(ZoneLabel(zone, i)) << ": " << RuleName(zone.rule);
-        const bool acrossX = zone.FoldingChangesShape(0), acrossY = zone.FoldingChangesShape(1);
-        if (acrossX || acrossY)
-            std::cout << "; WARNING: lies across "
-                      << (acrossX && acrossY ? "X = 0 and Y = 0"
-                          : acrossX          ? "X = 0"
-                                             : "Y = 0")
-                      << " and is not its own mirror image there, so folding changes its outline (a diagonal "
-                         "strip becomes an X): draw it within one quarter, or symmetric about the axis";
-        else if (zone.ReachesNegative())
-            std::cout << "; drawn partly at X < 0 or Y < 0, folded onto |X|, |Y|";
+        if (const std::string warning = FoldWarning(zone); !warning.empty())
+            std::cout << "; WARNING: " << warning;
+        else if (const std::string note = FoldNote(zone); !note.empty())
+            std::cout << "; " << note;
         std::cout << "\n";
     }
     std::cout << "every quarter shares the mask: each zone applies at (X, Y), (-X, Y), (X, -Y) and (-X, -Y)\n";
