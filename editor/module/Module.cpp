@@ -301,8 +301,7 @@ val ViewOf(const ZoneFile& zones, double x0, double y0, double unitsPerPixel, in
 val ProbeOf(const ZoneFile& zones, double worldX, double worldY) {
     return Probe(
         zones.width, zones.height,
-        [&](const std::vector<int>& c, const std::vector<int>& r) { return BuildMaskAt(zones, c, r); }, worldX,
-        worldY);
+        [&](const std::vector<int>& c, const std::vector<int>& r) { return BuildMaskAt(zones, c, r); }, worldX, worldY);
 }
 
 val ViewCall(const std::string& text, const std::string& name, double x0, double y0, double unitsPerPixel, int columns,
