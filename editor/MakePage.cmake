@@ -1,10 +1,16 @@
-# Puts the styles, the module and the page's script inline into the HTML, so
-# that fendrake-editor.html is one file that opens with no server.
-#   cmake -DPAGE_DIR=... -DMODULE=... -DOUTPUT=... -P MakePage.cmake
+# Puts the styles, the module and the page's scripts inline into the HTML, so
+# that fendrake-editor.html is one file that opens with no server. The
+# scripts, one per job, share one closure, in the order of PAGE_SCRIPTS.
+#   cmake -DPAGE_DIR=... -DPAGE_SCRIPTS="a.js;b.js" -DMODULE=... -DOUTPUT=... -P MakePage.cmake
 cmake_policy(VERSION 3.25)
 file(READ ${PAGE_DIR}/index.html html)
 file(READ ${PAGE_DIR}/editor.css css)
-file(READ ${PAGE_DIR}/editor.js script)
+set(script "'use strict';\n(function () {\n")
+foreach(name ${PAGE_SCRIPTS})
+  file(READ ${PAGE_DIR}/${name} part)
+  string(APPEND script "// --- ${name}\n${part}\n")
+endforeach()
+string(APPEND script "})();\n")
 file(READ ${MODULE} module)
 foreach(part css script module)
   string(FIND "${${part}}" "</script" at)

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build, the format check, the stand-in host, the tests, the
 # benchmarks, the fuzzing targets (clang and its libFuzzer runtime) and the mask editor's page
-# (emscripten, Node.js, Chromium) need, and only those that are missing.
+# (emscripten, Node.js, Chromium) need, and only those that are missing; then the picture libraries
+# built for the page by scripts/install-web-picture-libs.sh.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 packages=(
   cmake ninja-build g++ pkg-config git clang-format
   libfmt-dev libimgui-dev libstb-dev libxxhash-dev
-  libpng-dev libjpeg62-turbo-dev libgif-dev
+  libpng-dev libjpeg62-turbo-dev libgif-dev zlib1g-dev dpkg-dev
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev libcairo2-dev
@@ -32,3 +34,5 @@ if ((${#missing[@]})); then
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+scripts/install-web-picture-libs.sh

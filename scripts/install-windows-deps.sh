@@ -3,7 +3,8 @@
 # is missing: the mingw-w64 posix-threads compilers, Wine, and the sources of
 # Dear ImGui 1.86, Google Benchmark and GoogleTest from Debian (Dear ImGui and
 # Google Benchmark via `apt-get source`, which needs a deb-src entry for
-# Debian's archive), and emscripten for the mask editor's page that the ZIP ships.
+# Debian's archive), and emscripten with the picture libraries built for the mask editor's page
+# that the ZIP ships.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,7 +14,7 @@ packages=(
   wine wine64
   googletest libfmt-dev libcli11-dev nlohmann-json3-dev libxxhash-dev
   imagemagick python3-pil
-  emscripten
+  emscripten libpng-dev libjpeg62-turbo-dev libgif-dev zlib1g-dev
 )
 sudo_cmd=()
 if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
@@ -75,3 +76,6 @@ if [[ ! -f .deps/benchmark/include/benchmark/benchmark.h ]]; then
   mv "$src" .deps/benchmark
   rm -rf "$work"
 fi
+
+# The page the ZIP ships decodes masks with the picture libraries built for the browser.
+scripts/install-web-picture-libs.sh

@@ -90,6 +90,21 @@ def EDITOR_SECTIONS():
               ["*", "src/", "system/lib/libc/musl/", "system/lib/libcxx/", "system/lib/libcxxabi/",
                "system/lib/compiler-rt/", "system/lib/dlmalloc", "system/lib/embind/"],
               skip_files=["tests/", "third_party/"])),
+        # The image layer's picture libraries, built for the page from the same Debian sources.
+        ("zlib (in fendrake-editor.html)",
+         f"Debian package zlib1g-dev {version('zlib1g-dev')}, /usr/share/doc/zlib1g-dev/copyright",
+         dep5(DOC / "zlib1g-dev" / "copyright", ["*"])),
+        ("libpng (in fendrake-editor.html)",
+         f"Debian package libpng-dev {version('libpng-dev')}, /usr/share/doc/libpng-dev/copyright",
+         dep5(DOC / "libpng-dev" / "copyright", ["*", "png"])),
+        ("libjpeg-turbo (in fendrake-editor.html; its library only, without SIMD)",
+         f"Debian package libjpeg62-turbo-dev {version('libjpeg62-turbo-dev')}, "
+         "/usr/share/doc/libjpeg62-turbo-dev/copyright",
+         dep5(DOC / "libjpeg62-turbo-dev" / "copyright", ["j", "cderror.h", "libjpeg.txt"],
+              skip_files=["java/", "jpegtran.c"])),
+        ("giflib (in fendrake-editor.html)",
+         f"Debian package libgif-dev {version('libgif-dev')}, /usr/share/doc/libgif-dev/copyright",
+         dep5(DOC / "libgif-dev" / "copyright", ["*", "openbsd-reallocarray.c"])),
     ]
 
 

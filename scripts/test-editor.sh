@@ -17,4 +17,6 @@ export PUPPETEER_SKIP_DOWNLOAD=1 PUPPETEER_SKIP_CHROMIUM_DOWNLOAD=1
 export FENDRAKE_MASK="${FENDRAKE_MASK:-$PWD/build/dev/bin/fendrake-mask}"
 export FENDRAKE_MODULE="$PWD/build/web/bin/fendrake-editor-module.js"
 export FENDRAKE_PAGE="$PWD/build/web/fendrake-editor.html"
+# The page's scripts hold none of the numbers and words the module exports.
+node editor/tests/lint-page.js
 node --test editor/tests/

@@ -7,6 +7,8 @@
 #include "FileName.h"
 #include "GdiPlus.h"
 #include "GdiPlusSession.h"
+#include "MaskRaster.h"
+#include "MaskRules.h"
 #include "TestSupport.h"
 #if !defined(_WIN32)
 #  include "Encoders.h"
@@ -468,6 +470,29 @@ TEST(MaskBuild, ZoneNamesReachTheTerminalEscaped) {
 
 // --- check ----------------------------------------------------------------------------------
 
+// A mask that keeps each team in its own half is one other-half rect over the
+// whole field: check says what it asks of the teams instead of calling it a
+// painted background, and build gives no fold warning for a rect that runs
+// past the field's edge on one side only.
+TEST(MaskCheck, DescribesOneRuleOverMostOfTheFieldForWhatItDoes) {
+    for (const char* rect : {"[-4096, -5120, 4096, 5120]", "[-4096, -5200, 4096, 5120]"}) {
+        SCOPED_TRACE(rect);
+        Tool tool;
+        const fs::path zones =
+            WriteText(tool.scratch.path() / "zones.json",
+                      std::string(R"({"size": [64, 80], "zones": [{"rule": "other-half", "rect": )") + rect + "}]}");
+        const fs::path mask = tool.scratch.path() / "m.bmp";
+        const Result built = tool.Run({"build", zones.string(), "-o", mask.string()});
+        ASSERT_EQ(built.exitCode, 0) << built.err;
+        EXPECT_EQ(built.out.find("WARNING"), std::string::npos) << built.out;
+        const Json report = tool.CheckJson(mask, 0);
+        EXPECT_TRUE(report["problems"].empty()) << report.dump(2);
+        EXPECT_NE(report["effect"].get<std::string>().find("each team must stay in its own half"), std::string::npos);
+        const Result text = tool.Run({"check", mask.string()});
+        EXPECT_NE(text.out.find("reads as: each team must stay in its own half"), std::string::npos) << text.out;
+    }
+}
+
 BmpPicture Picture(int width, int height, std::uint32_t fill) { return fendrake::test::Filled(width, height, fill); }
 
 void Paint(BmpPicture& p, int x0, int y0, int x1, int y1, std::uint32_t argb) {
@@ -540,9 +565,9 @@ const CheckCase kCheckCases[] = {
      true,
      {"white", "mostly-marked"},
      "mark only the zones"},
-    {"MostOfTheFieldMarked",
+    {"MostOfTheFieldMarkedForBothRules",
      [](const fs::path& f) {
-         BmpPicture p = Picture(64, 80, kBlue255);
+         BmpPicture p = Picture(64, 80, kBlue255 | 0x00FF0000u);
          Paint(p, 0, 0, 20, 80, kField);
          fendrake::test::WriteBmp(f, p);
      },
@@ -879,5 +904,244 @@ TEST(FieldPicture, ShowsTheZonesEachTrackAndWhereCarsWereDemolished) {
     }
 }
 #endif
+
+// --- trace ------------------------------------------------------------------------------------
+
+constexpr std::uint32_t kRed255 = 0xFFFF0000;
+constexpr std::uint32_t kBoth255 = 0xFFFF00FF;
+constexpr std::uint32_t kWhite = 0xFFFFFFFF;
+constexpr int kExitRefused = 1;
+
+// A picture of the field colour with pixels set by `paint`.
+BmpPicture Painted(int width, int height, const std::function<std::uint32_t(int, int)>& paint) {
+    BmpPicture picture{width, height, {}};
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) picture.pixels.push_back(paint(x, y));
+    return picture;
+}
+
+// Rings with holes, an island in a hole, a blue ring overlapping a red square
+// (both where they meet), pixels meeting only at corners, a checkerboard
+// patch, a one-pixel cross and a single pixel in the last corner.
+BmpPicture Shapes(int width, int height) {
+    return Painted(width, height, [=](int x, int y) -> std::uint32_t {
+        const auto in = [&](int x0, int y0, int x1, int y1) { return x >= x0 && x < x1 && y >= y0 && y < y1; };
+        if (x == width - 1 && y == height - 1) return kBlue255;
+        // A ring with two holes, the first with an island.
+        if (in(1, 1, 14, 10) && !in(3, 3, 8, 8) && !in(10, 3, 12, 5)) return kBlue255;
+        if (in(5, 5, 6, 6)) return kBlue255;
+        // Red square under a blue ring: both where they meet.
+        if (in(16, 1, 22, 7)) return in(17, 2, 21, 6) && !in(18, 3, 20, 5) ? kBoth255 : kRed255;
+        // Diagonals, touching only at corners, and a saddle of two rules.
+        if (y >= 12 && y < 20 && (x == y - 12 || x == 27 - y)) return (x + y) % 2 ? kBlue255 : kBoth255;
+        if (in(10, 12, 11, 13) || in(11, 13, 12, 14)) return kRed255;
+        // A checkerboard patch.
+        if (in(14, 12, 22, 20)) return (x + y) % 2 == 0 ? kBlue255 : ((x + 2 * y) % 3 == 0 ? kRed255 : kField);
+        // A one-pixel cross.
+        if ((x == 3 && y >= 21) || (y == height - 3 && x >= 1)) return kRed255;
+        return kField;
+    });
+}
+
+// Pixels of one rule or both set at random, a third of them: every way
+// pixels can meet, many times.
+BmpPicture Noise(int width, int height) {
+    std::uint32_t state = 12345;
+    return Painted(width, height, [&](int, int) {
+        state = state * 1103515245u + 12345u;
+        const std::uint32_t pick = (state >> 16) % 9;
+        return pick == 0 ? kBlue255 : pick == 1 ? kRed255 : pick == 2 ? kBoth255 : kField;
+    });
+}
+
+// One-pixel lines: across, down and at a slant.
+BmpPicture Lines(int width, int height) {
+    return Painted(width, height, [=](int x, int y) {
+        if (y == height / 2 || x == width / 3) return kBlue255;
+        if (x == y || x == width - 1 - y / 2) return kRed255;
+        return kField;
+    });
+}
+
+struct TraceCase {
+    const char* name;
+    std::function<BmpPicture()> picture;
+    std::function<std::vector<std::uint8_t>(const BmpPicture&)> encode;
+    const char* file;
+};
+
+std::vector<std::uint8_t> Bmp24(const BmpPicture& p) { return fendrake::test::EncodeBmp(p); }
+
+const TraceCase kTraceCases[] = {
+    {"ShapesBmp24", [] { return Shapes(31, 27); }, Bmp24, "mask.bmp"},
+    {"ShapesBmp32WithAlpha",
+     [] {
+         BmpPicture p = Shapes(31, 27);
+         // The plug-in ignores alpha: half of the pixels half transparent.
+         for (std::size_t i = 0; i < p.pixels.size(); i += 2) p.pixels[i] = (p.pixels[i] & 0xFFFFFF) | 0x80000000;
+         return p;
+     },
+     [](const BmpPicture& p) { return fendrake::test::EncodeBmp(p, {.bitsPerPixel = 32}); }, "mask.bmp"},
+    {"ShapesBmpTopDown", [] { return Shapes(31, 27); },
+     [](const BmpPicture& p) { return fendrake::test::EncodeBmp(p, {.topDown = true}); }, "mask.bmp"},
+    {"NoiseBmp24", [] { return Noise(61, 47); }, Bmp24, "mask.bmp"},
+    {"LinesAtAnOddSize", [] { return Lines(333, 517); }, Bmp24, "mask.bmp"},
+    {"SinglePixelInTheLastCorner",
+     [] { return Painted(101, 99, [](int x, int y) { return x == 100 && y == 98 ? kRed255 : kField; }); }, Bmp24,
+     "mask.bmp"},
+    {"SinglePixelOfBoth", [] { return Painted(1, 1, [](int, int) { return kBoth255; }); }, Bmp24, "mask.bmp"},
+    {"Empty", [] { return Painted(40, 50, [](int, int) { return kField; }); }, Bmp24, "mask.bmp"},
+    {"AntiAliasedDiscAtFullSize", [] { return fendrake::test::AntiAliasedDisc(4096, 5120, 1000.0); }, Bmp24,
+     "mask.bmp"},
+    {"WhiteCanvas", [] { return Painted(64, 80, [](int, int) { return kWhite; }); }, Bmp24, "mask.bmp"},
+#if !defined(_WIN32)
+    {"ShapesBmp8RleAtAnOddWidth", [] { return Shapes(31, 27); },
+     [](const BmpPicture& p) { return fendrake::test::EncodeIndexedBmp(p, 8, true); }, "mask.bmp"},
+    {"ShapesBmp4", [] { return Shapes(31, 27); },
+     [](const BmpPicture& p) { return fendrake::test::EncodeIndexedBmp(p, 4); }, "mask.bmp"},
+    {"LinesBmp1",
+     [] {
+         BmpPicture p = Lines(45, 37);
+         for (std::uint32_t& pixel : p.pixels) pixel = pixel == kField ? kField : kBlue255;
+         return p;
+     },
+     [](const BmpPicture& p) { return fendrake::test::EncodeIndexedBmp(p, 1); }, "mask.bmp"},
+    {"NoisePng", [] { return Noise(61, 47); }, [](const BmpPicture& p) { return fendrake::test::EncodePng(p); },
+     "mask.png"},
+    {"ShapesGif", [] { return Shapes(31, 27); }, [](const BmpPicture& p) { return fendrake::test::EncodeGif(p); },
+     "mask.gif"},
+    // Lossy: what counts is what the decoder makes of the file.
+    {"ShapesJpeg",
+     [] {
+         return Painted(96, 80, [](int x, int y) {
+             const int dx = x - 40, dy = y - 40;
+             return dx * dx + dy * dy < 900 && !(dx * dx + dy * dy < 100) ? kBlue255 : x > 70 ? kRed255 : kField;
+         });
+     },
+     [](const BmpPicture& p) { return fendrake::test::EncodeJpeg(p, {.quality = 100}); }, "mask.jpg"},
+#endif
+};
+
+// Which rules each pixel holds, as the plug-in reads them.
+std::vector<fendrake::RuleSet> MarksOf(const Read& picture) {
+    std::vector<fendrake::RuleSet> marks;
+    for (const std::uint32_t pixel : picture.pixels) marks.push_back(fendrake::RulesOf(pixel));
+    return marks;
+}
+
+void ExpectSameMarks(const Read& original, const Read& rebuilt) {
+    ASSERT_EQ(rebuilt.width, original.width);
+    ASSERT_EQ(rebuilt.height, original.height);
+    const std::vector<fendrake::RuleSet> want = MarksOf(original), got = MarksOf(rebuilt);
+    std::size_t changed = 0, first = 0;
+    for (std::size_t i = want.size(); i-- > 0;)
+        if (want[i] != got[i]) ++changed, first = i;
+    EXPECT_EQ(changed, 0u) << "first at column " << first % std::size_t(original.width) << ", row "
+                           << first / std::size_t(original.width) << ": rules " << int(got[first]) << ", not "
+                           << int(want[first]);
+}
+
+class TraceMask : public testing::TestWithParam<TraceCase> {};
+
+TEST_P(TraceMask, BuildGivesBackEveryMarkedPixelAndNoOther) {
+    const TraceCase& c = GetParam();
+    Tool tool;
+    const fs::path mask = tool.scratch.path() / c.file, zones = tool.scratch.path() / "traced.json",
+                   rebuilt = tool.scratch.path() / "rebuilt.bmp";
+    const std::vector<std::uint8_t> bytes = c.encode(c.picture());
+    std::ofstream(mask, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    const Result traced = tool.Run({"trace", mask.string(), "-o", zones.string()});
+    ASSERT_EQ(traced.exitCode, 0) << traced.out << traced.err;
+    const Read original = ReadPicture(mask);
+    const Json file = Json::parse(ReadFile(zones));
+    EXPECT_EQ(file["size"], Json({original.width, original.height}));
+    // The background is the picture's most common unmarked colour.
+    std::map<std::uint32_t, int> unmarked;
+    for (const std::uint32_t pixel : original.pixels)
+        if (fendrake::RulesOf(pixel) == 0) ++unmarked[pixel & 0xFFFFFF];
+    if (!unmarked.empty()) {
+        const auto most = std::max_element(unmarked.begin(), unmarked.end(),
+                                           [](const auto& a, const auto& b) { return a.second < b.second; });
+        EXPECT_EQ(file["background"], Json({most->first >> 16, (most->first >> 8) & 0xFF, most->first & 0xFF}));
+    }
+    const Result built = tool.Run({"build", zones.string(), "-o", rebuilt.string()});
+    ASSERT_EQ(built.exitCode, 0) << built.out << built.err;
+    ExpectSameMarks(original, ReadPicture(rebuilt));
+}
+
+INSTANTIATE_TEST_SUITE_P(Masks, TraceMask, testing::ValuesIn(kTraceCases),
+                         [](const testing::TestParamInfo<TraceCase>& info) { return info.param.name; });
+
+TEST(MaskTrace, APictureLargerThanTheRasterIsTracedAsTheRasterThePlugInMakes) {
+    Tool tool;
+    // 4099 columns onto 4096: three picture columns are dropped, as the plug-in drops them.
+    const fs::path mask = tool.scratch.path() / "large.bmp", zones = tool.scratch.path() / "traced.json",
+                   rebuilt = tool.scratch.path() / "rebuilt.bmp";
+    fendrake::test::WriteBmp(mask, Painted(4099, 7, [](int x, int y) { return (x + y) % 5 == 0 ? kBlue255 : kField; }));
+    const Result traced = tool.Run({"trace", mask.string(), "-o", zones.string()});
+    ASSERT_EQ(traced.exitCode, 0) << traced.out << traced.err;
+    EXPECT_EQ(Json::parse(ReadFile(zones))["size"], Json({fendrake::kMaskWidth, fendrake::kMaskHeight}));
+    ASSERT_EQ(tool.Run({"build", zones.string(), "-o", rebuilt.string()}).exitCode, 0);
+    fendrake::MaskRaster raster;
+    ASSERT_EQ(raster.Load(mask), fendrake::MaskRaster::Outcome::Loaded);
+    Read working{fendrake::kMaskWidth, fendrake::kMaskHeight, {}};
+    ASSERT_TRUE(raster.ReadRows([&](const fendrake::PixelRows& rows) {
+        for (int y = 0; y < rows.height; ++y)
+            working.pixels.insert(working.pixels.end(), fendrake::RowOf(rows, y),
+                                  fendrake::RowOf(rows, y) + rows.width);
+    }));
+    ExpectSameMarks(working, ReadPicture(rebuilt));
+}
+
+struct OverLimitCase {
+    const char* name;
+    std::function<BmpPicture()> picture;
+    std::vector<std::string> said;  // what the refusal names
+};
+
+const OverLimitCase kOverLimitCases[] = {
+    // 1200 specks of one pixel each, one every fourth pixel of a 120 by 40 patch.
+    {"TooManyZones",
+     [] {
+         return Painted(400, 80,
+                        [](int x, int y) { return x < 120 && y < 40 && x % 2 == 0 && y % 2 == 0 ? kRed255 : kField; });
+     },
+     {"1200 zones (0 own-half, 1200 other-half) and 4800 polygon points", "1200 zones are specks"}},
+    // A checkerboard is one zone, its pixels meeting at corners, with a corner at every step and a hole
+    // in every square between.
+    {"TooManyPoints",
+     [] { return Painted(300, 300, [](int x, int y) { return (x + y) % 2 == 0 ? kBlue255 : kField; }); },
+     {"1 zone (1 own-half, 0 other-half) and ", "holes or corner-joined outlines take a bridge",
+      "the largest zone alone takes "}},
+};
+
+class TraceBeyondLimits : public testing::TestWithParam<OverLimitCase> {};
+
+TEST_P(TraceBeyondLimits, IsRefusedWithItsCountsAndWritesNothing) {
+    Tool tool;
+    const fs::path mask = tool.scratch.path() / "mask.bmp", zones = tool.scratch.path() / "traced.json";
+    fendrake::test::WriteBmp(mask, GetParam().picture());
+    const Result r = tool.Run({"trace", mask.string(), "-o", zones.string()});
+    EXPECT_EQ(r.exitCode, kExitRefused) << r.out << r.err;
+    for (const std::string& said : GetParam().said) EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("more than a zones file may hold (1000 zones, 100000 polygon points, 4 MiB)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(zones));
+}
+
+INSTANTIATE_TEST_SUITE_P(Masks, TraceBeyondLimits, testing::ValuesIn(kOverLimitCases),
+                         [](const testing::TestParamInfo<OverLimitCase>& info) { return info.param.name; });
+
+TEST(MaskTrace, AnUndecodableMaskGivesChecksReasonAndWritesNothing) {
+    Tool tool;
+    const fs::path mask = WriteText(tool.scratch.path() / "mask.bmp", "BM not a picture");
+    const fs::path zones = tool.scratch.path() / "traced.json";
+    const Result r = tool.Run({"trace", mask.string(), "-o", zones.string()});
+    EXPECT_EQ(r.exitCode, kExitError);
+    EXPECT_NE(r.err.find(tool.CheckJson(mask, kExitError)["reason"].get<std::string>()), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(zones));
+}
 
 }  // namespace

@@ -1,20 +1,33 @@
 // The mask editor's WebAssembly module: the page's calls into the same zones
-// reader, rasteriser, BMP writer, survey and mask rules that fendrake-mask and
-// the plug-in run. The page shows what these return and computes nothing that
-// is saved or shown as a result.
+// reader, rasteriser, BMP writer, survey, tracer, picture decoders and mask
+// rules that fendrake-mask and the plug-in run, and every number, rule and
+// word of them that the page shows. The page shows what these return and computes nothing that is saved
+// or shown as a result.
 //
-// Every call takes the zones file's text and a name that stands for the file in
-// messages, so a call is a whole `build` on its own; the last text read is
-// kept, because the page asks about the same zones many times between edits.
+// The module holds the document, the zones file being drawn: every change to
+// it is an edit (see Apply) that is checked by the reader's own rules, on the
+// zones it changes only, before it is made, and that gives back the edit that
+// undoes it. The calls that take a zones file's text (read, build, survey)
+// are each a whole `build` on their own, for scripts, the tests and the
+// page's survey worker. A mask picture is opened from its file's bytes and
+// kept, as a view beside the document and never part of it, until another is
+// opened or it is closed.
 
 #include "BmpFile.h"
+#include "BuildRules.h"
 #include "CheckReport.h"
+#include "DecodeInMemory.h"
+#include "FieldLegend.h"
+#include "FileRead.h"
+#include "InputError.h"
 #include "FieldView.h"
 #include "MaskRules.h"
 #include "PictureHeader.h"
+#include "Shown.h"
 #include "Stretch.h"
 #include "StretchAnalysis.h"
 #include "Survey.h"
+#include "Trace.h"
 #include "Zones.h"
 
 #include <emscripten/bind.h>
@@ -22,6 +35,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cmath>
 #include <exception>
 #include <string>
 #include <vector>
@@ -32,13 +46,13 @@ using namespace fendrake;
 using namespace fendrake::zones;
 using emscripten::val;
 
-// The team numbers the plug-in sees: 0 is blue, any other orange.
-constexpr std::uint8_t kBlueTeam = 0;
-constexpr std::uint8_t kOrangeTeam = 1;
 // What the view tells of each display pixel.
 constexpr std::uint8_t kBlueCarDemolished = 1;
 constexpr std::uint8_t kOrangeCarDemolished = 2;
 constexpr std::uint8_t kOffTheMask = 4;  // no pixel of the working mask: never a zone
+
+// The name a zones file gets when the player has given none.
+constexpr const char* kZonesFileName = "zones.json";
 
 const ZoneFile& Zones(const std::string& text, const std::string& name) {
     static std::string lastText, lastName;
@@ -51,9 +65,11 @@ const ZoneFile& Zones(const std::string& text, const std::string& name) {
     return last;
 }
 
+// A refusal in build's words, shown as build shows its error line: a byte that
+// is not UTF-8 (from a file's name or text) as \xNN, never a silent U+FFFD.
 val Failure(const std::string& message) {
     val out = val::object();
-    out.set("error", message);
+    out.set("error", text::Shown(message));
     return out;
 }
 
@@ -86,13 +102,19 @@ val ReadCall(const std::string& text, const std::string& name) {
     }
 }
 
+// The BMP file that `fendrake-mask build` writes for these zones, or build's refusal.
+val BuildOf(const ZoneFile& zones, const std::string& name) {
+    const MaskPicture mask = BuildMask(zones);
+    RequireEveryZoneMarks(zones, mask, name);
+    val out = val::object();
+    out.set("bmp", Bytes(bmp::Encode(mask.width, mask.height, mask.pixels.data())));
+    return out;
+}
+
 // The BMP file that `fendrake-mask build` writes for these zones.
 val BuildCall(const std::string& text, const std::string& name) {
     try {
-        const MaskPicture mask = BuildMask(Zones(text, name));
-        val out = val::object();
-        out.set("bmp", Bytes(bmp::Encode(mask.width, mask.height, mask.pixels.data())));
-        return out;
+        return BuildOf(Zones(text, name), name);
     } catch (const std::exception& e) {
         return Failure(e.what());
     }
@@ -102,7 +124,8 @@ val BuildCall(const std::string& text, const std::string& name) {
 // whether each zone marks a pixel and each problem in the words of `check`.
 val SurveyCall(const std::string& text, const std::string& name) {
     try {
-        const MaskPicture mask = BuildMask(Zones(text, name));
+        const ZoneFile& zones = Zones(text, name);
+        const MaskPicture mask = BuildMask(zones);
         const std::vector<std::uint8_t> bmp = bmp::Encode(mask.width, mask.height, mask.pixels.data());
         CheckReport report;
         report.file = name;
@@ -110,21 +133,33 @@ val SurveyCall(const std::string& text, const std::string& name) {
         report.header = ReadPictureHeader(bmp.data(), bmp.size(), bmp.size());
         report.width = mask.width;
         report.height = mask.height;
-        report.across = StretchOf(kMaskWidth, mask.width);
-        report.down = StretchOf(kMaskHeight, mask.height);
         std::vector<std::uint32_t> raster(std::size_t(kMaskWidth) * kMaskHeight);
         const PixelRows picture{mask.pixels.data(), mask.width, mask.height,
                                 std::ptrdiff_t(mask.width) * std::ptrdiff_t(sizeof(std::uint32_t))};
         const MutablePixelRows rows{raster.data(), kMaskWidth, kMaskHeight,
                                     std::ptrdiff_t(kMaskWidth) * std::ptrdiff_t(sizeof(std::uint32_t))};
         Stretch(picture, rows);
-        report.survey = SurveyRaster(PixelRows{rows.pixels, rows.width, rows.height, rows.stride}, report.across.factor,
-                                     report.down.factor);
+        SurveyInto(report, PixelRows{rows.pixels, rows.width, rows.height, rows.stride});
         nlohmann::ordered_json json = ToJson(report);
         json["zoneMarks"] = mask.zoneMarks;
-        json["descriptions"] = nlohmann::ordered_json::array();
-        for (const Problem& problem : report.survey.problems)
-            json["descriptions"].push_back(ProblemDescription(problem, report.survey));
+        // Everything the editor lists, worded and weighed here: build's own
+        // refusals and warnings of each zone, then check's problems.
+        json["listed"] = nlohmann::ordered_json::array();
+        for (const ZoneProblem& problem : ZoneProblems(zones, mask))
+            json["listed"].push_back(
+                {{"severity", SeverityName(problem.severity)},
+                 {"zone", problem.zone},
+                 {"text", ZoneLabel(zones.zones[problem.zone], problem.zone) + ": " + problem.text}});
+        for (std::size_t i = 0; i < report.survey.problems.size(); ++i) {
+            const Problem& problem = report.survey.problems[i];
+            json["listed"].push_back(
+                {{"severity", SeverityName(ProblemSeverity(problem.kind))},
+                 {"kind", ProblemName(problem.kind)},
+                 {"text", std::string(ProblemName(problem.kind)) + ": " + ProblemDescription(problem, report.survey)},
+                 {"advice", json["problems"][i]["advice"]}});
+        }
+        if (report.survey.mostlyOneRule)
+            json["listed"].push_back({{"severity", "effect"}, {"text", EffectOfRule(*report.survey.mostlyOneRule)}});
         val out = val::object();
         out.set("json", json.dump());
         return out;
@@ -175,24 +210,25 @@ std::vector<int> Distinct(const std::vector<Source>& sources, std::vector<int>& 
 // RGBA pixels in the colours of `fendrake-mask preview`, for the teams that
 // `show` asks for (0 both, 1 blue, 2 orange).
 std::vector<std::uint8_t> viewBytes, viewRgba;
-val ViewCall(const std::string& text, const std::string& name, double x0, double y0, double unitsPerPixel, int columns,
-             int rows, int show) {
+// `pick(columns, rows)` gives those pixels of a picture of width by height.
+template <typename Pick>
+val View(int width, int height, Pick pick, double x0, double y0, double unitsPerPixel, int columns, int rows,
+         int show) {
     try {
-        const ZoneFile& zones = Zones(text, name);
         columns = std::max(columns, 0);
         rows = std::max(rows, 0);
         std::vector<Source> across(static_cast<std::size_t>(columns)), down(static_cast<std::size_t>(rows));
         std::vector<float> ys(static_cast<std::size_t>(rows));
         for (int i = 0; i < columns; ++i)
-            across[std::size_t(i)] = ColumnOf(float(x0 + (i + 0.5) * unitsPerPixel), zones.width);
+            across[std::size_t(i)] = ColumnOf(float(x0 + (i + 0.5) * unitsPerPixel), width);
         for (int j = 0; j < rows; ++j) {
             ys[std::size_t(j)] = float(y0 + (j + 0.5) * unitsPerPixel);
-            down[std::size_t(j)] = RowOf(ys[std::size_t(j)], zones.height);
+            down[std::size_t(j)] = RowOf(ys[std::size_t(j)], height);
         }
         std::vector<int> columnAt, rowAt;
         const std::vector<int> pictureColumns = Distinct(across, columnAt);
         const std::vector<int> pictureRows = Distinct(down, rowAt);
-        const MaskPicture shown = BuildMaskAt(zones, pictureColumns, pictureRows);
+        const MaskPicture shown = pick(pictureColumns, pictureRows);
 
         const std::uint8_t showBlue = show == 2 ? 0 : kBlueCarDemolished;
         const std::uint8_t showOrange = show == 1 ? 0 : kOrangeCarDemolished;
@@ -233,11 +269,11 @@ val ViewCall(const std::string& text, const std::string& name, double x0, double
 // What happens at one world position: its working-mask pixel, the picture
 // pixel behind it, that pixel's colour and whether a car of each team is
 // demolished there.
-val ProbeCall(const std::string& text, const std::string& name, double worldX, double worldY) {
+template <typename Pick>
+val Probe(int width, int height, Pick pick, double worldX, double worldY) {
     try {
-        const ZoneFile& zones = Zones(text, name);
         const float x = float(worldX), y = float(worldY);
-        const Source column = ColumnOf(x, zones.width), row = RowOf(y, zones.height);
+        const Source column = ColumnOf(x, width), row = RowOf(y, height);
         val out = val::object();
         out.set("column", column.raster);
         out.set("row", row.raster);
@@ -245,7 +281,7 @@ val ProbeCall(const std::string& text, const std::string& name, double worldX, d
         out.set("pictureRow", column.raster < 0 || row.raster < 0 ? -1 : row.picture);
         std::uint32_t argb = 0;
         if (column.picture >= 0 && row.picture >= 0 && column.raster >= 0 && row.raster >= 0)
-            argb = BuildMaskAt(zones, {column.picture}, {row.picture}).pixels[0];
+            argb = pick({column.picture}, {row.picture}).pixels[0];
         out.set("argb", double(argb));
         const bool onMask = column.raster >= 0 && row.raster >= 0;
         out.set("blue", onMask && Forbids(argb, kBlueTeam, y));
@@ -253,6 +289,492 @@ val ProbeCall(const std::string& text, const std::string& name, double worldX, d
         return out;
     } catch (const std::exception& e) {
         return Failure(e.what());
+    }
+}
+
+val ViewOf(const ZoneFile& zones, double x0, double y0, double unitsPerPixel, int columns, int rows, int show) {
+    return View(
+        zones.width, zones.height,
+        [&](const std::vector<int>& c, const std::vector<int>& r) { return BuildMaskAt(zones, c, r); }, x0, y0,
+        unitsPerPixel, columns, rows, show);
+}
+val ProbeOf(const ZoneFile& zones, double worldX, double worldY) {
+    return Probe(
+        zones.width, zones.height,
+        [&](const std::vector<int>& c, const std::vector<int>& r) { return BuildMaskAt(zones, c, r); }, worldX, worldY);
+}
+
+val ViewCall(const std::string& text, const std::string& name, double x0, double y0, double unitsPerPixel, int columns,
+             int rows, int show) {
+    try {
+        return ViewOf(Zones(text, name), x0, y0, unitsPerPixel, columns, rows, show);
+    } catch (const std::exception& e) {
+        return Failure(e.what());
+    }
+}
+val ProbeCall(const std::string& text, const std::string& name, double worldX, double worldY) {
+    try {
+        return ProbeOf(Zones(text, name), worldX, worldY);
+    } catch (const std::exception& e) {
+        return Failure(e.what());
+    }
+}
+
+// --- what the page is told once --------------------------------------------------------------
+
+val ColourOf(Rgb colour) {
+    val out = val::array();
+    out.call<void>("push", int(colour.r));
+    out.call<void>("push", int(colour.g));
+    out.call<void>("push", int(colour.b));
+    return out;
+}
+
+val FactsCall() {
+    val out = val::object();
+    out.set("maskWidth", kMaskWidth);
+    out.set("maskHeight", kMaskHeight);
+    out.set("fieldScale", kFieldScale);
+    out.set("viewWidth", kFieldWidth);
+    out.set("viewHeight", kFieldHeight);
+    out.set("halfFrameWidth", kHalfFrameWidth);
+    out.set("stripeWidth", kBothStripeWidth);
+    out.set("scaleBarUnits", kScaleBarUnits);
+    val colours = val::object();
+    colours.set("grass", ColourOf(kFieldGrass));
+    colours.set("halfwayLine", ColourOf(kHalfwayLine));
+    colours.set("blueZone", ColourOf(kBlueTeamZone));
+    colours.set("orangeZone", ColourOf(kOrangeTeamZone));
+    colours.set("blueFrame", ColourOf(kBlueHalfFrame));
+    colours.set("orangeFrame", ColourOf(kOrangeHalfFrame));
+    out.set("colours", colours);
+    val limits = val::object();
+    limits.set("zones", double(kMaxZones));
+    limits.set("vertices", double(kMaxVertices));
+    limits.set("coordinate", kCoordinateLimit);
+    limits.set("fileBytes", double(kZonesFileBytes));
+    limits.set("width", kMaskWidth);
+    limits.set("height", kMaskHeight);
+    out.set("limits", limits);
+    ZoneFile empty;
+    empty.width = kMaskWidth;
+    empty.height = kMaskHeight;
+    out.set("defaultText", ZonesText(empty));
+    val rules = val::array();
+    for (const Rule rule : kRules) {
+        val item = val::object();
+        item.set("name", std::string(RuleName(rule)));
+        item.set("description", std::string(RuleDescription(rule)));
+        rules.call<void>("push", item);
+    }
+    out.set("rules", rules);
+    val legend = val::array();
+    for (const FieldLegendItem& entry : kFieldLegend) {
+        val item = val::object();
+        item.set("text", std::string(entry.text));
+        item.set("colour", ColourOf(entry.colour));
+        item.set("stripes", entry.stripes);
+        item.set("startsRow", entry.startsRow);
+        legend.call<void>("push", item);
+    }
+    out.set("legend", legend);
+    // Where the plug-in applies a zone too: its three mirror images.
+    val mirrors = val::array();
+    for (const auto& [mx, my] : {std::pair{-1, 1}, std::pair{1, -1}, std::pair{-1, -1}}) {
+        val pair = val::array();
+        pair.call<void>("push", mx);
+        pair.call<void>("push", my);
+        mirrors.call<void>("push", pair);
+    }
+    out.set("mirrors", mirrors);
+    out.set("maskFileName", std::string(kMaskFileName));
+    val maps = val::array();
+    maps.call<void>("push", std::string(kDayMap));
+    maps.call<void>("push", std::string(kDuskMap));
+    out.set("maps", maps);
+    out.set("zonesFileName", std::string(kZonesFileName));
+    return out;
+}
+
+// --- the document ----------------------------------------------------------------------------
+
+ZoneFile document = [] {
+    ZoneFile zones;
+    zones.width = kMaskWidth;
+    zones.height = kMaskHeight;
+    return zones;
+}();
+std::string documentName = kZonesFileName;
+
+const char* ShapeName(Zone::Shape shape) noexcept {
+    switch (shape) {
+    case Zone::Shape::Rect: return "rect";
+    case Zone::Shape::Circle: return "circle";
+    case Zone::Shape::Polygon: return "polygon";
+    }
+    return "?";
+}
+
+std::vector<double> CoordinatesOf(const Zone& zone) {
+    std::vector<double> out;
+    for (const WorldPoint& p : zone.points) {
+        out.push_back(p.x);
+        out.push_back(p.y);
+    }
+    if (zone.shape == Zone::Shape::Circle) out.push_back(zone.radius);
+    return out;
+}
+
+val Doubles(const std::vector<double>& numbers) {
+    val array = val::global("Float64Array").new_(numbers.size());
+    array.call<void>("set", val(emscripten::typed_memory_view(numbers.size(), numbers.data())));
+    return array;
+}
+
+// Opens a zones file: its bytes as read from disk, so that text that is not
+// UTF-8 is refused by the reader as build refuses it.
+val OpenCall(const std::string& bytes, const std::string& name) {
+    try {
+        if (bytes.size() > kZonesFileBytes)
+            throw InputError(ZonesFileUnreadable(name, program::TooLargeReason(bytes.size(), kZonesFileBytes, false)));
+        ZoneFile opened = ParseZones(bytes, name);
+        val out = val::object();
+        val inverse = val::object();
+        inverse.set("kind", std::string("open"));
+        inverse.set("text", ZonesText(document));
+        inverse.set("name", documentName);
+        document = std::move(opened);
+        documentName = name;
+        out.set("inverse", inverse);
+        return out;
+    } catch (const std::exception& e) {
+        return Failure(e.what());
+    }
+}
+
+// Why a file of this many bytes is not opened, or an empty text.
+std::string SizeFaultCall(double bytes, const std::string& name) {
+    if (bytes <= double(kZonesFileBytes)) return {};
+    return ZonesFileUnreadable(name, program::TooLargeReason(std::uintmax_t(bytes), kZonesFileBytes, false));
+}
+
+val ZoneCall(int index) {
+    if (index < 0 || std::size_t(index) >= document.zones.size()) return val::null();
+    const Zone& zone = document.zones[std::size_t(index)];
+    val out = val::object();
+    out.set("name", zone.name);
+    out.set("rule", std::string(RuleName(zone.rule)));
+    out.set("shape", std::string(ShapeName(zone.shape)));
+    out.set("coords", Doubles(CoordinatesOf(zone)));
+    out.set("label", ZoneLabel(zone, std::size_t(index)));
+    out.set("foldWarning", FoldWarning(zone));
+    out.set("foldNote", FoldNote(zone));
+    return out;
+}
+
+val InfoCall() {
+    val out = val::object();
+    out.set("count", int(document.zones.size()));
+    out.set("width", document.width);
+    out.set("height", document.height);
+    out.set("name", documentName);
+    out.set("vertices", double(VerticesOf(document)));
+    return out;
+}
+
+// The topmost zone whose shape, as drawn, holds the world point (an edge
+// counts as inside, as for the mask), or -1.
+int HitCall(double x, double y) {
+    for (std::size_t i = document.zones.size(); i-- > 0;)
+        if (document.zones[i].Contains(x, y)) return int(i);
+    return -1;
+}
+
+std::size_t IndexOf(const val& edit, std::size_t end) {
+    const double at = edit["index"].as<double>();
+    if (!(at >= 0 && at < double(end)) || at != std::floor(at))
+        throw InputError("no zone " + edit["index"].as<std::string>());
+    return std::size_t(at);
+}
+
+// A number as a zones file would give it: whole numbers without a fraction,
+// so that the reader's message shows what the player typed.
+nlohmann::ordered_json Number(double value) {
+    if (value == std::trunc(value) && std::fabs(value) < 9e15) return std::int64_t(value);
+    return value;
+}
+
+// A zone's text with another shape, for the reader to check.
+std::string WithShape(const Zone& zone, const std::string& shape, const val& coords) {
+    nlohmann::ordered_json object;
+    object["rule"] = RuleName(zone.rule);
+    const auto count = coords["length"].as<std::size_t>();
+    nlohmann::ordered_json numbers = nlohmann::ordered_json::array();
+    if (shape == "polygon") {
+        for (std::size_t i = 0; i + 1 < count; i += 2)
+            numbers.push_back({Number(coords[i].as<double>()), Number(coords[i + 1].as<double>())});
+    } else {
+        for (std::size_t i = 0; i < count; ++i) numbers.push_back(Number(coords[i].as<double>()));
+    }
+    object[shape] = numbers;
+    return object.dump();
+}
+
+val EditWith(const char* kind, std::size_t index) {
+    val out = val::object();
+    out.set("kind", std::string(kind));
+    out.set("index", double(index));
+    return out;
+}
+
+// Applies one edit to the document when the reader's rules allow it, checking
+// only the zones it changes; gives back {inverse, changed} (the edit that
+// undoes it, the indices of the zones it changed or "all"), or {error} with
+// build's message and the document unchanged.
+val ApplyCall(const val& edit) {
+    try {
+        const std::string kind = edit["kind"].as<std::string>();
+        auto& zones = document.zones;
+        val inverse = val::object();
+        val changed = val::array();
+        if (kind == "insert") {
+            const std::size_t index = std::min(std::size_t(std::max(0.0, edit["index"].as<double>())), zones.size());
+            if (zones.size() + 1 > kMaxZones)
+                throw InputError(documentName + ": zones: " + TooManyZones(zones.size() + 1));
+            Zone zone = ParseZone(edit["text"].as<std::string>(), index, documentName, VerticesOf(document));
+            zones.insert(zones.begin() + std::ptrdiff_t(index), std::move(zone));
+            inverse = EditWith("remove", index);
+            changed = val("all");
+        } else if (kind == "remove") {
+            const std::size_t index = IndexOf(edit, zones.size());
+            inverse = EditWith("insert", index);
+            inverse.set("text", ZoneText(zones[index]));
+            zones.erase(zones.begin() + std::ptrdiff_t(index));
+            changed = val("all");
+        } else if (kind == "shape") {
+            const std::size_t index = IndexOf(edit, zones.size());
+            Zone& zone = zones[index];
+            const std::size_t others =
+                VerticesOf(document) - (zone.shape == Zone::Shape::Polygon ? zone.points.size() : 0);
+            Zone made = ParseZone(WithShape(zone, edit["shape"].as<std::string>(), edit["coords"]), index, documentName,
+                                  others);
+            inverse = EditWith("shape", index);
+            inverse.set("shape", std::string(ShapeName(zone.shape)));
+            inverse.set("coords", Doubles(CoordinatesOf(zone)));
+            made.name = zone.name;
+            made.comment = zone.comment;
+            zone = std::move(made);
+            changed.call<void>("push", double(index));
+        } else if (kind == "name") {
+            const std::size_t index = IndexOf(edit, zones.size());
+            inverse = EditWith("name", index);
+            inverse.set("value", zones[index].name);
+            zones[index].name = edit["value"].as<std::string>();
+            changed.call<void>("push", double(index));
+        } else if (kind == "rule") {
+            const std::size_t index = IndexOf(edit, zones.size());
+            // The rule read as the reader reads it, so that a wrong one is refused in its words.
+            nlohmann::ordered_json probe{{"rule", edit["value"].as<std::string>()}, {"rect", {0, 0, 0, 0}}};
+            const Rule rule = ParseZone(probe.dump(), index, documentName, 0).rule;
+            inverse = EditWith("rule", index);
+            inverse.set("value", std::string(RuleName(zones[index].rule)));
+            zones[index].rule = rule;
+            changed.call<void>("push", double(index));
+        } else if (kind == "move") {
+            const std::size_t index = IndexOf(edit, zones.size());
+            Zone& zone = zones[index];
+            const double dx = edit["dx"].as<double>(), dy = edit["dy"].as<double>();
+            const std::vector<WorldPoint> before = zone.points;
+            MoveZone(zone, dx, dy, index, documentName);
+            // Moving back restores every bit only when no sum was rounded;
+            // otherwise the undo sets the shape as it was.
+            bool exact = true;
+            for (std::size_t i = 0; i < before.size() && exact; ++i)
+                exact = zone.points[i].x - dx == before[i].x && zone.points[i].y - dy == before[i].y;
+            if (exact) {
+                inverse = EditWith("move", index);
+                inverse.set("dx", -dx);
+                inverse.set("dy", -dy);
+            } else {
+                Zone old = zone;
+                old.points = before;
+                inverse = EditWith("shape", index);
+                inverse.set("shape", std::string(ShapeName(zone.shape)));
+                inverse.set("coords", Doubles(CoordinatesOf(old)));
+            }
+            changed.call<void>("push", double(index));
+        } else if (kind == "point") {
+            const std::size_t index = IndexOf(edit, zones.size());
+            Zone& zone = zones[index];
+            const auto k = edit["k"].as<std::size_t>();
+            if (zone.shape != Zone::Shape::Polygon || k >= zone.points.size())
+                throw InputError(ZoneLabel(zone, index) + " has no corner " + std::to_string(k));
+            inverse = EditWith("point", index);
+            inverse.set("k", double(k));
+            inverse.set("x", zone.points[k].x);
+            inverse.set("y", zone.points[k].y);
+            SetPolygonPoint(zone, k, {edit["x"].as<double>(), edit["y"].as<double>()}, index, documentName);
+            changed.call<void>("push", double(index));
+        } else if (kind == "size") {
+            nlohmann::ordered_json probe{
+                {"size", {Number(edit["width"].as<double>()), Number(edit["height"].as<double>())}}};
+            const ZoneFile sized = ParseZones(probe.dump(), documentName);
+            inverse.set("kind", std::string("size"));
+            inverse.set("width", document.width);
+            inverse.set("height", document.height);
+            document.width = sized.width;
+            document.height = sized.height;
+            changed = val("all");
+        } else if (kind == "open") {
+            val opened = OpenCall(edit["text"].as<std::string>(), edit["name"].as<std::string>());
+            if (!opened["error"].isUndefined()) return opened;
+            inverse = opened["inverse"];
+            changed = val("all");
+        } else {
+            throw InputError("no edit of kind " + kind);
+        }
+        val out = val::object();
+        out.set("inverse", inverse);
+        out.set("changed", changed);
+        return out;
+    } catch (const std::exception& e) {
+        return Failure(e.what());
+    }
+}
+
+std::string TextCall() { return ZonesText(document); }
+val BuildDocumentCall() {
+    try {
+        return BuildOf(document, documentName);
+    } catch (const std::exception& e) {
+        return Failure(e.what());
+    }
+}
+val ViewDocumentCall(double x0, double y0, double unitsPerPixel, int columns, int rows, int show) {
+    return ViewOf(document, x0, y0, unitsPerPixel, columns, rows, show);
+}
+val ProbeDocumentCall(double x, double y) { return ProbeOf(document, x, y); }
+void RenameCall(const std::string& name) { documentName = name; }
+
+// --- a mask picture the player already has -------------------------------------------------
+
+// The largest mask file the page opens: a 4096 by 5120 BMP of 32 bits a pixel
+// is 80 MiB; anything larger is no mask a painting program saves.
+constexpr std::size_t kMaxOpenedBytes = 100'000'000;
+
+// The picture opened last, as decoded: a view of it, not part of the document.
+image::DecodedPicture opened;
+
+std::vector<std::uint8_t> BytesOf(const val& bytes) {
+    return emscripten::convertJSArrayToNumberVector<std::uint8_t>(bytes);
+}
+
+std::string TooLarge(std::size_t size) {
+    return "the file is " + std::to_string(size) + " bytes, more than the " +
+           std::to_string(kMaxOpenedBytes / 1'000'000) + " MB the editor opens";
+}
+
+// Those pixels of the opened picture.
+MaskPicture PickOpened(const std::vector<int>& columns, const std::vector<int>& rows) {
+    MaskPicture picture{int(columns.size()), int(rows.size()), {}, {}};
+    picture.pixels.reserve(columns.size() * rows.size());
+    for (const int r : rows)
+        for (const int c : columns)
+            picture.pixels.push_back(opened.pixels[std::size_t(r) * std::size_t(opened.width) + std::size_t(c)]);
+    return picture;
+}
+
+// Decodes a mask file's bytes with the image layer's decoders and reports on
+// it as `fendrake-mask check --json` does on the same file, `name` standing for
+// the file. The picture is kept for maskView and maskProbe while no other is
+// opened; a file that does not decode leaves the one opened before.
+val OpenMaskCall(const val& bytes, const std::string& name) {
+    try {
+        const std::size_t size = bytes["length"].as<std::size_t>();
+        if (size > kMaxOpenedBytes) return Failure(name + ": " + TooLarge(size));
+        const std::vector<std::uint8_t> data = BytesOf(bytes);
+        CheckReport report;
+        report.file = name;
+        report.readable = true;
+        report.header = ReadPictureHeader(data.data(), std::min(data.size(), kCheckHeaderBytes), data.size());
+        report.width = report.header.width;
+        report.height = report.header.height;
+        image::DecodedPicture picture = image::DecodeInMemory(data.data(), data.size());
+        if (picture.status != Gdiplus::Ok) {
+            report.reason = UndecodedReason(image::StatusText(picture.status), report.header);
+        } else {
+            report.decodable = true;
+            std::vector<std::uint32_t> raster(std::size_t(kMaskWidth) * kMaskHeight);
+            const PixelRows rows{picture.pixels.get(), picture.width, picture.height,
+                                 std::ptrdiff_t(picture.width) * std::ptrdiff_t(sizeof(std::uint32_t))};
+            const MutablePixelRows target{raster.data(), kMaskWidth, kMaskHeight,
+                                          std::ptrdiff_t(kMaskWidth) * std::ptrdiff_t(sizeof(std::uint32_t))};
+            Stretch(rows, target);
+            report.width = picture.width;
+            report.height = picture.height;
+            SurveyInto(report, PixelRows{target.pixels, target.width, target.height, target.stride});
+            opened = std::move(picture);
+        }
+        nlohmann::ordered_json json = ToJson(report);
+        json["descriptions"] = nlohmann::ordered_json::array();
+        for (const Problem& problem : report.survey.problems)
+            json["descriptions"].push_back(ProblemDescription(problem, report.survey));
+        val out = val::object();
+        out.set("json", json.dump());
+        out.set("opened", report.decodable);
+        return out;
+    } catch (const std::exception& e) {
+        return Failure(name + ": " + e.what());
+    }
+}
+
+val MaskViewCall(double x0, double y0, double unitsPerPixel, int columns, int rows, int show) {
+    if (!opened.pixels) return Failure("no mask is open");
+    try {
+        return View(opened.width, opened.height, PickOpened, x0, y0, unitsPerPixel, columns, rows, show);
+    } catch (const std::exception& e) {
+        return Failure(e.what());
+    }
+}
+
+val MaskProbeCall(double worldX, double worldY) {
+    if (!opened.pixels) return Failure("no mask is open");
+    try {
+        return Probe(opened.width, opened.height, PickOpened, worldX, worldY);
+    } catch (const std::exception& e) {
+        return Failure(e.what());
+    }
+}
+
+void CloseMaskCall() { opened = {}; }
+
+// The zones file that `fendrake-mask trace` writes for a mask file's bytes,
+// byte for byte: the same decoders, the same trace.
+val TraceMaskCall(const val& bytes, const std::string& name) {
+    try {
+        const std::size_t size = bytes["length"].as<std::size_t>();
+        if (size > kMaxOpenedBytes) return Failure(name + ": " + TooLarge(size));
+        const std::vector<std::uint8_t> data = BytesOf(bytes);
+        const image::DecodedPicture picture = image::DecodeInMemory(data.data(), data.size());
+        if (picture.status != Gdiplus::Ok) {
+            const PictureHeader header =
+                ReadPictureHeader(data.data(), std::min(data.size(), kCheckHeaderBytes), data.size());
+            return Failure(name + ": " + UndecodedReason(image::StatusText(picture.status), header));
+        }
+        const TracedMask traced = TraceMask({picture.pixels.get(), picture.width, picture.height,
+                                             std::ptrdiff_t(picture.width) * std::ptrdiff_t(sizeof(std::uint32_t))});
+        if (traced.Refused()) return Failure(name + ": " + traced.refusal);
+        val out = val::object();
+        out.set("text", traced.text);
+        out.set("ownHalfZones", double(traced.ownHalfZones));
+        out.set("otherHalfZones", double(traced.otherHalfZones));
+        out.set("points", double(traced.points));
+        out.set("width", traced.width);
+        out.set("height", traced.height);
+        out.set("stretched", traced.stretched);
+        return out;
+    } catch (const std::exception& e) {
+        return Failure(name + ": " + e.what());
     }
 }
 
@@ -264,6 +786,23 @@ EMSCRIPTEN_BINDINGS(fendrake_editor) {
     emscripten::function("survey", &SurveyCall);
     emscripten::function("view", &ViewCall);
     emscripten::function("probe", &ProbeCall);
+    emscripten::function("facts", &FactsCall);
+    emscripten::function("sizeFault", &SizeFaultCall);
+    emscripten::function("open", &OpenCall);
+    emscripten::function("apply", &ApplyCall);
+    emscripten::function("info", &InfoCall);
+    emscripten::function("zone", &ZoneCall);
+    emscripten::function("hit", &HitCall);
+    emscripten::function("text", &TextCall);
+    emscripten::function("rename", &RenameCall);
+    emscripten::function("buildDocument", &BuildDocumentCall);
+    emscripten::function("viewDocument", &ViewDocumentCall);
+    emscripten::function("probeDocument", &ProbeDocumentCall);
+    emscripten::function("openMask", &OpenMaskCall);
+    emscripten::function("maskView", &MaskViewCall);
+    emscripten::function("maskProbe", &MaskProbeCall);
+    emscripten::function("closeMask", &CloseMaskCall);
+    emscripten::function("traceMask", &TraceMaskCall);
     emscripten::constant("maskWidth", kMaskWidth);
     emscripten::constant("maskHeight", kMaskHeight);
 }

@@ -62,11 +62,12 @@ for (const [name, text] of cases) {
     const surveyed = module.survey(text, file);
     assert.equal(surveyed.error, undefined);
     // The same report but for the file's name: the module's names the zones file, check's the BMP.
-    const { zoneMarks, descriptions, file: zonesFile, ...survey } = JSON.parse(surveyed.json);
+    const { zoneMarks, listed, file: zonesFile, ...survey } = JSON.parse(surveyed.json);
     const { file: bmpFile, ...checked } = report;
     assert.deepEqual(survey, checked);
     assert.deepEqual(zoneMarks, JSON.parse(text).zones.map(() => true));
-    assert.equal(descriptions.length, report.problems.length);
+    // Each of check's problems is listed with its advice, in check's order.
+    assert.deepEqual(listed.filter((p) => p.kind).map((p) => [p.kind, p.advice]), report.problems.map((p) => [p.kind, p.advice]));
   });
 }
 
@@ -79,6 +80,9 @@ const refused = [
   ['two shapes', zones(null, [{ rule: 'both', circle: [0, 1, 2], rect: [0, 0, 1, 1] }])],
   ['size too large', zones([4097, 10], [])],
   ['marking background', zones(null, [], { background: [255, 0, 0] })],
+  ['zone beyond the field', zones([64, 80], [{ rule: 'both', rect: [0, 0, 64, 64] }, { rule: 'own-half', rect: [5000, 0, 6000, 100] }])],
+  // At 256 by 320 pixel centres lie at 8, 24, 40, ...: this rect holds none.
+  ['zone between pixel centres', zones([256, 320], [{ rule: 'other-half', name: 'sliver', rect: [10, 10, 20, 20] }])],
 ];
 for (const [name, text] of refused) {
   test(`module refuses as fendrake-mask does: ${name}`, async () => {
@@ -91,6 +95,10 @@ for (const [name, text] of refused) {
     assert.equal(built.bmp, undefined);
     assert.equal(run.stderr, `fendrake-mask: ${built.error}\n`);
     assert.ok(!fs.existsSync(file + '.bmp'));
+    // Opened as the document, it is refused in the same words, or builds no mask.
+    const opened = module.open(text, file);
+    const madeFromDocument = opened.error === undefined ? module.buildDocument() : opened;
+    assert.equal(madeFromDocument.error, built.error);
   });
 }
 

@@ -54,15 +54,12 @@ Rgb ColourOfMark(std::uint32_t argb) noexcept {
 }  // namespace
 
 std::vector<LegendEntry> FieldLegend() {
-    using Kind = Swatch::Kind;
-    return {
-        {{Kind::Fill, kBlueTeamZone}, "a blue car is demolished"},
-        {{Kind::Fill, kOrangeTeamZone}, "an orange car is demolished"},
-        {{Kind::Stripes, {}}, "both are"},
-        {{Kind::Fill, kFieldGrass}, "allowed to both"},
-        {{Kind::Fill, kBlueHalfFrame}, "blue team's half (Y < 0)", true},
-        {{Kind::Fill, kOrangeHalfFrame}, "orange team's half (Y > 0)"},
-    };
+    std::vector<LegendEntry> entries;
+    for (const FieldLegendItem& item : kFieldLegend)
+        entries.push_back({{item.stripes ? Swatch::Kind::Stripes : Swatch::Kind::Fill, item.colour},
+                           std::string(item.text),
+                           item.startsRow});
+    return entries;
 }
 
 void AddCaption(FieldPicture& picture, const Font& font, std::string_view title, std::span<const LegendEntry> more) {

@@ -4,6 +4,7 @@
 // overlay frame a key to its strokes' colours, which are the mask's own and
 // not the teams' colours of the field pictures.
 
+#include "FieldLegend.h"
 #include "FieldView.h"
 #include "PictureText.h"
 
@@ -32,8 +33,7 @@ struct LegendEntry {
     bool startsRow = false;  // begins a row of its own
 };
 
-// The scale bar's length: world units, and picture pixels at the field's scale.
-inline constexpr int kScaleBarUnits = 1000;
+// The scale bar's length in picture pixels at the field's scale.
 inline constexpr int kScaleBarPixels = kScaleBarUnits / kFieldScale;
 static_assert(kScaleBarUnits % kFieldScale == 0, "the bar is a whole number of pixels");
 // The scale bar's colour; nothing else in the caption is drawn in it.

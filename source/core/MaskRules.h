@@ -60,6 +60,9 @@ using RuleSet = std::uint8_t;  // Rule bits; 0 marks nothing
 
 // "own-half", "other-half" or "both", as zones files and reports name them.
 const char* RuleName(Rule rule) noexcept;
+// What a zone of this rule does, in a few words.
+const char* RuleDescription(Rule rule) noexcept;
+inline constexpr Rule kRules[] = {Rule::OwnHalf, Rule::OtherHalf, Rule::Both};
 
 // The channel bits a zone of this rule sets to 255 in a pixel.
 inline constexpr std::uint32_t MarkOf(Rule rule) noexcept {

@@ -44,28 +44,6 @@ private:
     bool locked_ = false;
 };
 
-#if defined(_WIN32)
-// The platform decodes whatever picture it can read, however much memory that
-// takes (a small 16-bit PNG can ask for gigabytes). A picture whose decoded
-// pixels alone would take more than the decode budget is not handed to it: the
-// same limit as our own image layer's, there counted exactly.
-constexpr std::uint64_t kDecodeBudget = image::kDecodeBudget;
-// Enough of a file for the size of any picture whose header is not padded out.
-constexpr std::size_t kHeaderBytes = std::size_t{256} << 10;
-
-bool WithinDecodeBudget(const image::FileInMemory& file) noexcept {
-    const std::size_t head = file.size() < kHeaderBytes ? file.size() : kHeaderBytes;
-    const PictureHeader header = ReadPictureHeader(file.data(), head, file.size());
-    if (header.width <= 0 || header.height <= 0) return true;  // the platform's own checks apply
-    // Up to 32 bits a pixel decode to 4 bytes, deeper pictures to 8.
-    const std::uint64_t bytesPerPixel = header.bitsPerPixel > 32 ? 8 : 4;
-    return std::uint64_t(header.width) * std::uint64_t(header.height) * bytesPerPixel <= kDecodeBudget;
-}
-#else
-// Our own layer counts its memory against the same limit as it decodes.
-bool WithinDecodeBudget(const image::FileInMemory&) noexcept { return true; }
-#endif
-
 // Writes a picture over every pixel of a raster, or 0 over all of them when
 // there is no picture or its pixels cannot be read. False, with the raster as
 // it was, when the raster cannot be locked for writing.
@@ -95,6 +73,30 @@ bool WriteOver(Gdiplus::Bitmap& raster, Gdiplus::Bitmap* picture) noexcept {
 }
 
 }  // namespace
+
+#if defined(_WIN32)
+namespace {
+// The platform decodes whatever picture it can read, however much memory that
+// takes (a small 16-bit PNG can ask for gigabytes). A picture whose decoded
+// pixels alone would take more than the decode budget is not handed to it: the
+// same limit as our own image layer's, there counted exactly.
+constexpr std::uint64_t kDecodeBudget = image::kDecodeBudget;
+// Enough of a file for the size of any picture whose header is not padded out.
+constexpr std::size_t kHeaderBytes = std::size_t{256} << 10;
+}  // namespace
+
+bool WithinDecodeBudget(const image::FileInMemory& file) noexcept {
+    const std::size_t head = file.size() < kHeaderBytes ? file.size() : kHeaderBytes;
+    const PictureHeader header = ReadPictureHeader(file.data(), head, file.size());
+    if (header.width <= 0 || header.height <= 0) return true;  // the platform's own checks apply
+    // Up to 32 bits a pixel decode to 4 bytes, deeper pictures to 8.
+    const std::uint64_t bytesPerPixel = header.bitsPerPixel > 32 ? 8 : 4;
+    return std::uint64_t(header.width) * std::uint64_t(header.height) * bytesPerPixel <= kDecodeBudget;
+}
+#else
+// Our own layer counts its memory against the same limit as it decodes.
+bool WithinDecodeBudget(const image::FileInMemory&) noexcept { return true; }
+#endif
 
 void MaskRaster::FileDigest::Add(const unsigned char* data, std::size_t size) noexcept {
     const XXH128_hash_t hash = XXH3_128bits(data, size);

@@ -20,6 +20,11 @@
 
 namespace fendrake {
 
+// Whether a load hands these bytes to the image facility at all: on Windows a
+// picture whose pixels alone would pass the decode budget is taken as one that
+// does not decode, as our own layer takes it.
+bool WithinDecodeBudget(const image::FileInMemory& file) noexcept;
+
 class MaskRaster {
 public:
     enum class Outcome {

@@ -15,16 +15,8 @@
 namespace fendrake::program {
 namespace {
 
-constexpr std::uintmax_t kMiB = std::uintmax_t{1} << 20;
-
 FileReadError TooLarge(std::uintmax_t bytes, std::uintmax_t limit, bool atLeast) {
-    std::string text =
-        (atLeast ? "it holds more than " : "it is ") + std::to_string(bytes) + " bytes, more than the limit of ";
-    if (limit % kMiB == 0)
-        text += std::to_string(limit / kMiB) + " MiB (" + std::to_string(limit) + " bytes)";
-    else
-        text += std::to_string(limit) + " bytes";
-    return FileReadError(text);
+    return FileReadError(TooLargeReason(bytes, limit, atLeast));
 }
 
 // Appends what `read` gives until it gives nothing, keeping to the limit.

@@ -28,6 +28,17 @@ enum class ReadMode {
     Head,   // only the first `limit` bytes, however large the file
 };
 
+// Why a file of `bytes` bytes (more than `bytes` when `atLeast`) is not read
+// whole: the reason that ReadRegularFile gives. Inline, so that a program that
+// reads its input another way (the mask editor's page) words it the same.
+inline std::string TooLargeReason(std::uintmax_t bytes, std::uintmax_t limit, bool atLeast) {
+    constexpr std::uintmax_t kMiB = std::uintmax_t{1} << 20;
+    std::string text =
+        (atLeast ? "it holds more than " : "it is ") + std::to_string(bytes) + " bytes, more than the limit of ";
+    if (limit % kMiB == 0) return text + std::to_string(limit / kMiB) + " MiB (" + std::to_string(limit) + " bytes)";
+    return text + std::to_string(limit) + " bytes";
+}
+
 // Reads a regular file, opened without waiting: a FIFO or a device is refused,
 // never read. Throws FileReadError.
 FileContent ReadRegularFile(const std::filesystem::path& file, std::uintmax_t limit, ReadMode mode);

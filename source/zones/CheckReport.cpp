@@ -38,6 +38,43 @@ bool IsJpeg(const CheckReport& report) { return report.header.format == "JPEG"; 
 
 }  // namespace
 
+std::string UndecodedReason(const std::string& facilityWords, const PictureHeader& header) {
+    std::string reason = "this platform's image facility (the plug-in's decoder) cannot decode it: " + facilityWords;
+    if (header.format.empty()) {
+        reason += "; the file is not a BMP, PNG, GIF or JPEG picture";
+    } else {
+        reason += "; the header says " + header.format;
+        if (header.bitsPerPixel > 0) reason += ", " + std::to_string(header.bitsPerPixel) + " bits a pixel";
+        if (!header.encoding.empty()) reason += ", " + header.encoding;
+        if (!header.fault.empty()) reason += "; " + header.fault;
+    }
+    return reason;
+}
+
+void SurveyInto(CheckReport& report, const PixelRows& workingRaster) {
+    report.across = StretchOf(kMaskWidth, report.width);
+    report.down = StretchOf(kMaskHeight, report.height);
+    report.survey = SurveyRaster(workingRaster, report.across.factor, report.down.factor);
+    if (report.survey.overBudget)
+        report.reason = "more than " + std::to_string(kMaxSurveyRuns) +
+                        " separate runs of marked pixels (noise or dithering): check stops rather than pass its "
+                        "256 MiB budget; the plug-in would load the mask, but a mask like this is almost surely a "
+                        "mistake";
+}
+
+Severity ProblemSeverity(ProblemKind kind) noexcept {
+    return kind == ProblemKind::White || kind == ProblemKind::Empty ? Severity::Error : Severity::Warning;
+}
+
+std::string EffectOfRule(Rule rule) {
+    switch (rule) {
+    case Rule::OtherHalf: return "each team must stay in its own half: other-half marks most of the field";
+    case Rule::OwnHalf: return "each team must stay out of its own half: own-half marks most of the field";
+    case Rule::Both: break;
+    }
+    return "";
+}
+
 std::string ProblemDescription(const Problem& p, const Survey& s) {
     const std::string at = p.example ? ", e.g. at " + Position(p.example) : "";
     switch (p.kind) {
@@ -131,6 +168,7 @@ nlohmann::ordered_json ToJson(const CheckReport& report) {
     out["zones"] = Json::array();
     for (const ZoneFound& zone : report.survey.zones)
         out["zones"].push_back({{"rule", RuleName(zone.rule)}, {"area", zone.area}, {"bbox", zone.bbox}});
+    out["effect"] = report.survey.mostlyOneRule ? Json(EffectOfRule(*report.survey.mostlyOneRule)) : Json(nullptr);
     out["problems"] = Json::array();
     for (const Problem& problem : report.survey.problems) {
         Json entry = {{"kind", ProblemName(problem.kind)},
@@ -185,6 +223,7 @@ std::string ToText(const CheckReport& report) {
             << zone.bbox[3] << "\n";
     }
     if (s.zoneCount > s.zones.size()) out << "    and " << s.zoneCount - s.zones.size() << " smaller ones\n";
+    if (s.mostlyOneRule) out << "  reads as: " << EffectOfRule(*s.mostlyOneRule) << "\n";
 
     if (s.problems.empty()) {
         out << "  problems: none\n";

@@ -1,12 +1,14 @@
 #pragma once
 // What `check` tells of a mask file, and its two report formats.
 
+#include "BuildRules.h"
 #include "PictureHeader.h"
 #include "StretchAnalysis.h"
 #include "Survey.h"
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <string>
 
 namespace fendrake::zones {
@@ -27,6 +29,24 @@ struct CheckReport {
     // 0 no problems, 1 problems found, 2 not readable or not decodable.
     int ExitCode() const noexcept;
 };
+
+// How much of the head of a file check reads for its header.
+inline constexpr std::size_t kCheckHeaderBytes = std::size_t{1} << 20;
+
+// The reason for a picture that does not decode: the image facility's words
+// for why, then what the picture's header says.
+std::string UndecodedReason(const std::string& facilityWords, const PictureHeader& header);
+// Fills in the stretch, the survey and, when the survey stops over its
+// budget, the reason, from the working raster that the picture of the
+// report's width and height was stretched onto: the one step of `check` that
+// the tool and the mask editor's module share. Throws std::bad_alloc only.
+void SurveyInto(CheckReport& report, const PixelRows& workingRaster);
+
+// Whether a problem keeps the mask from working at all (nothing or
+// everything marked) or is a warning.
+Severity ProblemSeverity(ProblemKind kind) noexcept;
+// What a mask that marks most of the field with one rule asks of each team.
+std::string EffectOfRule(Rule rule);
 
 nlohmann::ordered_json ToJson(const CheckReport& report);
 // The survey's part of the report (zoneCount, zones, problems): what the

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 namespace fendrake::zones {
 namespace {
@@ -144,9 +145,10 @@ Scan ScanRows(const PixelRows& raster) {
     return scan;
 }
 
-// Gathers the joined runs into zones, largest first, into the survey, and
-// returns the specks among them.
-Problem GroupZones(RunSet& set, float across, float down, Survey& survey) {
+// Gathers the joined runs into zones, largest first, into the survey, notes a
+// rule that alone marks most of the quarter's `quarter` pixels, and returns
+// the specks among them.
+Problem GroupZones(RunSet& set, float across, float down, double quarter, Survey& survey) {
     struct Gathered {
         std::uint64_t area = 0;
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -173,10 +175,12 @@ Problem GroupZones(RunSet& set, float across, float down, Survey& survey) {
     const std::uint64_t speckLimit = std::uint64_t(kSpeckPictureCells) * Span(across) * Span(down);
     Problem specks{ProblemKind::Speck, 0, std::nullopt};
     std::vector<ZoneFound> zones;
+    std::array<std::uint64_t, 4> areaOfRule{};
     for (const Gathered& g : gathered) {
         if (!g.root) continue;
         zones.push_back({Rule(g.rule), g.area, {g.x0, g.y0, g.x1, g.y1}});
         survey.markedArea += g.area;
+        areaOfRule[g.rule & 3u] += g.area;
         if (g.area <= speckLimit) {
             ++specks.count;
             const std::array<int, 2> at{g.x0, g.y0};
@@ -185,10 +189,16 @@ Problem GroupZones(RunSet& set, float across, float down, Survey& survey) {
                 specks.example = at;
         }
     }
+    for (const Rule rule : {Rule::OwnHalf, Rule::OtherHalf})
+        if (quarter > 0 && double(areaOfRule[std::size_t(rule)]) > kMostlyMarkedShare * quarter)
+            survey.mostlyOneRule = rule;
     survey.zoneCount = zones.size();
+    // Ties are broken all the way, so that every standard library (the
+    // editor's module has another) lists the zones in the same order.
     const auto larger = [](const ZoneFound& a, const ZoneFound& b) {
         if (a.area != b.area) return a.area > b.area;
-        return std::make_pair(a.bbox[1], a.bbox[0]) < std::make_pair(b.bbox[1], b.bbox[0]);
+        return std::make_tuple(a.bbox[1], a.bbox[0], a.rule, a.bbox[3], a.bbox[2]) <
+               std::make_tuple(b.bbox[1], b.bbox[0], b.rule, b.bbox[3], b.bbox[2]);
     };
     const std::size_t listed = std::min(zones.size(), kListedZones);
     std::partial_sort(zones.begin(), zones.begin() + std::ptrdiff_t(listed), zones.end(), larger);
@@ -201,7 +211,7 @@ Problem GroupZones(RunSet& set, float across, float down, Survey& survey) {
 void ListProblems(Scan& scan, const Problem& specks, float across, float down, Survey& survey) {
     if (scan.white.count > 0) survey.problems.push_back(scan.white);
     const double quarter = double(scan.width) * double(scan.height);
-    if (quarter > 0 && double(survey.markedArea) > kMostlyMarkedShare * quarter) {
+    if (quarter > 0 && double(survey.markedArea) > kMostlyMarkedShare * quarter && !survey.mostlyOneRule) {
         // The largest zone holds a marked point to show.
         survey.problems.push_back({ProblemKind::MostlyMarked, survey.markedArea,
                                    std::array<int, 2>{survey.zones.front().bbox[0], survey.zones.front().bbox[1]}});
@@ -226,7 +236,7 @@ Survey SurveyRaster(const PixelRows& raster, float across, float down) {
         survey.overBudget = true;
         return survey;
     }
-    const Problem specks = GroupZones(scan.set, across, down, survey);
+    const Problem specks = GroupZones(scan.set, across, down, double(scan.width) * double(scan.height), survey);
     ListProblems(scan, specks, across, down, survey);
     return survey;
 }

@@ -56,6 +56,10 @@ struct Survey {
     std::uint64_t zoneCount = 0;
     std::vector<ZoneFound> zones;  // largest first, at most kListedZones
     std::vector<Problem> problems;
+    // Set when one rule alone marks more than kMostlyMarkedShare of the
+    // quarter: the mask then says what each team may do on the whole field
+    // (other-half: stay in its own half), not a background painted by mistake.
+    std::optional<Rule> mostlyOneRule;
 };
 
 // Surveys a working raster. `across` and `down` are the stretch factors the

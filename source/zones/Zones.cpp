@@ -26,15 +26,26 @@ Rule ReadRule(const FieldReader& field) {
     field.Fail("expected \"own-half\", \"other-half\" or \"both\", found " + fields::KindOf(field.Value()));
 }
 
+constexpr std::initializer_list<const char*> kZoneFields = {"rule", "rect", "circle", "polygon", "name", "comment"};
+
+// A number as the reader shows a number it read: whole numbers without a fraction.
+std::string Shown(double value) {
+    using Ordered = nlohmann::ordered_json;
+    if (value == std::trunc(value) && std::fabs(value) < 9e15) return Ordered(std::int64_t(value)).dump();
+    return Ordered(value).dump();
+}
+
+std::string OutsideLimit(const std::string& number) {
+    return number + " is outside -" + std::to_string(std::int64_t(kCoordinateLimit)) + " to " +
+           std::to_string(std::int64_t(kCoordinateLimit)) + " world units";
+}
+
 // Coordinates and radii: beyond the limit, rounding in the fill could pass a
 // pixel, so such a number is refused rather than drawn wrong.
 std::vector<double> Coordinates(const FieldReader& field, std::size_t count) {
     const std::vector<double> n = field.Numbers(count);
     for (std::size_t i = 0; i < count; ++i)
-        if (!(std::fabs(n[i]) <= kCoordinateLimit))
-            field.Item(i).Fail(field.Item(i).Value().dump() + " is outside -" +
-                               std::to_string(std::int64_t(kCoordinateLimit)) + " to " +
-                               std::to_string(std::int64_t(kCoordinateLimit)) + " world units");
+        if (!(std::fabs(n[i]) <= kCoordinateLimit)) field.Item(i).Fail(OutsideLimit(field.Item(i).Value().dump()));
     return n;
 }
 
@@ -44,8 +55,9 @@ WorldPoint PointOf(const FieldReader& field) {
 }
 
 Zone ReadZone(const FieldReader& r, std::size_t& vertices) {
-    r.RequireObject({"rule", "rect", "circle", "polygon", "name", "comment"});
+    r.RequireObject(kZoneFields);
     Zone zone;
+    if (r.Has("comment")) zone.comment = r.Field("comment").Value().dump();
     if (!r.Has("rule")) r.Fail("rule", "missing");
     zone.rule = ReadRule(r.Field("rule"));
     if (r.Has("name")) zone.name = r.Field("name").String();
@@ -122,7 +134,10 @@ bool Zone::FoldingChangesShape(int axis) const {
         high = std::max(high, along(p));
     }
     if (!(low < 0.0 && high > 0.0)) return false;
-    if (shape == Shape::Rect) return low != -high;
+    // Beyond the field nothing is marked: a rect past both of its edges is
+    // its own mirror image where it matters.
+    const double edge = axis == 0 ? kMaskWidth : kMaskHeight;
+    if (shape == Shape::Rect) return std::max(low, -edge) != -std::min(high, edge);
     // A polygon is its own mirror image when its vertices are.
     const auto mirrored = [axis](WorldPoint p) {
         (axis == 0 ? p.x : p.y) = -(axis == 0 ? p.x : p.y);
@@ -135,6 +150,10 @@ bool Zone::FoldingChangesShape(int axis) const {
     std::sort(mirror.begin(), mirror.end(), before);
     return !std::equal(own.begin(), own.end(), mirror.begin(),
                        [](const WorldPoint& a, const WorldPoint& b) { return a.x == b.x && a.y == b.y; });
+}
+
+std::string ZonesFileUnreadable(const std::string& name, const std::string& reason) {
+    return "cannot read zones file " + name + ": " + reason;
 }
 
 ZoneFile ParseZones(const std::string& text, const std::string& name) {
@@ -151,6 +170,7 @@ ZoneFile ParseZones(const std::string& text, const std::string& name) {
     ZoneFile zones;
     zones.width = kMaskWidth;
     zones.height = kMaskHeight;
+    if (r.Has("comment")) zones.comment = r.Field("comment").Value().dump();
     if (r.Has("size")) {
         const FieldReader size = r.Field("size");
         size.Numbers(2);
@@ -169,38 +189,93 @@ ZoneFile ParseZones(const std::string& text, const std::string& name) {
     if (r.Has("zones")) {
         const FieldReader list = r.Field("zones");
         const std::size_t count = list.ArrayOf("zones");
-        if (count > kMaxZones)
-            list.Fail(std::to_string(count) + " zones are more than the limit of " + std::to_string(kMaxZones));
+        if (count > kMaxZones) list.Fail(TooManyZones(count));
         std::size_t vertices = 0;
         for (std::size_t i = 0; i < count; ++i) zones.zones.push_back(ReadZone(list.Item(i), vertices));
     }
     return zones;
 }
 
+std::string ZoneText(const Zone& zone) {
+    using Ordered = nlohmann::ordered_json;
+    Ordered out;
+    if (!zone.comment.empty()) out["comment"] = Ordered::parse(zone.comment);
+    if (!zone.name.empty()) out["name"] = zone.name;
+    out["rule"] = RuleName(zone.rule);
+    switch (zone.shape) {
+    case Zone::Shape::Rect:
+        out["rect"] = {zone.points[0].x, zone.points[0].y, zone.points[1].x, zone.points[1].y};
+        break;
+    case Zone::Shape::Circle: out["circle"] = {zone.points[0].x, zone.points[0].y, zone.radius}; break;
+    case Zone::Shape::Polygon:
+        out["polygon"] = Ordered::array();
+        for (const WorldPoint& p : zone.points) out["polygon"].push_back({p.x, p.y});
+        break;
+    }
+    return out.dump();
+}
+
 std::string ZonesText(const ZoneFile& zones) {
     using Ordered = nlohmann::ordered_json;
     // One zone a line: a file of many zones stays easy to read and to compare.
-    std::string text = "{\n  \"size\": " + Ordered{zones.width, zones.height}.dump() + ",\n  \"background\": " +
-                       Ordered{zones.background[0], zones.background[1], zones.background[2]}.dump() +
-                       ",\n  \"zones\": [";
-    for (std::size_t i = 0; i < zones.zones.size(); ++i) {
-        const Zone& zone = zones.zones[i];
-        Ordered out;
-        if (!zone.name.empty()) out["name"] = zone.name;
-        out["rule"] = RuleName(zone.rule);
+    std::string text = "{\n";
+    if (!zones.comment.empty()) text += "  \"comment\": " + Ordered::parse(zones.comment).dump() + ",\n";
+    text += "  \"size\": " + Ordered{zones.width, zones.height}.dump() +
+            ",\n  \"background\": " + Ordered{zones.background[0], zones.background[1], zones.background[2]}.dump() +
+            ",\n  \"zones\": [";
+    for (std::size_t i = 0; i < zones.zones.size(); ++i)
+        text += (i == 0 ? "\n    " : ",\n    ") + ZoneText(zones.zones[i]);
+    return text + (zones.zones.empty() ? "]\n}\n" : "\n  ]\n}\n");
+}
+
+Zone ParseZone(const std::string& text, std::size_t index, const std::string& name, std::size_t verticesElsewhere) {
+    const fields::Json root =
+        fields::Parse(text, name, kDepth, {{"", std::vector<std::string>(kZoneFields.begin(), kZoneFields.end())}});
+    std::size_t vertices = verticesElsewhere;
+    return ReadZone(FieldReader(name, root, "zones[" + std::to_string(index) + "]"), vertices);
+}
+
+std::string TooManyZones(std::size_t count) {
+    return std::to_string(count) + " zones are more than the limit of " + std::to_string(kMaxZones);
+}
+
+void SetPolygonPoint(Zone& zone, std::size_t k, WorldPoint at, std::size_t index, const std::string& name) {
+    if (zone.shape != Zone::Shape::Polygon || k >= zone.points.size()) return;
+    const std::string where = name + ": zones[" + std::to_string(index) + "].polygon[" + std::to_string(k) + "][";
+    if (!(std::fabs(at.x) <= kCoordinateLimit)) throw InputError(where + "0]: " + OutsideLimit(Shown(at.x)));
+    if (!(std::fabs(at.y) <= kCoordinateLimit)) throw InputError(where + "1]: " + OutsideLimit(Shown(at.y)));
+    zone.points[k] = at;
+}
+
+std::size_t VerticesOf(const ZoneFile& zones) noexcept {
+    std::size_t count = 0;
+    for (const Zone& zone : zones.zones)
+        if (zone.shape == Zone::Shape::Polygon) count += zone.points.size();
+    return count;
+}
+
+void MoveZone(Zone& zone, double dx, double dy, std::size_t index, const std::string& name) {
+    const std::string at = name + ": zones[" + std::to_string(index) + "].";
+    const auto fault = [&](std::size_t point, int axis, double value) {
+        std::string where;
         switch (zone.shape) {
-        case Zone::Shape::Rect:
-            out["rect"] = {zone.points[0].x, zone.points[0].y, zone.points[1].x, zone.points[1].y};
-            break;
-        case Zone::Shape::Circle: out["circle"] = {zone.points[0].x, zone.points[0].y, zone.radius}; break;
+        case Zone::Shape::Rect: where = "rect[" + std::to_string(2 * point + std::size_t(axis)) + "]"; break;
+        case Zone::Shape::Circle: where = "circle[" + std::to_string(axis) + "]"; break;
         case Zone::Shape::Polygon:
-            out["polygon"] = Ordered::array();
-            for (const WorldPoint& p : zone.points) out["polygon"].push_back({p.x, p.y});
+            where = "polygon[" + std::to_string(point) + "][" + std::to_string(axis) + "]";
             break;
         }
-        text += (i == 0 ? "\n    " : ",\n    ") + out.dump();
+        throw InputError(at + where + ": " + OutsideLimit(Shown(value)));
+    };
+    for (std::size_t i = 0; i < zone.points.size(); ++i) {
+        const double x = zone.points[i].x + dx, y = zone.points[i].y + dy;
+        if (!(std::fabs(x) <= kCoordinateLimit)) fault(i, 0, x);
+        if (!(std::fabs(y) <= kCoordinateLimit)) fault(i, 1, y);
     }
-    return text + (zones.zones.empty() ? "]\n}\n" : "\n  ]\n}\n");
+    for (WorldPoint& p : zone.points) {
+        p.x += dx;
+        p.y += dy;
+    }
 }
 
 }  // namespace fendrake::zones

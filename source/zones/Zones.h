@@ -33,7 +33,8 @@ struct WorldPoint {
 
 struct Zone {
     enum class Shape { Rect, Circle, Polygon };
-    std::string name;  // empty when the file gives none
+    std::string name;     // empty when the file gives none
+    std::string comment;  // the zone's "comment" as JSON text, kept for the file written back; empty when none
     Rule rule = Rule::Both;
     Shape shape = Shape::Rect;
     std::vector<WorldPoint> points;  // rect: lowest and highest corner; circle: centre; polygon: vertices
@@ -66,7 +67,11 @@ struct ZoneFile {
     int height = 0;
     int background[3] = {kDefaultBackground[0], kDefaultBackground[1], kDefaultBackground[2]};  // red, green, blue
     std::vector<Zone> zones;
+    std::string comment;  // the file's own "comment" as JSON text; empty when none
 };
+
+// The message of a zones file that cannot be read, for the reason given.
+std::string ZonesFileUnreadable(const std::string& name, const std::string& reason);
 
 // Reads and checks the text of a zones file; `name` stands for the file in
 // messages. Throws InputError with one line naming the file and the field at
@@ -76,8 +81,26 @@ struct ZoneFile {
 ZoneFile ParseZones(const std::string& text, const std::string& name);
 
 // The zones file's text for these zones: what ParseZones reads back to the
-// same zones and values, one zone a line.
+// same zones, values and comments, one zone a line.
 std::string ZonesText(const ZoneFile& zones);
+
+// One zone object's text as it would stand at zones[index] of a file whose
+// other polygons hold `verticesElsewhere` points: read by the very rules of
+// ParseZones, and refused with the message that ParseZones would give there.
+Zone ParseZone(const std::string& text, std::size_t index, const std::string& name, std::size_t verticesElsewhere);
+// One zone object's text, as ZonesText writes it.
+std::string ZoneText(const Zone& zone);
+// The points of all polygons together, as the limit counts them.
+std::size_t VerticesOf(const ZoneFile& zones) noexcept;
+
+// Moves the zone at zones[index] by (dx, dy) world units, or throws
+// InputError with the reader's message for the first coordinate that would
+// pass the limit, the zone unchanged. Costs one pass over its points.
+void MoveZone(Zone& zone, double dx, double dy, std::size_t index, const std::string& name);
+// Sets point k of the polygon at zones[index], or throws InputError as MoveZone does.
+void SetPolygonPoint(Zone& zone, std::size_t k, WorldPoint at, std::size_t index, const std::string& name);
+// Why `count` zones are refused, after the file's name and "zones: ".
+std::string TooManyZones(std::size_t count);
 
 // Pixels 0xFFRRGGBB, row 0 at the top.
 struct MaskPicture {

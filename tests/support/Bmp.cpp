@@ -3,6 +3,7 @@
 #include "BmpFile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -48,6 +49,21 @@ void WriteBmpClaimingSize(const std::filesystem::path& path, std::int32_t width,
     const std::uint64_t rowBytes = width > 0 ? bmp::RowBytes(width, options.bitsPerPixel) : 0;
     bytes.resize(bytes.size() + std::size_t(std::min<std::uint64_t>(rowBytes, 1u << 16)), 0x7F);
     WriteBytes(path, bytes.data(), bytes.size());
+}
+
+BmpPicture AntiAliasedDisc(int width, int height, double radius) {
+    constexpr std::uint32_t kField = 0xFF002800;
+    BmpPicture picture{width, height, std::vector<std::uint32_t>(std::size_t(width) * std::size_t(height), kField)};
+    const double cx = width / 2.0, cy = height / 2.0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const double cover = std::clamp(radius + 0.5 - std::hypot(x + 0.5 - cx, y + 0.5 - cy), 0.0, 1.0);
+            if (cover == 0.0) continue;
+            const auto blue = std::uint32_t(std::lround(255.0 * cover));
+            const auto green = std::uint32_t(std::lround(40.0 * (1.0 - cover)));
+            picture.pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] = 0xFF000000u | green << 8 | blue;
+        }
+    return picture;
 }
 
 }  // namespace fendrake::test

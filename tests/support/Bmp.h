@@ -32,4 +32,9 @@ void WriteTruncatedBmp(const std::filesystem::path& path, const BmpPicture& pict
 void WriteBmpClaimingSize(const std::filesystem::path& path, std::int32_t width, std::int32_t height,
                           const BmpOptions& options = {});
 
+// A disc of blue 255 on the field's green (0, 40, 0), centred in the picture,
+// as a painting program paints it: anti-aliased, its edge pixels blended by
+// how much of them it covers, so that only its inside is at 255.
+BmpPicture AntiAliasedDisc(int width, int height, double radius);
+
 }  // namespace fendrake::test

@@ -1,5 +1,7 @@
 #include "Encoders.h"
 
+#include "BmpFile.h"
+
 #include <gif_lib.h>
 #include <png.h>
 
@@ -234,8 +236,11 @@ Bytes EncodeJpeg(const BmpPicture& picture, const JpegOptions& options) {
     return out;
 }
 
-Bytes EncodeRleBmp(int width, int height, int bitsPerPixel, const std::vector<std::uint32_t>& palette,
-                   const Bytes& data) {
+namespace {
+
+// A BMP with a palette: compression 0 (none), 1 (RLE8) or 2 (RLE4).
+Bytes PaletteBmp(int width, int height, int bitsPerPixel, std::uint32_t compression,
+                 const std::vector<std::uint32_t>& palette, const Bytes& data) {
     const std::uint32_t paletteBytes = std::uint32_t(palette.size()) * 4;
     const std::uint32_t offset = 14 + 40 + paletteBytes;
     Bytes out;
@@ -257,7 +262,7 @@ Bytes EncodeRleBmp(int width, int height, int bitsPerPixel, const std::vector<st
     put32(std::uint32_t(height));
     put16(1);
     put16(std::uint32_t(bitsPerPixel));
-    put32(bitsPerPixel == 8 ? 1 : 2);  // RLE8 or RLE4
+    put32(compression);
     put32(std::uint32_t(data.size()));
     put32(2835);
     put32(2835);
@@ -271,6 +276,47 @@ Bytes EncodeRleBmp(int width, int height, int bitsPerPixel, const std::vector<st
     }
     out.insert(out.end(), data.begin(), data.end());
     return out;
+}
+
+}  // namespace
+
+Bytes EncodeRleBmp(int width, int height, int bitsPerPixel, const std::vector<std::uint32_t>& palette,
+                   const Bytes& data) {
+    return PaletteBmp(width, height, bitsPerPixel, bitsPerPixel == 8 ? 1 : 2, palette, data);
+}
+
+Bytes EncodeIndexedBmp(const BmpPicture& picture, int bitsPerPixel, bool runLength) {
+    const std::map<std::uint32_t, int> colours = Palette(picture);
+    if (colours.size() > (std::size_t{1} << bitsPerPixel))
+        throw std::invalid_argument("more colours than " + std::to_string(bitsPerPixel) + " bits index");
+    std::vector<std::uint32_t> palette(colours.size());
+    for (const auto& [rgb, index] : colours) palette[std::size_t(index)] = rgb;
+    const auto indexAt = [&](int x, int y) {
+        return colours.at(picture.pixels[std::size_t(y) * std::size_t(picture.width) + std::size_t(x)] & 0xFFFFFF);
+    };
+    Bytes data;
+    // Rows bottom first.
+    for (int y = picture.height - 1; y >= 0; --y) {
+        if (runLength) {
+            for (int x = 0; x < picture.width;) {
+                int end = x + 1;
+                while (end < picture.width && end - x < 255 && indexAt(end, y) == indexAt(x, y)) ++end;
+                data.push_back(std::uint8_t(end - x));
+                data.push_back(std::uint8_t(indexAt(x, y)));
+                x = end;
+            }
+            data.push_back(0);
+            data.push_back(y == 0 ? 1 : 0);  // end of the bitmap after the top row, else of the line
+            continue;
+        }
+        const std::size_t start = data.size();
+        data.resize(start + std::size_t(bmp::RowBytes(picture.width, bitsPerPixel)), 0);
+        for (int x = 0; x < picture.width; ++x) {
+            const int bit = x * bitsPerPixel;
+            data[start + std::size_t(bit / 8)] |= std::uint8_t(indexAt(x, y) << (8 - bitsPerPixel - bit % 8));
+        }
+    }
+    return PaletteBmp(picture.width, picture.height, bitsPerPixel, runLength ? 1 : 0, palette, data);
 }
 
 void WriteBytes(const std::filesystem::path& path, const Bytes& bytes) {

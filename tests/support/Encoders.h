@@ -47,6 +47,10 @@ Bytes EncodeJpeg(const BmpPicture& picture, const JpegOptions& options = {});
 Bytes EncodeRleBmp(int width, int height, int bitsPerPixel, const std::vector<std::uint32_t>& palette,
                    const Bytes& data);
 
+// A BMP of 1, 4 or 8 bits a pixel indexing a palette of the picture's colours
+// (alpha dropped), uncompressed or, at 8 bits, run-length encoded (RLE8).
+Bytes EncodeIndexedBmp(const BmpPicture& picture, int bitsPerPixel, bool runLength = false);
+
 void WriteBytes(const std::filesystem::path& path, const Bytes& bytes);
 
 }  // namespace fendrake::test

@@ -1,5 +1,6 @@
 #include "Check.h"
 
+#include "DecodeInMemory.h"
 #include "FileName.h"
 #include "FileRead.h"
 #include "GdiPlus.h"
@@ -13,38 +14,11 @@
 namespace fendrake::mask_tool {
 namespace {
 
-// How much of the head of a file is read for its header.
-constexpr std::size_t kHeaderBytes = std::size_t{1} << 20;
-
-std::string StatusText(Gdiplus::Status status) {
-    switch (status) {
-    case Gdiplus::Ok: return "it gave an empty picture";
-    case Gdiplus::UnknownImageFormat: return "not a format, or a variant of one, that it decodes";
-    case Gdiplus::OutOfMemory: return "too large for it, or out of memory";
-    case Gdiplus::FileNotFound: return "file not found";
-    case Gdiplus::AccessDenied: return "access denied";
-    case Gdiplus::InvalidParameter: return "it refused the file";
-    default: return "it failed with status " + std::to_string(int(status));
-    }
-}
-
 // Why this platform's facility would not decode the file, in its own words and
 // in the header's.
 std::string UndecodedReason(const std::filesystem::path& file, const PictureHeader& header) {
-    std::string reason = "this platform's image facility (the plug-in's decoder) cannot decode it: ";
-    {
-        Gdiplus::Bitmap probe(image::WideFileName(file).c_str());
-        reason += StatusText(probe.GetLastStatus());
-    }
-    if (header.format.empty()) {
-        reason += "; the file is not a BMP, PNG, GIF or JPEG picture";
-    } else {
-        reason += "; the header says " + header.format;
-        if (header.bitsPerPixel > 0) reason += ", " + std::to_string(header.bitsPerPixel) + " bits a pixel";
-        if (!header.encoding.empty()) reason += ", " + header.encoding;
-        if (!header.fault.empty()) reason += "; " + header.fault;
-    }
-    return reason;
+    Gdiplus::Bitmap probe(image::WideFileName(file).c_str());
+    return zones::UndecodedReason(image::StatusText(probe.GetLastStatus()), header);
 }
 
 }  // namespace
@@ -54,7 +28,7 @@ zones::CheckReport CheckMask(const std::filesystem::path& file) {
     report.file = fendrake::text::Utf8Of(file);
     program::FileContent head;
     try {
-        head = program::ReadRegularFile(file, kHeaderBytes, program::ReadMode::Head);
+        head = program::ReadRegularFile(file, zones::kCheckHeaderBytes, program::ReadMode::Head);
     } catch (const program::FileReadError& e) {
         report.reason = e.what();
         return report;
@@ -75,19 +49,10 @@ zones::CheckReport CheckMask(const std::filesystem::path& file) {
     }
     report.width = raster.PictureWidth();
     report.height = raster.PictureHeight();
-    report.across = zones::StretchOf(kMaskWidth, report.width);
-    report.down = zones::StretchOf(kMaskHeight, report.height);
-    const bool read = raster.ReadRows([&](const PixelRows& rows) {
-        report.survey = zones::SurveyRaster(rows, report.across.factor, report.down.factor);
-    });
+    const bool read = raster.ReadRows([&](const PixelRows& rows) { zones::SurveyInto(report, rows); });
     if (!read) {
         report.decodable = false;
         report.reason = "the working raster could not be read back";
-    } else if (report.survey.overBudget) {
-        report.reason = "more than " + std::to_string(zones::kMaxSurveyRuns) +
-                        " separate runs of marked pixels (noise or dithering): check stops rather than pass its "
-                        "256 MiB budget; the plug-in would load the mask, but a mask like this is almost surely a "
-                        "mistake";
     }
     return report;
 }

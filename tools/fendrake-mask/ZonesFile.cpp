@@ -12,7 +12,7 @@ zones::ZoneFile ReadZones(const std::filesystem::path& file) {
     try {
         content = program::ReadRegularFile(file, zones::kZonesFileBytes, program::ReadMode::Whole).bytes;
     } catch (const program::FileReadError& e) {
-        throw InputError("cannot read zones file " + name + ": " + e.what());
+        throw InputError(zones::ZonesFileUnreadable(name, e.what()));
     }
     return zones::ParseZones(content, name);
 }

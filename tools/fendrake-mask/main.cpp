@@ -1,12 +1,14 @@
-// fendrake-mask: builds, checks and previews a mask exactly as the plug-in
-// reads it. Each subcommand is a few calls into the tool's library.
+// fendrake-mask: builds, checks, previews and traces a mask exactly as the
+// plug-in reads it. Each subcommand is a few calls into the tool's library.
 
 #include "BmpFile.h"
+#include "BuildRules.h"
 #include "Check.h"
 #include "Entry.h"
 #include "Outputs.h"
 #include "Preview.h"
 #include "Shown.h"
+#include "TraceFile.h"
 #include "Utf8.h"
 #include "ZonesFile.h"
 
@@ -25,6 +27,7 @@ using fendrake::text::Shown;
 using namespace fendrake::zones;
 
 constexpr int kExitError = 2;
+constexpr int kExitRefused = 1;
 
 constexpr const char* kBuildHelp = R"(Writes an uncompressed 24-bit BMP mask from zones given in world units.
 
@@ -78,10 +81,13 @@ row |Y|); every zone applies mirrored in all four quarters.
   zones                       the largest, at most 1000: {rule, area, bbox}; rule "own-half" (blue 255),
                               "other-half" (red 255) or "both"; area in square world units; bbox
                               [x0, y0, x1, y1] from the first world unit to past the last
+  effect                      when one rule alone marks more than half of the field, what the mask asks of
+                              each team ("each team must stay in its own half"), else null
   problems                    each {kind, count, example, advice}; example is [X, Y] of one instance:
     "white"         count: square world units with red, green and blue all 255 (a new canvas's
                     white: it marks both rules)
-    "mostly-marked" count: square world units marked, when more than half of the field is
+    "mostly-marked" count: square world units marked, when more than half of the field is and no one
+                    rule alone marks more than half (that is the effect above)
     "near-miss"     count: square world units with blue or red at 240 to 254 within 2 picture pixels
                     of a 255 of the same channel (an anti-aliased edge: looks marked, is not)
     "speck"         count: zones of at most 4 picture pixels (dithering or a stray click)
@@ -103,10 +109,38 @@ world unit under it is in one. Under the field, a caption names the maps the mas
 (UtopiaStadium_P and UtopiaStadium_Dusk_P for a mask named UtopiaStadium_P.bmp, else the mask's
 file name), explains each colour and has a scale bar of 1000 world units (125 pixels).)";
 
-// "zones[2]", with the zone's name when it has one.
-std::string ZoneLabel(const Zone& zone, std::size_t index) {
-    return "zones[" + std::to_string(index) + "]" + (zone.name.empty() ? "" : " \"" + zone.name + "\"");
-}
+constexpr const char* kTraceHelp =
+    R"(Writes a zones file that `build` turns back into the mask's marked pixels, every one of them and
+no other: `build` of ZONES.json marks exactly the pixels whose blue byte is 255 as own-half and those
+whose red byte is 255 as other-half (both where both are). The mask is decoded by this platform's
+image facility exactly as the plug-in decodes it.
+
+The zones file written:
+  "size"        the picture's size; a picture wider than 4096 or taller than 5120 pixels is first
+                stretched onto the 4096 by 5120 raster as the plug-in stretches it, and the raster
+                is traced instead
+  "background"  the most common colour of the pixels that mark nothing, so the rebuilt mask looks
+                like the picture ([0, 40, 0] when every pixel marks something)
+  "zones"       the own-half zones (blue 255), then the other-half zones (red 255): one polygon for
+                each connected area of pixels of that rule, pixels touching only at a corner
+                connected (as check counts zones), in the order of their top-left pixels
+Every polygon point lies on pixel edges, X = column * 4096 / W and Y = row * 5120 / H, written with
+the digits that value needs to read back the same; there is a point at each corner of the outline
+and nowhere else. Each further outline of an area (a hole, or a part met only at a corner) is joined
+to the first outline's top-left point by a bridge of zero width along pixel edges, across then down,
+walked there and back. Under build's even-odd rule a bridge walked twice adds nothing, and no pixel
+centre lies on a pixel edge, so no pixel changes. An island inside a hole is an area, and a zone,
+of its own.
+
+Limits: a zones file holds at most 1000 zones and 100000 polygon points in all, in at most 4 MiB of
+text. A mask that needs more is refused, naming the zones and points it would need and what causes
+them (specks of a few pixels, holes, the corners of jagged edges), and nothing is written.
+
+ZONES.json is written to a temporary file beside it and put in its place only when it is whole; it
+may not be the mask, a folder, a device, a symbolic link or a file with other hard links.
+
+Exit status: 0 written; 1 refused, the mask needs more than a zones file may hold; 2 the mask cannot
+be read or decoded (check's reason is given), or ZONES.json cannot be written.)";
 
 int Build(const std::string& zonesFile, const std::string& output, bool allowShared) {
     Outputs outputs;
@@ -115,14 +149,7 @@ int Build(const std::string& zonesFile, const std::string& output, bool allowSha
     const std::size_t maskFile = outputs.Add(fendrake::text::PathFromUtf8(output), "-o");
     const ZoneFile zones = ReadZones(fendrake::text::PathFromUtf8(zonesFile));
     const MaskPicture mask = BuildMask(zones);
-    // A zone is drawn to mark something: one that marks no pixel is a mistake
-    // that check could only report later as a missing zone.
-    for (std::size_t i = 0; i < zones.zones.size(); ++i)
-        if (!mask.zoneMarks[i])
-            throw fendrake::InputError(zonesFile + ": " + ZoneLabel(zones.zones[i], i) + ": marks no pixel of the " +
-                                       std::to_string(mask.width) + " by " + std::to_string(mask.height) +
-                                       " mask: it lies beyond the field or between pixel centres; make it larger "
-                                       "or remove it");
+    RequireEveryZoneMarks(zones, mask, zonesFile);
     const std::vector<std::uint8_t> bmp = fendrake::bmp::Encode(mask.width, mask.height, mask.pixels.data());
     outputs.Write(maskFile, bmp.data(), bmp.size());
     outputs.Commit();
@@ -132,16 +159,10 @@ int Build(const std::string& zonesFile, const std::string& output, bool allowSha
     for (std::size_t i = 0; i < zones.zones.size(); ++i) {
         const Zone& zone = zones.zones[i];
         std::cout << "  " << Shown(ZoneLabel(zone, i)) << ": " << RuleName(zone.rule);
-        const bool acrossX = zone.FoldingChangesShape(0), acrossY = zone.FoldingChangesShape(1);
-        if (acrossX || acrossY)
-            std::cout << "; WARNING: lies across "
-                      << (acrossX && acrossY ? "X = 0 and Y = 0"
-                          : acrossX          ? "X = 0"
-                                             : "Y = 0")
-                      << " and is not its own mirror image there, so folding changes its outline (a diagonal "
-                         "strip becomes an X): draw it within one quarter, or symmetric about the axis";
-        else if (zone.ReachesNegative())
-            std::cout << "; drawn partly at X < 0 or Y < 0, folded onto |X|, |Y|";
+        if (const std::string warning = FoldWarning(zone); !warning.empty())
+            std::cout << "; WARNING: " << warning;
+        else if (const std::string note = FoldNote(zone); !note.empty())
+            std::cout << "; " << note;
         std::cout << "\n";
     }
     std::cout << "every quarter shares the mask: each zone applies at (X, Y), (-X, Y), (X, -Y) and (-X, -Y)\n";
@@ -177,10 +198,29 @@ int Preview(const std::string& mask, const std::string& output, bool allowShared
     return 0;
 }
 
+int Trace(const std::string& mask, const std::string& output, bool allowShared) {
+    Outputs outputs;
+    if (allowShared) outputs.AllowSharedFolders();
+    outputs.Input(fendrake::text::PathFromUtf8(mask));
+    const std::size_t zonesFile = outputs.Add(fendrake::text::PathFromUtf8(output), "-o");
+    const TracedMask traced = TraceMaskFile(fendrake::text::PathFromUtf8(mask));
+    if (traced.Refused()) {
+        std::cerr << "fendrake-mask: " << Shown(mask) << ": " << traced.refusal << "; nothing written\n";
+        return kExitRefused;
+    }
+    outputs.Write(zonesFile, traced.text.data(), traced.text.size());
+    outputs.Commit();
+    std::cout << "wrote " << Shown(output) << ": " << traced.ownHalfZones << " own-half and " << traced.otherHalfZones
+              << " other-half " << (traced.Zones() == 1 ? "zone" : "zones") << ", " << traced.points
+              << " polygon points, at " << traced.width << " by " << traced.height
+              << (traced.stretched ? " (the working raster the plug-in stretches the picture onto)" : "") << "\n";
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    CLI::App app{"Builds, checks and previews a Fendrake mask exactly as the plug-in reads it."};
+    CLI::App app{"Builds, checks, previews and traces a Fendrake mask exactly as the plug-in reads it."};
     app.name("fendrake-mask");
     app.require_subcommand(1);
     // Paths may start with a slash; none of them is an option.
@@ -208,10 +248,17 @@ int main(int argc, char** argv) {
     preview->add_option("-o,--output", output, "Picture to write")->type_name("FIELD.png")->required();
     preview->add_flag("--allow-shared-folder", allowShared, kAllowSharedHelp);
 
+    CLI::App* trace = app.add_subcommand("trace", "Write the zones that build turns back into a mask, pixel for pixel");
+    trace->footer(kTraceHelp);
+    trace->add_option("mask", mask, "Mask picture")->type_name("MASK")->required();
+    trace->add_option("-o,--output", output, "Zones file to write")->type_name("ZONES.json")->required();
+    trace->add_flag("--allow-shared-folder", allowShared, kAllowSharedHelp);
+
     return fendrake::program::RunCommandLine(
         app, argc, argv, {"fendrake-mask: ", kExitError, [](const std::string& text) { return Shown(text); }}, [&] {
             if (build->parsed()) return Build(zonesFile, output, allowShared);
             if (check->parsed()) return Check(mask, json);
+            if (trace->parsed()) return Trace(mask, output, allowShared);
             return Preview(mask, output, allowShared);
         });
 }

@@ -1,0 +1,151 @@
+// Files and storage. A zones file opened, or text given by a script, meets
+// build's reader and limits in the module first; the work is kept in the
+// browser's storage after each change, never over another page's newer work
+// and never over stored work that could not be read, which stays under a key
+// of its own until the player saves or discards it.
+
+const WORK_KEY = 'fendrake-editor-work';
+const ASIDE_KEY = 'fendrake-editor-unreadable';
+let lastStored = null;   // what this page last stored or found stored
+let storeTimer = 0;
+let otherPage = null;    // another page's stored work, met before this page stored its own
+let storeFailure = '';
+
+let messageTimer = 0;
+function message(text, kind = 'error', actions = []) {
+  const question = kind === 'ask';
+  const bar = $(question ? 'ask' : 'message');
+  // News fades by itself; a refusal or a question stays until it is answered or closed.
+  clearTimeout(messageTimer);
+  if (kind === 'info') messageTimer = setTimeout(() => { if (bar.className === 'info') bar.hidden = true; }, 6000);
+  $(question ? 'ask-text' : 'message-text').textContent = text;
+  bar.className = kind;
+  bar.hidden = !text;
+  $(question ? 'ask-actions' : 'message-actions').replaceChildren(...actions.map(([label, act]) => {
+    const b = document.createElement('button');
+    b.textContent = label;
+    b.onclick = () => { message('', kind); act(); };
+    return b;
+  }));
+}
+
+function record() { return JSON.stringify({ name: documentInfo().name, text: module.text() }); }
+function storeSoon() { clearTimeout(storeTimer); storeTimer = setTimeout(storeNow, 200); }
+function storeNow() {
+  clearTimeout(storeTimer);
+  if (otherPage) return;
+  const value = record();
+  if (value === lastStored && !storeFailure) return;
+  try {
+    localStorage.setItem(WORK_KEY, value);
+    lastStored = value;
+    if (storeFailure) { storeFailure = ''; message('Your work is kept in this browser again.', 'info'); }
+  } catch (e) {
+    storeFailure = e && e.name === 'QuotaExceededError' ? "the browser's storage is full" : `the browser refused (${e && e.message})`;
+    message(`Your work could not be kept in this browser: ${storeFailure}. It stays in this page; save the zones file to keep it.`);
+  }
+}
+
+// Another page changed the stored work: nothing is stored until the player says which to keep.
+function otherPageStored(event) {
+  if (event.key !== WORK_KEY || event.newValue === lastStored || event.newValue === null) return;
+  otherPage = event.newValue;
+  message('Another page changed the work kept in this browser. Which work should be kept?', 'ask', [
+    ["Keep this page's work", () => { otherPage = null; lastStored = null; storeNow(); }],
+    ["Take the other page's work", () => {
+      const theirs = readRecord(otherPage);
+      otherPage = null;
+      const error = theirs ? apply({ kind: 'open', text: theirs.text, name: theirs.name }) : 'it is not a zones file';
+      if (error) message(`The other page's work could not be opened: ${error}`);
+      storeNow();
+    }],
+  ]);
+}
+
+function readRecord(raw) {
+  try {
+    const parsed = JSON.parse(raw);
+    if (parsed && typeof parsed.text === 'string' && typeof parsed.name === 'string') return parsed;
+  } catch (e) { /* older pages stored the zones file itself */ }
+  return { text: raw, name: facts.zonesFileName };
+}
+
+// Opens the stored work, or sets it aside when it cannot be read.
+function restore() {
+  let raw = null;
+  try { raw = localStorage.getItem(WORK_KEY); } catch (e) { storeFailure = 'storage is off'; }
+  if (raw !== null) {
+    const stored = readRecord(raw);
+    const opened = module.open(stored.text, stored.name);
+    if (opened.error === undefined) lastStored = raw;
+    else setAside(raw, opened.error);
+  }
+  showAside();
+  // What was found is not stored again until it changes.
+  if (lastStored === null && !otherPage) lastStored = record();
+}
+function asideKeys() {
+  const keys = [];
+  try { for (let i = 0; i < localStorage.length; ++i) if (localStorage.key(i).startsWith(ASIDE_KEY)) keys.push(localStorage.key(i)); } catch (e) { /* none */ }
+  return keys.sort();
+}
+function setAside(raw, why) {
+  const keys = asideKeys();
+  if (keys.some((k) => localStorage.getItem(k) === raw)) return;
+  try {
+    localStorage.setItem(keys.length ? `${ASIDE_KEY}-${Date.now()}` : ASIDE_KEY, raw);
+    localStorage.setItem(`${ASIDE_KEY}-why`, why);
+  } catch (e) {
+    // It cannot be copied: it stays where it is, and this page stores nothing over it.
+    otherPage = raw;
+    message(`The work kept in this browser cannot be read (${why}), and there is no room to set it aside: this page stores nothing until you save it.`, 'ask',
+      [['Save it as a file', () => download('unreadable-work.json', raw, 'application/json')]]);
+  }
+}
+function showAside() {
+  const keys = asideKeys().filter((k) => !k.endsWith('-why'));
+  const box = $('stored-aside');
+  box.hidden = !keys.length;
+  if (!keys.length) return;
+  let why = '';
+  try { why = localStorage.getItem(`${ASIDE_KEY}-why`) || ''; } catch (e) { /* none */ }
+  $('stored-aside-text').textContent = `Work kept in this browser earlier could not be read${why ? ` (${why})` : ''}. It is stored apart and nothing is written over it.`;
+  $('aside-save').onclick = () => keys.forEach((k, i) => download(`unreadable-work${i ? '-' + i : ''}.json`, localStorage.getItem(k), 'application/json'));
+  $('aside-discard').onclick = () => { keys.concat(`${ASIDE_KEY}-why`).forEach((k) => localStorage.removeItem(k)); showAside(); };
+}
+
+function download(name, bytes, type) {
+  const url = URL.createObjectURL(new Blob([bytes], { type }));
+  const a = document.createElement('a');
+  a.href = url;
+  a.download = name;
+  document.body.append(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 1000);
+}
+function saveZones() { download(documentInfo().name, module.text(), 'application/json'); }
+function saveBmp() {
+  const built = module.buildDocument();
+  if (built.error !== undefined) { message(`No mask written: ${built.error}`); return; }
+  download(facts.maskFileName, built.bmp, 'image/bmp');
+}
+
+// Opens a zones file's bytes or text; the module reads it as build does.
+function openZones(content, name) {
+  const error = apply({ kind: 'open', text: content, name });
+  if (error) {
+    message(`${name} was not opened, and your work is as it was: ${error}`);
+    return error;
+  }
+  selection.index = -1;
+  const count = documentInfo().count;
+  message(`Opened ${name}: ${count} zone${count === 1 ? '' : 's'}.`, 'info');
+  showPanels();
+  return null;
+}
+async function openFile(file) {
+  const tooLarge = module.sizeFault(file.size, file.name);
+  if (tooLarge) { message(`${file.name} was not opened, and your work is as it was: ${tooLarge}`); return; }
+  openZones(new Uint8Array(await file.arrayBuffer()), file.name);
+}

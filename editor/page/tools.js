@@ -1,0 +1,78 @@
+// One object per shape kind: how a drag draws it, how it is outlined, its
+// handles and what dragging one of them changes, and the boxes of the side
+// panel. A new shape is one more object here and one more branch of the
+// module's reader. Coordinates are the module's: rect [x0, y0, x1, y1],
+// circle [cx, cy, r], polygon [x0, y0, x1, y1, ...].
+
+const shapes = {
+  rect: {
+    fromDrag(a, b) {
+      if (a.x === b.x || a.y === b.y) return null;
+      return [Math.min(a.x, b.x), Math.min(a.y, b.y), Math.max(a.x, b.x), Math.max(a.y, b.y)];
+    },
+    trace(c, k, at) {
+      const p = at(k[0], k[1]), q = at(k[2], k[3]);
+      c.rect(p.x, p.y, q.x - p.x, q.y - p.y);
+    },
+    handles(k) { return [[k[0], k[1]], [k[2], k[1]], [k[2], k[3]], [k[0], k[3]]]; },
+    dragHandle(index, zone, h, p) {
+      const opposite = this.handles(zone.coords)[(h + 2) % 4];
+      const coords = this.fromDrag(p, { x: opposite[0], y: opposite[1] });
+      return coords && { kind: 'shape', index, shape: 'rect', coords };
+    },
+    boxes: ['x0', 'y0', 'x1', 'y1'],
+    describe(k) { return 'rect ' + Array.from(k).join(', '); },
+  },
+  circle: {
+    fromDrag(a, b) {
+      const r = exact(Math.hypot(b.x - a.x, b.y - a.y));
+      return r > 0 ? [a.x, a.y, r] : null;
+    },
+    trace(c, k, at, unitsToPixels) {
+      const centre = at(k[0], k[1]);
+      c.moveTo(centre.x + k[2] * unitsToPixels, centre.y);
+      c.arc(centre.x, centre.y, k[2] * unitsToPixels, 0, 2 * Math.PI);
+    },
+    handles(k) { return [[k[0] + k[2], k[1]]]; },
+    dragHandle(index, zone, h, p) {
+      const k = zone.coords;
+      return { kind: 'shape', index, shape: 'circle', coords: [k[0], k[1], exact(Math.hypot(p.x - k[0], p.y - k[1]))] };
+    },
+    boxes: ['centre X', 'centre Y', 'radius'],
+    describe(k) { return 'circle ' + Array.from(k).join(', '); },
+  },
+  polygon: {
+    trace(c, k, at) {
+      for (let i = 0; i < k.length; i += 2) {
+        const p = at(k[i], k[i + 1]);
+        if (i) c.lineTo(p.x, p.y); else c.moveTo(p.x, p.y);
+      }
+      c.closePath();
+    },
+    handles(k) { const out = []; for (let i = 0; i < k.length; i += 2) out.push([k[i], k[i + 1]]); return out; },
+    dragHandle(index, zone, h, p) { return { kind: 'point', index, k: h, x: p.x, y: p.y }; },
+    boxes: null,  // corners in a text box, one "x, y" a line
+    describe(k) { return `polygon of ${k.length / 2} corners`; },
+    fromText(text) {
+      const coords = [];
+      for (const line of text.trim().split('\n')) {
+        const pair = line.split(',').map((v) => Number(v.trim()));
+        if (pair.length !== 2 || !pair.every(Number.isFinite)) return null;
+        coords.push(pair[0], pair[1]);
+      }
+      return coords;
+    },
+    toText(k) { return this.handles(k).map((p) => p.join(', ')).join('\n'); },
+  },
+};
+
+// A zone's text for an insert: the module reads it with the reader's rules.
+function zoneText(rule, shape, coords) {
+  const k = Array.from(coords);
+  const value = shape === 'polygon' ? shapes.polygon.handles(k) : k;
+  return JSON.stringify({ rule, [shape]: value });
+}
+
+// Positions the mouse gives are kept to 1/64 of a world unit: such numbers
+// add and subtract without rounding, so that undoing a move restores every bit.
+function exact(v) { return Math.round(v * 64) / 64; }

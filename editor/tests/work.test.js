@@ -1,0 +1,198 @@
+// Nothing the player makes is lost, and the page fits the window: refused
+// edits, undo with the side panel's boxes, stored work that cannot be read,
+// two pages on one storage, a full storage, comments and names of an opened
+// file, and the field and the panel at several window sizes. Each test opens
+// the page afresh in headless Chromium.
+
+'use strict';
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { spawnSync } = require('node:child_process');
+const { openEditor } = require('./browser');
+const { maskTool } = require('./support');
+
+const WORK_KEY = 'fendrake-editor-work';
+
+async function withEditor(options, body) {
+  const editor = await openEditor(options);
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'fendrake-work-'));
+  const cdp = await editor.page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: scratch });
+  try {
+    await body(editor, scratch);
+    assert.deepEqual(editor.errors, []);
+  } finally {
+    await editor.close();
+    fs.rmSync(scratch, { recursive: true, force: true });
+  }
+}
+const zonesOf = (page) => page.evaluate(() => JSON.parse(fendrakeEditor.zonesText()).zones);
+const messageOf = (page) => page.$eval('#message', (e) => (e.hidden ? '' : e.textContent));
+async function typeInto(page, selector, value) {
+  await page.click(selector, { clickCount: 3 });
+  await page.keyboard.type(String(value));
+  await page.keyboard.press('Tab');
+}
+async function reload(page) {
+  await page.reload();
+  await page.waitForSelector('body[data-ready="true"]');
+}
+async function waitForFile(dir, name) {
+  const file = path.join(dir, name);
+  for (let i = 0; i < 200 && !fs.existsSync(file); ++i) await new Promise((r) => setTimeout(r, 50));
+  return fs.readFileSync(file, 'utf8');
+}
+
+test('after undoing a delete, a typed coordinate changes the zone its box shows', () => withEditor({}, async ({ page }) => {
+  await page.evaluate(() => fendrakeEditor.load(JSON.stringify({ zones: [
+    { rule: 'both', rect: [0, 0, 100, 100] }, { rule: 'both', rect: [200, 200, 300, 300] }] })));
+  await page.click('#zone-list li:nth-child(2)');
+  await page.click('#zone-delete');
+  await page.keyboard.down('Control');
+  await page.keyboard.press('z');
+  await page.keyboard.up('Control');
+  const shown = await page.$eval('#zone-coords input', (e) => e.value);
+  const zones = await zonesOf(page);
+  const index = zones.findIndex((z) => String(z.rect[0]) === shown);
+  assert.ok(index >= 0, `the box shows ${shown}, a zone's x0`);
+  await typeInto(page, '#zone-coords input', 250);
+  assert.equal((await zonesOf(page))[index].rect[0], 250, 'the zone the box showed changed');
+  assert.deepEqual((await zonesOf(page))[1 - index], zones[1 - index], 'the other zone did not');
+
+  // Inside a text box Ctrl+Z takes back the typing, not a zone edit.
+  await page.click('#zone-name');
+  await page.keyboard.type('abc');
+  await page.keyboard.down('Control');
+  await page.keyboard.press('z');
+  await page.keyboard.up('Control');
+  assert.equal((await zonesOf(page))[index].rect[0], 250);
+}));
+
+test('an out-of-range value and a 1,001st zone are refused, and the stored work still loads', () => withEditor({}, async ({ page }) => {
+  const zones = Array.from({ length: 1000 }, (_, i) => ({ rule: 'both', circle: [i, 0, 5] }));
+  await page.evaluate((text) => fendrakeEditor.load(text), JSON.stringify({ zones }));
+  await page.click('#zone-list li:nth-child(1)');
+  await typeInto(page, '#zone-coords input', 2000000);
+  assert.match(await messageOf(page), /zones\[0\]\.circle\[0\]: 2000000 is outside -1000000 to 1000000/);
+  assert.equal(await page.$eval('#zone-coords input', (e) => e.value), '0', 'the box shows the value in force');
+
+  await page.click('#tool-rect');
+  const box = await (await page.$('#overlay')).boundingBox();
+  await page.mouse.move(box.x + box.width * 0.6, box.y + box.height * 0.6);
+  await page.mouse.down();
+  await page.mouse.move(box.x + box.width * 0.7, box.y + box.height * 0.7, { steps: 4 });
+  await page.mouse.up();
+  assert.match(await messageOf(page), /1001 zones are more than the limit of 1000/);
+  assert.equal((await zonesOf(page)).length, 1000);
+
+  await reload(page);
+  assert.equal((await zonesOf(page)).length, 1000);
+  assert.equal(await page.$('#stored-aside:not([hidden])'), null, 'nothing was set aside');
+}));
+
+test('stored work that cannot be read survives a reload and an edit, and can be saved', () => withEditor({}, async ({ page }, scratch) => {
+  const unreadable = '{"zones": [{"rule": "own-half", "rect": [0, 0, 2000000, 10]}]}';
+  await page.evaluate((key, value) => localStorage.setItem(key, value), WORK_KEY, unreadable);
+  await reload(page);
+  assert.match(await page.$eval('#stored-aside-text', (e) => e.textContent), /could not be read.*2000000/);
+  await page.evaluate(() => fendrakeEditor.load('{"zones": [{"rule": "both", "rect": [0, 0, 64, 64]}]}'));
+  await reload(page);
+  assert.equal(await page.$('#stored-aside[hidden]'), null, 'still offered after an edit and a reload');
+  await page.click('#aside-save');
+  assert.equal(JSON.parse(await waitForFile(scratch, 'unreadable-work.json')).text ?? unreadable, unreadable);
+  await page.click('#aside-discard');
+  await reload(page);
+  assert.notEqual(await page.$('#stored-aside[hidden]'), null, 'gone once discarded');
+  assert.equal((await zonesOf(page)).length, 1, 'the newer work was stored beside it');
+}));
+
+test('an edit in another page makes this one ask before it stores', () => withEditor({}, async ({ page, browser }) => {
+  const other = await browser.newPage();
+  await other.goto(page.url());
+  await other.waitForSelector('body[data-ready="true"]');
+  await page.evaluate(() => fendrakeEditor.load('{"zones": [{"rule": "both", "rect": [0, 0, 64, 64]}]}'));
+  await page.evaluate(() => window.dispatchEvent(new Event('pagehide')));
+  await other.waitForFunction(() => /Another page changed/.test(document.getElementById('ask').textContent));
+  const theirs = await page.evaluate((key) => localStorage.getItem(key), WORK_KEY);
+  await other.evaluate(() => fendrakeEditor.load('{"zones": []}'));
+  await other.evaluate(() => window.dispatchEvent(new Event('pagehide')));
+  assert.equal(await other.evaluate((key) => localStorage.getItem(key), WORK_KEY), theirs, 'nothing stored over the other page\'s work');
+  await other.evaluate(() => [...document.querySelectorAll('#ask-actions button')].find((b) => /Take/.test(b.textContent)).click());
+  assert.equal((await zonesOf(other)).length, 1);
+}));
+
+test('a full storage says so and the work stays in the page', () => withEditor({}, async ({ page }) => {
+  await page.evaluate(() => {
+    // Ever smaller blocks, until not one more character fits.
+    let i = 0;
+    for (let size = 1 << 20; size >= 1; size >>= 1) {
+      try { for (;;) localStorage.setItem(`filler-${i++}`, 'x'.repeat(size)); } catch (e) { /* full at this size */ }
+    }
+  });
+  await page.evaluate(() => fendrakeEditor.load(JSON.stringify({ zones: Array.from({ length: 400 }, (_, i) => ({ rule: 'both', circle: [i, 0, 5] })) })));
+  await page.evaluate(() => window.dispatchEvent(new Event('pagehide')));
+  assert.match(await messageOf(page), /could not be kept in this browser: the browser's storage is full/);
+  assert.equal((await zonesOf(page)).length, 400);
+}));
+
+test('an opened file keeps its comments and its name when saved', () => withEditor({}, async ({ page }, scratch) => {
+  const file = path.join(scratch, 'goal mouths.json');
+  fs.writeFileSync(file, JSON.stringify({ comment: 'for the cup', zones: [{ comment: ['kept', 1], rule: 'own-half', rect: [-880, 4480, 880, 5120] }] }));
+  await (await page.$('#open-zones')).uploadFile(file);
+  await page.waitForFunction(() => /Opened/.test(document.getElementById('message').textContent));
+  fs.rmSync(file);
+  await page.click('#save-zones');
+  const saved = JSON.parse(await waitForFile(scratch, 'goal mouths.json'));
+  assert.equal(saved.comment, 'for the cup');
+  assert.deepEqual(saved.zones[0].comment, ['kept', 1]);
+  assert.equal(await page.evaluate(() => fendrakeEditor.zonesText()), fs.readFileSync(file, 'utf8'));
+}));
+
+test('files that build refuses are refused in its words, and Save BMP writes nothing for them', () => withEditor({}, async ({ page }, scratch) => {
+  await page.evaluate(() => fendrakeEditor.load('{"zones": [{"rule": "both", "rect": [0, 0, 64, 64]}]}'));
+  const before = await zonesOf(page);
+  const files = [
+    ['not UTF-8.json', Buffer.concat([Buffer.from('{"zones": [{"name": "'), Buffer.from([0xff, 0xfe]), Buffer.from('", "rule": "both", "rect": [0, 0, 9, 9]}]}')])],
+    ['too large.json', Buffer.from(`{"zones": [], "comment": "${'x'.repeat(5 << 20)}"}`)],
+  ];
+  for (const [name, bytes] of files) {
+    const file = path.join(scratch, name);
+    fs.writeFileSync(file, bytes);
+    const native = spawnSync(maskTool, ['build', name, '-o', 'x.bmp'], { cwd: scratch, encoding: 'utf8' });
+    const line = native.stderr.replace(/^fendrake-mask: /, '').trim();
+    await page.evaluate(() => { document.getElementById('message').hidden = true; });
+    await (await page.$('#open-zones')).uploadFile(file);
+    await page.waitForFunction(() => /not opened/.test(document.getElementById('message').textContent));
+    assert.ok((await messageOf(page)).includes(line), `${await messageOf(page)} holds ${line}`);
+    assert.deepEqual(await zonesOf(page), before);
+    fs.rmSync(file);
+  }
+
+  await page.evaluate(() => fendrakeEditor.load('{"size": [64, 80], "zones": [{"rule": "both", "rect": [5000, 0, 6000, 10]}]}'));
+  await page.click('#save-bmp');
+  assert.match(await messageOf(page), /No mask written: zones\.json: zones\[0\]: marks no pixel of the 64 by 80 mask/);
+  await new Promise((r) => setTimeout(r, 500));
+  assert.deepEqual(fs.readdirSync(scratch).filter((f) => f.endsWith('.bmp')), []);
+}));
+
+for (const [width, height] of [[1000, 700], [1366, 768], [800, 1100]]) {
+  test(`at ${width} by ${height} the whole field and the side panel are reachable`, () => withEditor({ width, height }, async ({ page }) => {
+    // A list longer than any window: the panel must scroll, not push past the window's edge.
+    await page.evaluate(() => fendrakeEditor.load(JSON.stringify({ zones: Array.from({ length: 60 }, (_, i) => ({ rule: 'both', circle: [i * 10, 0, 5] })) })));
+    // The problems arrive from the survey and lengthen the panel: measure once they are in.
+    await page.waitForFunction(() => !/checking/.test(document.getElementById('problems').textContent));
+    const box = (selector) => page.$eval(selector, (e) => { const r = e.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right, bottom: r.bottom }; });
+    const frame = await box('#frame'), field = await box('#overlay');
+    assert.ok(frame.left >= 0 && frame.top >= 0 && frame.right <= width && frame.bottom <= height, `frame ${JSON.stringify(frame)}`);
+    assert.ok(field.left > frame.left && field.bottom < frame.bottom, 'the frame lies outside the field');
+    assert.ok(field.bottom - field.top > 200, 'the field is not squeezed away');
+    // The panel scrolls on its own: its last part comes into view inside the window.
+    await page.$eval('#hover', (e) => e.scrollIntoView());
+    const hover = await box('#hover'), header = await box('header');
+    assert.ok(hover.top >= header.bottom && hover.bottom <= height && hover.right <= width, `readout ${JSON.stringify(hover)}`);
+    assert.deepEqual(await box('#frame'), frame, 'the field did not move');
+  }));
+}

@@ -1,0 +1,474 @@
+// Outlines are walked along pixel edges with the area on the right, one unit
+// edge at a time, turning towards the area wherever a pixel of it lies ahead:
+// so pixels that touch at a corner share one outline, as they share a zone.
+// Each directed edge between a pixel of the area and one outside it lies on
+// exactly one outline, and every outline is found from its first edge in
+// reading order, so the work grows with the pixels and the outlines' length.
+//
+// Whether a pixel centre is inside a polygon, under the even-odd rule, is the
+// parity of the vertical edges on its right that span its height: a centre
+// lies on no pixel edge, so it is never on the polygon itself. The vertical
+// edges of the outlines of an area are exactly where the area begins and ends
+// along each row, and a bridge's, walked there and back, cancel in pairs.
+
+#include "Trace.h"
+
+#include "MaskRules.h"
+#include "Survey.h"
+#include "Zones.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+namespace fendrake::zones {
+namespace {
+
+constexpr int kRules = 2;  // own-half (blue), other-half (red)
+constexpr std::uint8_t kRuleBits[kRules] = {RuleSet(Rule::OwnHalf), RuleSet(Rule::OtherHalf)};
+// A cell's flag that the edge along its top has been walked, for each rule.
+constexpr int kWalkedShift = 2;
+
+// Directions along pixel edges, turning clockwise on the picture (rows down).
+enum Direction { kRight, kDown, kLeft, kUp };
+constexpr int kStepX[4] = {1, 0, -1, 0};
+constexpr int kStepY[4] = {0, 1, 0, -1};
+
+struct Corner {
+    int x = 0;  // a pixel edge: column x is between pixels x - 1 and x
+    int y = 0;
+    bool operator==(const Corner&) const = default;
+};
+constexpr Corner kNoCorner{-1, -1};
+
+// The rules of every pixel, with a border of unmarked pixels all round, and
+// which edges have been walked.
+class Cells {
+public:
+    explicit Cells(const PixelRows& rows)
+        : width_(rows.width),
+          height_(rows.height),
+          stride_(std::size_t(rows.width) + 2),
+          cells_(stride_ * (std::size_t(rows.height) + 2), 0) {
+        for (int r = 0; r < height_; ++r) {
+            const std::uint32_t* in = RowOf(rows, r);
+            std::uint8_t* out = &cells_[Index(0, r)];
+            for (int c = 0; c < width_; ++c) out[c] = RulesOf(in[c]);
+        }
+    }
+
+    int Width() const noexcept { return width_; }
+    int Height() const noexcept { return height_; }
+    // Pixel (c, r) for c in [-1, width], r in [-1, height].
+    std::size_t Index(int c, int r) const noexcept { return std::size_t(r + 1) * stride_ + std::size_t(c + 1); }
+    bool Has(int c, int r, std::uint8_t bit) const noexcept { return (cells_[Index(c, r)] & bit) != 0; }
+    const std::uint8_t* Row(int r) const noexcept { return &cells_[Index(0, r)]; }
+    // The edge along the top of pixel (c, r), r up to height.
+    void MarkWalked(int c, int r, std::uint8_t bit) noexcept {
+        cells_[Index(c, r)] |= std::uint8_t(bit << kWalkedShift);
+    }
+
+private:
+    int width_;
+    int height_;
+    std::size_t stride_;
+    std::vector<std::uint8_t> cells_;
+};
+
+// Connected areas of one rule, corners touching, found as runs along rows.
+class Areas {
+public:
+    Areas(const Cells& cells, std::uint8_t bit) : rowRuns_(std::size_t(cells.Height()) + 1, 0) {
+        std::vector<int> parent;
+        for (int r = 0; r < cells.Height(); ++r) {
+            const std::uint8_t* row = cells.Row(r);
+            const std::size_t above = rowRuns_[std::size_t(r == 0 ? 0 : r - 1)], here = runs_.size();
+            std::size_t touching = above;
+            for (int c = 0; c < cells.Width();) {
+                if (!(row[c] & bit)) {
+                    ++c;
+                    continue;
+                }
+                const int first = c;
+                while (c < cells.Width() && (row[c] & bit)) ++c;
+                const int id = int(runs_.size());
+                runs_.push_back({first, c});
+                parent.push_back(id);
+                // Runs of the row above that touch [first, c), corners included.
+                if (r > 0) {
+                    while (touching < here && runs_[touching].end < first) ++touching;
+                    for (std::size_t j = touching; j < here && runs_[j].first <= c; ++j) Join(parent, id, int(j));
+                }
+            }
+            rowRuns_[std::size_t(r) + 1] = runs_.size();
+        }
+        // Areas numbered in reading order of their first pixels.
+        area_.resize(runs_.size());
+        std::vector<int> number(runs_.size(), -1);
+        for (std::size_t i = 0; i < runs_.size(); ++i) {
+            const int root = Find(parent, int(i));
+            if (number[std::size_t(root)] < 0) {
+                number[std::size_t(root)] = int(pixels_.size());
+                pixels_.push_back(0);
+            }
+            area_[i] = number[std::size_t(root)];
+            pixels_[std::size_t(area_[i])] += std::uint64_t(runs_[i].end - runs_[i].first);
+        }
+    }
+
+    std::size_t Count() const noexcept { return pixels_.size(); }
+    std::uint64_t Pixels(int area) const noexcept { return pixels_[std::size_t(area)]; }
+    // The area of marked pixel (c, r).
+    int AreaOf(int c, int r) const noexcept {
+        const auto begin = runs_.begin() + std::ptrdiff_t(rowRuns_[std::size_t(r)]);
+        const auto end = runs_.begin() + std::ptrdiff_t(rowRuns_[std::size_t(r) + 1]);
+        const auto run = std::upper_bound(begin, end, c, [](int x, const Run& run) { return x < run.first; }) - 1;
+        return area_[std::size_t(run - runs_.begin())];
+    }
+
+private:
+    struct Run {
+        int first;
+        int end;
+    };
+    static int Find(std::vector<int>& parent, int id) noexcept {
+        while (parent[std::size_t(id)] != id)
+            id = parent[std::size_t(id)] = parent[std::size_t(parent[std::size_t(id)])];
+        return id;
+    }
+    static void Join(std::vector<int>& parent, int a, int b) noexcept {
+        a = Find(parent, a);
+        b = Find(parent, b);
+        if (a != b) parent[std::size_t(std::max(a, b))] = std::min(a, b);
+    }
+
+    std::vector<Run> runs_;
+    std::vector<std::size_t> rowRuns_;  // row r's runs are [rowRuns_[r], rowRuns_[r + 1])
+    std::vector<int> area_;             // of each run
+    std::vector<std::uint64_t> pixels_;
+};
+
+// One outline: its corners, in order from `first`, its top-left corner (the
+// walk of an area's outer outline begins there, and that of a hole reaches it
+// first).
+struct Outline {
+    int area = 0;
+    Corner first;
+    std::size_t count = 0;   // corners
+    std::size_t offset = 0;  // of the corners after `first`, in the kept corners
+    bool kept = false;       // whether its corners are kept
+};
+
+// The direction the outline takes at vertex (x, y), arriving in direction d
+// with the area on its right: towards the area wherever a pixel of it lies ahead.
+int NextDirection(const Cells& cells, int x, int y, int d, std::uint8_t bit) noexcept {
+    // The pixels ahead, on the left and on the right of the way.
+    bool aheadLeft = false, aheadRight = false;
+    switch (d) {
+    case kRight: aheadLeft = cells.Has(x, y - 1, bit), aheadRight = cells.Has(x, y, bit); break;
+    case kDown: aheadLeft = cells.Has(x, y, bit), aheadRight = cells.Has(x - 1, y, bit); break;
+    case kLeft: aheadLeft = cells.Has(x - 1, y, bit), aheadRight = cells.Has(x - 1, y - 1, bit); break;
+    case kUp: aheadLeft = cells.Has(x - 1, y - 1, bit), aheadRight = cells.Has(x, y - 1, bit); break;
+    }
+    if (aheadLeft) return (d + 3) % 4;
+    if (aheadRight) return d;
+    return (d + 1) % 4;
+}
+
+// All outlines of one rule, and the corners of those kept.
+class Outlines {
+public:
+    // Corners are kept while the zones can still be written: past the limits
+    // only their number counts, and noise would take gigabytes.
+    Outlines(Cells& cells, const Areas& areas, std::uint8_t bit, std::vector<Corner>& corners, bool keep,
+             std::size_t& keptPoints)
+        : areaFirst_(areas.Count(), -1) {
+        const int width = cells.Width(), height = cells.Height();
+        const std::uint8_t walked = std::uint8_t(bit << kWalkedShift);
+        for (int y = 0; y <= height; ++y) {
+            const std::uint8_t* above = cells.Row(y - 1);
+            const std::uint8_t* below = cells.Row(y);
+            for (int x = 0; x < width; ++x) {
+                // An edge between a pixel of the area and one outside, not yet walked.
+                if ((((above[x] ^ below[x]) & bit) == 0) || (below[x] & walked)) {
+                    // Most of a row is inside or outside: skip eight cells at a time.
+                    while (x + 8 < width && Quiet(above + x + 1, below + x + 1, bit)) x += 8;
+                    continue;
+                }
+                const bool areaBelow = (below[x] & bit) != 0;
+                Outline outline;
+                outline.area = areaBelow ? areas.AreaOf(x, y) : areas.AreaOf(x, y - 1);
+                outline.kept = keep && keptPoints <= kMaxVertices;
+                outline.offset = corners.size();
+                Walk(cells, areaBelow ? Corner{x, y} : Corner{x + 1, y}, areaBelow ? kRight : kLeft, bit, outline,
+                     corners);
+                if (outline.kept) keptPoints += outline.count;
+                if (areaFirst_[std::size_t(outline.area)] < 0)
+                    areaFirst_[std::size_t(outline.area)] = int(list_.size());
+                list_.push_back(outline);
+            }
+        }
+    }
+
+    const std::vector<Outline>& List() const noexcept { return list_; }
+    // The first outline found of each area: the one round it.
+    int FirstOf(int area) const noexcept { return areaFirst_[std::size_t(area)]; }
+
+private:
+    static bool Quiet(const std::uint8_t* above, const std::uint8_t* below, std::uint8_t bit) noexcept {
+        std::uint64_t a = 0, b = 0;
+        std::memcpy(&a, above, 8);
+        std::memcpy(&b, below, 8);
+        const std::uint64_t each = 0x0101010101010101ull;
+        const std::uint64_t differ = (a ^ b) & (each * bit);
+        const std::uint64_t unwalked = ~(b >> kWalkedShift) & (each * bit);
+        return (differ & unwalked) == 0;
+    }
+
+    static void Walk(Cells& cells, Corner start, int startDirection, std::uint8_t bit, Outline& outline,
+                     std::vector<Corner>& corners) {
+        int x = start.x, y = start.y, d = startDirection;
+        bool firstSet = false;
+        Corner last;
+        do {
+            if (d == kRight) cells.MarkWalked(x, y, bit);
+            if (d == kLeft) cells.MarkWalked(x - 1, y, bit);
+            x += kStepX[d];
+            y += kStepY[d];
+            const int next = NextDirection(cells, x, y, d, bit);
+            if (next != d) {
+                const Corner corner{x, y};
+                if (!firstSet) {
+                    outline.first = corner;
+                    firstSet = true;
+                } else if (outline.kept) {
+                    corners.push_back(corner);
+                }
+                last = corner;
+                ++outline.count;
+            }
+            d = next;
+        } while (x != start.x || y != start.y || d != startDirection);
+        // An outer outline begins at its top-left corner, which the walk meets
+        // last: it is put first, so the polygon begins there.
+        if (startDirection == kRight && last == start && outline.count > 1) {
+            if (outline.kept) {
+                corners.pop_back();
+                corners.insert(corners.begin() + std::ptrdiff_t(outline.offset), outline.first);
+            }
+            outline.first = start;
+        }
+    }
+
+    std::vector<Outline> list_;
+    std::vector<int> areaFirst_;
+};
+
+// The points of one zone's polygon: its first outline, with every further
+// outline of the area joined at the first's first corner. Counts when the
+// points are not kept; a point equal to the one before it is left out.
+class Polygon {
+public:
+    explicit Polygon(std::vector<Corner>* points) : points_(points) {}
+
+    void Add(Corner p) {
+        if (count_ > 0 && p == last_) return;
+        last_ = p;
+        ++count_;
+        if (points_ != nullptr) points_->push_back(p);
+    }
+    void AddOutline(const Outline& outline, const std::vector<Corner>& corners) {
+        Add(outline.first);
+        if (points_ != nullptr && outline.kept) {
+            for (std::size_t i = 0; i + 1 < outline.count; ++i) Add(corners[outline.offset + i]);
+        } else {
+            // An outline's corners never repeat the one before, so only their
+            // number counts; the last is unknown, and no point added next is it.
+            count_ += outline.count - 1;
+            last_ = kNoCorner;
+        }
+    }
+    // Another outline, by a bridge from `anchor` across its row, then along
+    // the outline's column; back along the same way after it.
+    void AddBridged(Corner anchor, const Outline& outline, const std::vector<Corner>& corners) {
+        const Corner bend{outline.first.x, anchor.y};
+        Add(bend);
+        AddOutline(outline, corners);
+        Add(outline.first);
+        Add(bend);
+        Add(anchor);
+    }
+    std::size_t Count() const noexcept { return count_; }
+
+private:
+    std::vector<Corner>* points_;
+    std::size_t count_ = 0;
+    Corner last_;
+};
+
+// The shortest text that reads back as `value`, a whole number without a point.
+std::string NumberText(double value) {
+    if (value == std::floor(value)) return std::to_string(std::int64_t(value));
+    return nlohmann::json(value).dump();
+}
+
+// The world coordinate of each pixel edge along one axis.
+std::vector<std::string> EdgeTexts(int count, int extent) {
+    std::vector<std::string> texts(std::size_t(count) + 1);
+    for (int i = 0; i <= count; ++i) texts[std::size_t(i)] = NumberText(double(i) * double(extent) / double(count));
+    return texts;
+}
+
+// The most common colour, alpha aside, of the pixels that mark nothing; the
+// default background when every pixel marks something. Of equally common
+// colours, the lowest.
+std::array<int, 3> Background(const PixelRows& rows) {
+    // Counted a run of one colour at a time: a mask has few colours and long runs.
+    std::unordered_map<std::uint32_t, std::uint32_t> counts;
+    std::uint32_t best = 0, bestCount = 0;
+    for (int r = 0; r < rows.height; ++r) {
+        const std::uint32_t* row = RowOf(rows, r);
+        for (int c = 0; c < rows.width;) {
+            const std::uint32_t colour = row[c] & 0xFFFFFFu;
+            int end = c + 1;
+            while (end < rows.width && (row[end] & 0xFFFFFFu) == colour) ++end;
+            if (RulesOf(colour) == 0) {
+                const std::uint32_t count = counts[colour] += std::uint32_t(end - c);
+                if (count > bestCount || (count == bestCount && colour < best)) best = colour, bestCount = count;
+            }
+            c = end;
+        }
+    }
+    if (bestCount == 0) return {kDefaultBackground[0], kDefaultBackground[1], kDefaultBackground[2]};
+    return {int(RedOf(best)), int((best >> 8) & 0xFFu), int(BlueOf(best))};
+}
+
+std::string Plural(std::size_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+std::string RefusalOf(const TracedMask& traced) {
+    std::string why = "tracing needs " + Plural(traced.Zones(), "zone", "zones") + " (" +
+                      std::to_string(traced.ownHalfZones) + " own-half, " + std::to_string(traced.otherHalfZones) +
+                      " other-half) and " + Plural(traced.points, "polygon point", "polygon points");
+    if (traced.textBytes > 0) why += " in " + std::to_string(traced.textBytes) + " bytes of text";
+    why += ", more than a zones file may hold (" + std::to_string(kMaxZones) + " zones, " +
+           std::to_string(kMaxVertices) + " polygon points, " + std::to_string(kZonesFileBytes >> 20) + " MiB)";
+    std::string causes;
+    if (traced.specks > 0)
+        causes += "; " + Plural(traced.specks, "zone is a speck", "zones are specks") + " of at most " +
+                  std::to_string(kSpeckPictureCells) + " pixels (dithering or stray clicks, as check lists them)";
+    if (traced.bridges > 0)
+        causes +=
+            "; " +
+            Plural(traced.bridges, "hole or corner-joined outline takes", "holes or corner-joined outlines take") +
+            " a bridge of up to 4 points";
+    causes += "; the largest zone alone takes " + Plural(traced.largestPoints, "point", "points") +
+              ", one for each corner of its outline (every step of a jagged edge is two)";
+    return why + causes + ": remove the specks and smooth the edges, or save the mask at a smaller size";
+}
+
+}  // namespace
+
+TracedMask TraceMask(const PixelRows& picture) {
+    TracedMask traced;
+    if (picture.width <= 0 || picture.height <= 0) {
+        traced.refusal = "the picture has no pixels";
+        return traced;
+    }
+    // A picture larger than the raster is seen by the plug-in only as the raster.
+    std::vector<std::uint32_t> raster;
+    PixelRows rows = picture;
+    if (picture.width > kMaskWidth || picture.height > kMaskHeight) {
+        raster.resize(std::size_t(kMaskWidth) * kMaskHeight);
+        const MutablePixelRows target{raster.data(), kMaskWidth, kMaskHeight,
+                                      std::ptrdiff_t(kMaskWidth * sizeof(std::uint32_t))};
+        Stretch(picture, target);
+        rows = {raster.data(), target.width, target.height, target.stride};
+        traced.stretched = true;
+    }
+    traced.width = rows.width;
+    traced.height = rows.height;
+
+    Cells cells(rows);
+    std::vector<Areas> areas;
+    for (const std::uint8_t bit : kRuleBits) areas.emplace_back(cells, bit);
+    traced.ownHalfZones = areas[0].Count();
+    traced.otherHalfZones = areas[1].Count();
+    const bool withinZones = traced.Zones() <= kMaxZones;
+
+    // Every zone's polygon, or only how many points it takes.
+    std::vector<std::vector<Corner>> polygons[kRules];
+    std::size_t keptPoints = 0;
+    for (int k = 0; k < kRules; ++k) {
+        std::vector<Corner> corners;
+        const Outlines outlines(cells, areas[std::size_t(k)], kRuleBits[k], corners, withinZones, keptPoints);
+        // The outlines of each area after its first, in the order found.
+        std::vector<std::vector<int>> further(areas[std::size_t(k)].Count());
+        for (std::size_t i = 0; i < outlines.List().size(); ++i) {
+            const int area = outlines.List()[i].area;
+            if (outlines.FirstOf(area) != int(i)) further[std::size_t(area)].push_back(int(i));
+        }
+        for (std::size_t area = 0; area < further.size(); ++area) {
+            const Outline& outer = outlines.List()[std::size_t(outlines.FirstOf(int(area)))];
+            bool keep = withinZones && traced.points <= kMaxVertices && outer.kept;
+            for (const int i : further[area]) keep = keep && outlines.List()[std::size_t(i)].kept;
+            std::vector<Corner> points;
+            Polygon polygon(keep ? &points : nullptr);
+            polygon.Add(outer.first);
+            for (const int i : further[area]) polygon.AddBridged(outer.first, outlines.List()[std::size_t(i)], corners);
+            polygon.AddOutline(outer, corners);
+            traced.points += polygon.Count();
+            traced.bridges += further[area].size();
+            traced.largestPoints = std::max(traced.largestPoints, polygon.Count());
+            if (areas[std::size_t(k)].Pixels(int(area)) <= std::uint64_t(kSpeckPictureCells)) ++traced.specks;
+            polygons[k].push_back(std::move(points));
+        }
+    }
+    if (!withinZones || traced.points > kMaxVertices) {
+        traced.refusal = RefusalOf(traced);
+        return traced;
+    }
+
+    const std::vector<std::string> xs = EdgeTexts(traced.width, kMaskWidth);
+    const std::vector<std::string> ys = EdgeTexts(traced.height, kMaskHeight);
+    const std::array<int, 3> background = Background(rows);
+    std::string& text = traced.text;
+    text =
+        "{\n  \"comment\": \"Traced from a mask: one polygon per connected area of a rule along pixel edges; "
+        "holes are joined to their outline by bridges of zero width\",\n  \"size\": [" +
+        std::to_string(traced.width) + ", " + std::to_string(traced.height) + "],\n  \"background\": [" +
+        std::to_string(background[0]) + ", " + std::to_string(background[1]) + ", " + std::to_string(background[2]) +
+        "],\n  \"zones\": [";
+    bool firstZone = true;
+    for (int k = 0; k < kRules; ++k)
+        for (const std::vector<Corner>& points : polygons[k]) {
+            text += firstZone ? "\n    {\"rule\": \"" : ",\n    {\"rule\": \"";
+            firstZone = false;
+            text += RuleName(k == 0 ? Rule::OwnHalf : Rule::OtherHalf);
+            text += "\", \"polygon\": [";
+            for (std::size_t i = 0; i < points.size(); ++i) {
+                text += i == 0 ? "[" : ", [";
+                text += xs[std::size_t(points[i].x)];
+                text += ", ";
+                text += ys[std::size_t(points[i].y)];
+                text += "]";
+            }
+            text += "]}";
+        }
+    text += firstZone ? "]\n}\n" : "\n  ]\n}\n";
+    traced.textBytes = text.size();
+    if (traced.textBytes > kZonesFileBytes) {
+        traced.refusal = RefusalOf(traced);
+        traced.text.clear();
+    }
+    return traced;
+}
+
+}  // namespace fendrake::zones

@@ -1,0 +1,57 @@
+#pragma once
+// A mask picture turned back into zones: the exact inverse of BuildMask, so
+// that BuildMask of the traced zones at the traced size marks exactly the
+// pixels the picture marks, and no other.
+//
+// The form of the traced zones file:
+// - "size" is the picture's size; a picture larger than the working raster in
+//   either direction is first stretched onto the raster exactly as the plug-in
+//   stretches it, and the raster (4096 by 5120) is traced instead.
+// - "background" is the most common colour of the unmarked pixels (neither
+//   blue nor red at 255), so that the rebuilt mask looks like the picture.
+// - Each rule is traced on its own: the pixels whose blue byte is 255 become
+//   own-half zones, those whose red byte is 255 other-half zones, so a pixel
+//   with both lies in a zone of each. Own-half zones come first.
+// - One polygon per connected area of a rule, pixels that touch only at a
+//   corner connected (as `check` counts zones), in the order of their
+//   top-left pixels. Its points lie on pixel edges, world X = column * 4096 / W
+//   and Y = row * 5120 / H, one at each corner of the area's outline and
+//   written with the digits that value needs to be read back the same.
+// - Every further outline of the area (a hole, or the outline of a part met
+//   only at a corner) is joined to the first outline's top-left point by a
+//   bridge of zero width along pixel edges: across that point's row of pixel
+//   edges to the other outline's top-left column, then down or up to it, walked
+//   there and back. Under the even-odd rule a bridge walked twice adds nothing,
+//   and no pixel centre lies on a pixel edge, so no pixel changes.
+
+#include "Stretch.h"
+
+#include <cstddef>
+#include <string>
+
+namespace fendrake::zones {
+
+struct TracedMask {
+    int width = 0;  // the size traced, the file's "size"
+    int height = 0;
+    bool stretched = false;  // the picture was larger than the working raster, which was traced instead
+    std::size_t ownHalfZones = 0;
+    std::size_t otherHalfZones = 0;
+    std::size_t points = 0;         // polygon points of all zones together, bridges included
+    std::size_t bridges = 0;        // outlines joined to another by a bridge
+    std::size_t specks = 0;         // zones of at most kSpeckPictureCells traced pixels
+    std::size_t largestPoints = 0;  // the most points one zone takes
+    std::size_t textBytes = 0;      // the zones file's length, when it was made
+    std::string text;               // the zones file; empty when refused
+    std::string refusal;            // why the zones exceed what `build` reads; empty when traced
+
+    std::size_t Zones() const noexcept { return ownHalfZones + otherHalfZones; }
+    bool Refused() const noexcept { return !refusal.empty(); }
+};
+
+// Traces a decoded picture. A picture that needs more zones, polygon points or
+// text than a zones file may hold is refused with the counts it would need
+// and what causes them; nothing else is refused. Throws std::bad_alloc only.
+TracedMask TraceMask(const PixelRows& picture);
+
+}  // namespace fendrake::zones
