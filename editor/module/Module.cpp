@@ -33,7 +33,9 @@
 #include <cstdint>
 #include <cmath>
 #include <exception>
+#include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -462,14 +464,6 @@ val InfoCall() {
     return out;
 }
 
-// The topmost zone whose shape, as drawn, holds the world point (an edge
-// counts as inside, as for the mask), or -1.
-int HitCall(double x, double y) {
-    for (std::size_t i = document.zones.size(); i-- > 0;)
-        if (document.zones[i].Contains(x, y)) return int(i);
-    return -1;
-}
-
 std::size_t IndexOf(const val& edit, std::size_t end) {
     const double at = edit["index"].as<double>();
     if (!(at >= 0 && at < double(end)) || at != std::floor(at))
@@ -636,6 +630,291 @@ val ViewDocumentCall(double x0, double y0, double unitsPerPixel, int columns, in
 val ProbeDocumentCall(double x, double y) { return ProbeOf(document, x, y); }
 void RenameCall(const std::string& name) { documentName = name; }
 
+// --- the shape editor's calls: bounding boxes, the part of the view an edit changed ----------
+// (kept apart from the rest of the module so that other work on it merges cleanly)
+
+// A zone's bounding box in world units, as drawn (not folded).
+struct Box {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+Box BoxOf(const Zone& zone) noexcept {
+    if (zone.shape == Zone::Shape::Circle) {
+        const WorldPoint c = zone.points[0];
+        return {c.x - zone.radius, c.y - zone.radius, c.x + zone.radius, c.y + zone.radius};
+    }
+    Box box{zone.points[0].x, zone.points[0].y, zone.points[0].x, zone.points[0].y};
+    for (const WorldPoint& p : zone.points) {
+        box.x0 = std::min(box.x0, p.x);
+        box.y0 = std::min(box.y0, p.y);
+        box.x1 = std::max(box.x1, p.x);
+        box.y1 = std::max(box.y1, p.y);
+    }
+    return box;
+}
+
+// The boxes of the document's zones, kept beside it so that a hit test looks
+// at a zone's points only when the point lies in its box. Made again for the
+// zones an edit changed; `boxesStale` after an edit that moved indices.
+std::vector<Box> zoneBoxes;
+bool boxesStale = true;
+const std::vector<Box>& Boxes() {
+    if (boxesStale || zoneBoxes.size() != document.zones.size()) {
+        zoneBoxes.clear();
+        for (const Zone& zone : document.zones) zoneBoxes.push_back(BoxOf(zone));
+        boxesStale = false;
+    }
+    return zoneBoxes;
+}
+
+// The span [low, high] folded onto the quarter's side (|v|).
+std::pair<double, double> Folded(double low, double high) noexcept {
+    if (low <= 0 && high >= 0) return {0.0, std::max(-low, high)};
+    return {std::min(std::fabs(low), std::fabs(high)), std::max(std::fabs(low), std::fabs(high))};
+}
+
+// Grows `into` by a zone's box folded onto the shared quarter (X, Y >= 0),
+// widened by one picture pixel and one mask pixel each way: every display
+// pixel whose picture pixel the zone may mark lies in the box or one of its
+// three mirror images.
+void AddFolded(Box& into, bool& any, const Box& box) noexcept {
+    const auto [x0, x1] = Folded(box.x0, box.x1);
+    const auto [y0, y1] = Folded(box.y0, box.y1);
+    const double padX = double(kMaskWidth) / std::max(document.width, 1) + 1.0;
+    const double padY = double(kMaskHeight) / std::max(document.height, 1) + 1.0;
+    const Box grown{std::max(0.0, x0 - padX), std::max(0.0, y0 - padY), x1 + padX, y1 + padY};
+    if (!any) {
+        into = grown;
+    } else {
+        into = {std::min(into.x0, grown.x0), std::min(into.y0, grown.y0), std::max(into.x1, grown.x1),
+                std::max(into.y1, grown.y1)};
+    }
+    any = true;
+}
+
+val BoxValue(const Box& box) {
+    val out = val::array();
+    for (const double v : {box.x0, box.y0, box.x1, box.y1}) out.call<void>("push", v);
+    return out;
+}
+
+// Apply's answer, with `dirty`: the quarter's box [x0, y0, x1, y1] whose
+// display pixels, in it and its mirror images, may show otherwise after the
+// edit, or null when the whole view may.
+val EditCall(const val& edit) {
+    const std::string kind = edit["kind"].isString() ? edit["kind"].as<std::string>() : std::string();
+    const bool oneZone = kind == "insert" || kind == "remove" || kind == "shape" || kind == "rule" || kind == "move" ||
+                         kind == "point" || kind == "name";
+    Box dirty;
+    bool any = false;
+    std::size_t index = 0;
+    if (oneZone && edit["index"].isNumber()) {
+        const double at = edit["index"].as<double>();
+        index = at >= 0 ? std::size_t(at) : 0;
+        if (kind != "insert" && index < document.zones.size()) AddFolded(dirty, any, BoxOf(document.zones[index]));
+    }
+    val out = ApplyCall(edit);
+    if (!out["error"].isUndefined()) return out;
+    boxesStale = true;
+    if (!oneZone) {
+        out.set("dirty", val::null());
+        return out;
+    }
+    if (kind != "remove" && index < document.zones.size()) AddFolded(dirty, any, BoxOf(document.zones[index]));
+    if (kind == "name") any = false;  // a name shows nowhere on the view
+    out.set("dirty", any ? BoxValue(dirty) : val::array());
+    return out;
+}
+
+// The topmost zone whose shape, as drawn, holds the world point (an edge
+// counts as inside, as for the mask), or -1; its box is looked at first.
+int HitBoxedCall(double x, double y) {
+    const std::vector<Box>& boxes = Boxes();
+    for (std::size_t i = document.zones.size(); i-- > 0;) {
+        const Box& b = boxes[i];
+        if (x < b.x0 || x > b.x1 || y < b.y0 || y > b.y1) continue;
+        if (document.zones[i].Contains(x, y)) return int(i);
+    }
+    return -1;
+}
+
+// The zone as ZoneCall gives it, with its box for the page's culling.
+val ZoneBoxedCall(int index) {
+    val out = ZoneCall(index);
+    if (!out.isNull()) out.set("box", BoxValue(BoxOf(document.zones[std::size_t(index)])));
+    return out;
+}
+
+val OpenBoxedCall(const std::string& bytes, const std::string& name) {
+    boxesStale = true;
+    return OpenCall(bytes, name);
+}
+
+// Where a pointer at (x, y) places a point: on another zone's corner within
+// `reach` world units, else on the nearest zone edge within reach, else on
+// the axes (X = 0, Y = 0) or the field's sides and ends within reach (the
+// other coordinate on the grid), else on the grid of `grid` units. The zone
+// `skip` (being dragged) is not snapped to. Gives {x, y, what}: `what` names
+// what was met, in the words the page shows.
+struct Snap {
+    double x = 0, y = 0, distance = 0;
+    std::string what;
+    bool found = false;
+    const char* kind = "";  // corner, edge, line, grid, or none
+};
+void Consider(Snap& best, double x, double y, double px, double py, double reach, const std::string& what) {
+    const double d = std::hypot(x - px, y - py);
+    if (d <= reach && (!best.found || d < best.distance)) best = {x, y, d, what, true, best.kind};
+}
+// The corners a zone offers: a rect's four, a circle's centre and its four extreme points, a polygon's.
+template <typename Visit>
+void CornersOf(const Zone& zone, Visit visit) {
+    const auto& p = zone.points;
+    switch (zone.shape) {
+    case Zone::Shape::Rect:
+        visit(p[0].x, p[0].y), visit(p[1].x, p[0].y), visit(p[1].x, p[1].y), visit(p[0].x, p[1].y);
+        return;
+    case Zone::Shape::Circle:
+        visit(p[0].x, p[0].y);
+        visit(p[0].x + zone.radius, p[0].y), visit(p[0].x - zone.radius, p[0].y);
+        visit(p[0].x, p[0].y + zone.radius), visit(p[0].x, p[0].y - zone.radius);
+        return;
+    case Zone::Shape::Polygon:
+        for (const WorldPoint& q : p) visit(q.x, q.y);
+        return;
+    }
+}
+template <typename Visit>
+void EdgesOf(const Zone& zone, Visit visit) {
+    const auto& p = zone.points;
+    if (zone.shape == Zone::Shape::Rect) {
+        const WorldPoint a = p[0], b{p[1].x, p[0].y}, c = p[1], d{p[0].x, p[1].y};
+        visit(a, b), visit(b, c), visit(c, d), visit(d, a);
+    } else if (zone.shape == Zone::Shape::Polygon) {
+        for (std::size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) visit(p[j], p[i]);
+    }
+}
+val SnapCall(double x, double y, double reach, double grid, int skip) {
+    const std::vector<Box>& boxes = Boxes();
+    Snap best;
+    const auto near = [&](std::size_t i) {
+        const Box& b = boxes[i];
+        return int(i) != skip && x >= b.x0 - reach && x <= b.x1 + reach && y >= b.y0 - reach && y <= b.y1 + reach;
+    };
+    for (std::size_t i = 0; i < document.zones.size(); ++i) {
+        if (!near(i)) continue;
+        const std::string what = "corner of " + ZoneLabel(document.zones[i], i);
+        CornersOf(document.zones[i], [&](double cx, double cy) { Consider(best, cx, cy, x, y, reach, what); });
+    }
+    if (best.found) best.kind = "corner";
+    if (!best.found) {
+        for (std::size_t i = 0; i < document.zones.size(); ++i) {
+            if (!near(i)) continue;
+            const Zone& zone = document.zones[i];
+            const std::string what = "edge of " + ZoneLabel(zone, i);
+            if (zone.shape == Zone::Shape::Circle) {
+                const double d = std::hypot(x - zone.points[0].x, y - zone.points[0].y);
+                if (d > 0)
+                    Consider(best, zone.points[0].x + (x - zone.points[0].x) * zone.radius / d,
+                             zone.points[0].y + (y - zone.points[0].y) * zone.radius / d, x, y, reach, what);
+            }
+            EdgesOf(zone, [&](WorldPoint a, WorldPoint b) {
+                const double dx = b.x - a.x, dy = b.y - a.y, length = dx * dx + dy * dy;
+                const double t = length > 0 ? std::clamp(((x - a.x) * dx + (y - a.y) * dy) / length, 0.0, 1.0) : 0.0;
+                Consider(best, a.x + t * dx, a.y + t * dy, x, y, reach, what);
+            });
+        }
+        if (best.found) best.kind = "edge";
+    }
+    const auto onGrid = [&](double v) { return grid > 0 ? std::round(v / grid) * grid : v; };
+    if (!best.found) {
+        // The lines of the field: each coordinate on its nearest within reach, or on the grid.
+        const auto line = [&](double v, const std::vector<std::pair<double, std::string>>& lines, std::string& what) {
+            double at = onGrid(v), nearest = reach;
+            for (const auto& [place, name] : lines)
+                if (std::fabs(v - place) <= nearest) at = place, nearest = std::fabs(v - place), what = name;
+            return at;
+        };
+        std::string whatX, whatY;
+        best.x = line(x,
+                      {{0.0, "the axis X = 0"},
+                       {-double(kMaskWidth), "the field's side"},
+                       {double(kMaskWidth), "the field's side"}},
+                      whatX);
+        best.y = line(y,
+                      {{0.0, "the axis Y = 0 (halfway line)"},
+                       {-double(kMaskHeight), "the blue goal end"},
+                       {double(kMaskHeight), "the orange goal end"}},
+                      whatY);
+        best.what = whatX.empty() && whatY.empty() ? (grid > 0 ? "the grid" : "")
+                    : whatX.empty()                ? whatY
+                    : whatY.empty()                ? whatX
+                                                   : whatX + " and " + whatY;
+        best.kind = whatX.empty() && whatY.empty() ? (grid > 0 ? "grid" : "") : "line";
+    }
+    val out = val::object();
+    out.set("x", best.x);
+    out.set("y", best.y);
+    out.set("what", best.what);
+    out.set("kind", std::string(best.kind));
+    return out;
+}
+
+// A shape's size as the page shows it while it is drawn or dragged: width and
+// height of its box, a circle's radius, and the area inside it (even-odd for a
+// polygon that crosses itself, where the crossed parts are holes), with
+// whether a polygon's edges cross.
+val MeasureCall(const std::string& shape, const val& coords) {
+    const auto count = coords["length"].as<std::size_t>();
+    std::vector<double> k(count);
+    for (std::size_t i = 0; i < count; ++i) k[i] = coords[i].as<double>();
+    val out = val::object();
+    if (shape == "circle" && count == 3) {
+        out.set("width", 2 * k[2]);
+        out.set("height", 2 * k[2]);
+        out.set("radius", k[2]);
+        out.set("area", std::numbers::pi * k[2] * k[2]);
+        return out;
+    }
+    if (count < 4) return out;
+    double x0 = k[0], x1 = k[0], y0 = k[1], y1 = k[1];
+    for (std::size_t i = 0; i + 1 < count; i += 2) {
+        x0 = std::min(x0, k[i]), x1 = std::max(x1, k[i]);
+        y0 = std::min(y0, k[i + 1]), y1 = std::max(y1, k[i + 1]);
+    }
+    out.set("width", x1 - x0);
+    out.set("height", y1 - y0);
+    if (shape == "rect") {
+        out.set("area", (x1 - x0) * (y1 - y0));
+        return out;
+    }
+    // Whether two edges that share no corner meet; a long polygon is not looked at, for speed.
+    const std::size_t n = count / 2;
+    bool crosses = false;
+    const auto side = [&](std::size_t a, std::size_t b, std::size_t c) {
+        const double v = (k[2 * b] - k[2 * a]) * (k[2 * c + 1] - k[2 * a + 1]) -
+                         (k[2 * b + 1] - k[2 * a + 1]) * (k[2 * c] - k[2 * a]);
+        return (v > 0) - (v < 0);
+    };
+    constexpr std::size_t kLongestLookedAt = 2000;
+    if (n <= kLongestLookedAt)
+        for (std::size_t i = 0; i < n && !crosses; ++i)
+            for (std::size_t j = i + 2; j < n && !crosses; ++j) {
+                const std::size_t i2 = (i + 1) % n, j2 = (j + 1) % n;
+                if (j2 == i) continue;
+                crosses = side(i, i2, j) * side(i, i2, j2) < 0 && side(j, j2, i) * side(j, j2, i2) < 0;
+            }
+    out.set("crosses", crosses);
+    // The area inside by the even-odd rule is the shoelace's only when no edges cross.
+    if (!crosses) {
+        double twice = 0;
+        for (std::size_t i = 0, j = n - 1; i < n; j = i++) twice += k[2 * j] * k[2 * i + 1] - k[2 * i] * k[2 * j + 1];
+        out.set("area", std::fabs(twice) / 2);
+    }
+    return out;
+}
+
+// --- end of the shape editor's calls ---------------------------------------------------------
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(fendrake_editor) {
@@ -646,11 +925,13 @@ EMSCRIPTEN_BINDINGS(fendrake_editor) {
     emscripten::function("probe", &ProbeCall);
     emscripten::function("facts", &FactsCall);
     emscripten::function("sizeFault", &SizeFaultCall);
-    emscripten::function("open", &OpenCall);
-    emscripten::function("apply", &ApplyCall);
+    emscripten::function("open", &OpenBoxedCall);
+    emscripten::function("apply", &EditCall);
     emscripten::function("info", &InfoCall);
-    emscripten::function("zone", &ZoneCall);
-    emscripten::function("hit", &HitCall);
+    emscripten::function("zone", &ZoneBoxedCall);
+    emscripten::function("hit", &HitBoxedCall);
+    emscripten::function("snap", &SnapCall);
+    emscripten::function("measure", &MeasureCall);
     emscripten::function("text", &TextCall);
     emscripten::function("rename", &RenameCall);
     emscripten::function("buildDocument", &BuildDocumentCall);

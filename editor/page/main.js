@@ -1,7 +1,7 @@
 // The page's wiring: tools, the mouse, the keys, the calls for scripts, and
 // the start once the module is ready.
 
-const pointer = { drag: null };
+const pointer = { drag: null, draft: null, space: false };
 let tool = 'select';
 let polygonDraft = null;  // corners of a polygon being drawn
 
@@ -12,10 +12,26 @@ function setTool(name) {
   paintOverlay();
 }
 
-function snapped(p) {
-  if (!$('snap').checked) return { x: exact(p.x), y: exact(p.y) };
-  const grid = Math.max(1, Math.round(Number($('grid').value)) || 1);
-  return { x: Math.round(p.x / grid) * grid, y: Math.round(p.y / grid) * grid };
+// Where a click places a point: the module snaps it to another zone's corner
+// or edge, the axes, the field's sides and ends or the grid, within
+// SNAP_REACH_PX of the pointer; Alt, or the switch off, places it freely.
+const SNAP_REACH_PX = 8;
+function gridStep() { return Math.max(1, Math.round(Number($('grid').value)) || 1); }
+function snapped(raw, event = {}, skip = -1) {
+  if (event.altKey || !$('snap').checked) return { x: exact(raw.x), y: exact(raw.y), what: '' };
+  const s = module.snap(raw.x, raw.y, SNAP_REACH_PX * camera.units, gridStep(), skip);
+  return { x: exact(s.x), y: exact(s.y), what: s.what, kind: s.kind };
+}
+// Shift: a rectangle's sides equal, a polygon's next edge at a multiple of 45 degrees.
+function constrained(from, p, kind) {
+  const dx = p.x - from.x, dy = p.y - from.y;
+  if (kind === 'rect') {
+    const side = Math.max(Math.abs(dx), Math.abs(dy));
+    return { ...p, x: from.x + Math.sign(dx || 1) * side, y: from.y + Math.sign(dy || 1) * side };
+  }
+  const angle = Math.round(Math.atan2(dy, dx) / (Math.PI / 4)) * (Math.PI / 4);
+  const length = dx * Math.cos(angle) + dy * Math.sin(angle);
+  return { ...p, x: exact(from.x + length * Math.cos(angle)), y: exact(from.y + length * Math.sin(angle)) };
 }
 const HANDLE_REACH_PX = 7;
 function near(a, b) { const reach = HANDLE_REACH_PX * unitsPerCssPixel(); return Math.abs(a[0] - b.x) <= reach && Math.abs(a[1] - b.y) <= reach; }
@@ -24,17 +40,50 @@ function handleAt(p) {
   return zone ? shapes[zone.shape].handles(zone.coords).findIndex((h) => near(h, p)) : -1;
 }
 
+// Navigation: the wheel zooms at the pointer (a touchpad's pinch comes as
+// Ctrl+wheel and zooms the same way); Shift+wheel, or a wheel that moves
+// sideways (two fingers on a touchpad), pans; space-drag and middle-drag pan.
+const WHEEL_ZOOM_RATE = 0.002;  // per pixel of wheel travel
+const KEY_ZOOM = 2;
+overlay.addEventListener('wheel', (event) => {
+  event.preventDefault();
+  const scale = event.deltaMode === 1 ? 16 : event.deltaMode === 2 ? fieldCss.height : 1;
+  const dx = event.deltaX * scale, dy = event.deltaY * scale;
+  if (event.shiftKey || (!event.ctrlKey && Math.abs(dx) > Math.abs(dy))) { panBy(-(event.shiftKey ? dy : dx), event.shiftKey ? 0 : -dy); return; }
+  const at = cssPointOf(event);
+  zoomAt(at.x, at.y, Math.exp(-dy * WHEEL_ZOOM_RATE * (event.ctrlKey ? 4 : 1)));
+}, { passive: false });
+
 overlay.addEventListener('mousedown', (event) => {
+  if (event.button === 1 || (event.button === 0 && pointer.space)) {
+    event.preventDefault();
+    pointer.drag = { kind: 'pan', last: { x: event.clientX, y: event.clientY } };
+    return;
+  }
   if (event.button !== 0) return;
-  const raw = worldOf(event), p = snapped(raw);
+  performance.mark('pointer-down-start');
+  pressed(event);
+  performance.measure('pointer-down', 'pointer-down-start');
+});
+function pressed(event) {
+  const raw = worldOf(event);
+  let p = snapped(raw, event);
   if (tool === 'select') {
     const h = handleAt(raw);
-    if (h >= 0) { beginGroup(); pointer.drag = { kind: 'handle', index: selection.index, h }; return; }
+    if (h >= 0) {
+      const zone = zoneAt(selection.index);
+      const handles = shapes[zone.shape].handles(zone.coords);
+      beginGroup();
+      pointer.drag = { kind: 'handle', index: selection.index, h, shape: zone.shape, opposite: handles[(h + 2) % handles.length] };
+      return;
+    }
     const hit = module.hit(raw.x, raw.y);
     select(hit);
-    if (hit >= 0) { beginGroup(); pointer.drag = { kind: 'move', index: hit, last: p }; }
+    if (hit >= 0) { beginGroup(); pointer.drag = { kind: 'move', index: hit, last: snapped(raw, event, hit) }; }
   } else if (tool === 'polygon') {
     if (!polygonDraft) polygonDraft = [];
+    const last = polygonDraft[polygonDraft.length - 1];
+    if (event.shiftKey && last) p = constrained({ x: last[0], y: last[1] }, p, 'polygon');
     if (polygonDraft.length >= 3 && near(polygonDraft[0], raw)) finishPolygon();
     else polygonDraft.push([p.x, p.y]);
     pointer.drag = polygonDraft ? { kind: 'polygon-next', at: p } : null;
@@ -42,42 +91,96 @@ overlay.addEventListener('mousedown', (event) => {
   } else {
     pointer.drag = { kind: 'draw', start: p, at: p };
   }
-});
+}
 
 let dragRefused = '';
 window.addEventListener('mousemove', (event) => {
-  const raw = worldOf(event), p = snapped(raw);
-  if (event.target === overlay) showHover(raw);
   const drag = pointer.drag;
-  if (!drag) return;
+  if (drag && drag.kind === 'pan') {
+    panBy(event.clientX - drag.last.x, event.clientY - drag.last.y);
+    drag.last = { x: event.clientX, y: event.clientY };
+    return;
+  }
+  const raw = worldOf(event);
+  let p = snapped(raw, event, drag && (drag.kind === 'move' || drag.kind === 'handle') ? drag.index : -1);
+  if (drag && event.shiftKey) {
+    if (drag.kind === 'draw' && tool === 'rect') p = constrained(drag.start, p, 'rect');
+    else if (drag.kind === 'polygon-next' && polygonDraft && polygonDraft.length) { const l = polygonDraft[polygonDraft.length - 1]; p = constrained({ x: l[0], y: l[1] }, p, 'polygon'); }
+    else if (drag.kind === 'handle' && drag.shape === 'rect') { const o = drag.opposite; p = constrained({ x: o[0], y: o[1] }, p, 'rect'); }
+  }
+  // The grid is everywhere: only a snap to something on the field is marked.
+  pointer.snap = p.kind && p.kind !== 'grid' ? p : null;
+  if (event.target === overlay || drag) hoverSoon(raw, p);
+  if (!drag) { if (pointer.snap || pointer.snapShown) { pointer.snapShown = !!pointer.snap; askFrame(); } return; }
+  performance.mark('pointer-move-start');
   let error = null;
   if (drag.kind === 'draw') {
     drag.at = p;
     const coords = shapes[tool].fromDrag(drag.start, p);
-    paintOverlay(coords && { shape: tool, coords });
+    pointer.draft = coords && { shape: tool, coords };
+    paintOverlay(pointer.draft);
   } else if (drag.kind === 'polygon-next') {
     drag.at = p;
     paintOverlay();
   } else if (drag.kind === 'move') {
+    drag.at = p;
     const dx = p.x - drag.last.x, dy = p.y - drag.last.y;
     if (dx || dy) {
       error = apply({ kind: 'move', index: drag.index, dx, dy });
       if (!error) drag.last = p;
     }
   } else if (drag.kind === 'handle') {
+    drag.at = p;
     const zone = zoneAt(drag.index);
     const change = zone && shapes[zone.shape].dragHandle(drag.index, zone, drag.h, p);
     if (change) error = apply(change);
   }
+  showMeasure(drag);
   // A step the module refuses is not made: the zone stays where it was last allowed.
   if (error && error !== dragRefused) message(`Not changed: ${error}`);
   dragRefused = error || '';
+  performance.measure('pointer-move', 'pointer-move-start');
 });
+
+// The readout follows the pointer once a frame.
+let hoverWanted = null;
+let placeAt = null;  // where a click places a point, as snapped
+function hoverSoon(p, place = placeAt) {
+  placeAt = place;
+  if (!hoverWanted) requestAnimationFrame(() => { const at = hoverWanted; hoverWanted = null; showHover(at); });
+  hoverWanted = p;
+}
+
+// The size of what is being drawn or dragged, as the module measures it, beside the pointer.
+function showMeasure(drag) {
+  const box = $('measure');
+  let shape = null, coords = null;
+  if (drag && drag.kind === 'draw' && pointer.draft) ({ shape, coords } = pointer.draft);
+  else if (drag && (drag.kind === 'move' || drag.kind === 'handle')) { const z = zoneAt(drag.index); if (z) ({ shape, coords } = z); }
+  else if (drag && drag.kind === 'polygon-next' && polygonDraft) { shape = 'polygon'; coords = polygonDraft.flat().concat([drag.at.x, drag.at.y]); }
+  if (!shape) { box.hidden = true; return; }
+  const m = module.measure(shape, Array.from(coords));
+  const round = (v) => (Math.round(v * 10) / 10).toLocaleString('en');
+  const parts = [];
+  if (m.radius !== undefined) parts.push(`radius ${round(m.radius)}`);
+  else if (m.width !== undefined) parts.push(`${round(m.width)} × ${round(m.height)}`);
+  if (m.area !== undefined) parts.push(`area ${round(m.area)}`);
+  if (m.crosses) parts.push('crosses itself: the crossed parts are holes');
+  box.textContent = parts.join(', ');
+  const at = overlayPoint(drag.at ? drag.at.x : coords[0], drag.at ? drag.at.y : coords[1]), ratio = devicePerCss();
+  box.style.left = `${at.x / ratio + 14}px`;
+  box.style.top = `${at.y / ratio + 14}px`;
+  box.hidden = !parts.length;
+}
 
 window.addEventListener('mouseup', () => {
   const drag = pointer.drag;
   if (!drag) return;
   pointer.drag = null;
+  pointer.draft = null;
+  $('measure').hidden = true;
+  if (drag.kind === 'pan') return;
+  performance.mark('pointer-up-start');
   endGroup();
   if (drag.kind === 'draw') {
     const coords = shapes[tool].fromDrag(drag.start, drag.at);
@@ -89,6 +192,7 @@ window.addEventListener('mouseup', () => {
     pointer.drag = { kind: 'polygon-next', at: drag.at };
   }
   showPanels();
+  performance.measure('pointer-up', 'pointer-up-start');
 });
 
 overlay.addEventListener('dblclick', () => { if (tool === 'polygon') finishPolygon(); });
@@ -113,17 +217,16 @@ function deleteSelected() {
 
 // After every change: the view, the outlines, every box, the problems, the
 // hover readout and the stored work.
-onChange((which, change) => {
+onChange((which, change, dirty) => {
   const count = zoneCount();
   if (change && change.kind === 'insert') selection.index = change.index;
   else if (change && change.kind === 'remove' && change.index === selection.index) selection.index = -1;
   if (selection.index >= count) selection.index = -1;
   if ($('message').className === 'info') message('');
-  paintView();
-  paintOverlay();
+  viewChanged(dirty);
   showPanels(which);
   scheduleProblems();
-  showHover();
+  hoverSoon(hoverAt);
   storeSoon();
 });
 
@@ -152,7 +255,8 @@ function wire() {
   $('save-bmp').onclick = saveBmp;
   $('undo').onclick = undo;
   $('redo').onclick = redo;
-  $('show').onchange = paintView;
+  $('show').onchange = paintSoon;
+  $('fit').onclick = fit;
   $('file-name').onchange = () => { if ($('file-name').value) module.rename($('file-name').value); showPanels(); storeSoon(); };
   document.querySelectorAll('[data-tool]').forEach((b) => { b.onclick = () => setTool(b.dataset.tool); });
   $('zone-name').onchange = () => edit({ kind: 'name', index: Number($('zone-name').dataset.index), value: $('zone-name').value });
@@ -166,26 +270,66 @@ function wire() {
   new ResizeObserver(layOut).observe($('field-area'));
   matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener('change', layOut);
 
+  document.addEventListener('keyup', (event) => { if (event.key === ' ') pointer.space = false; });
+  $('shortcuts-close').onclick = () => { $('shortcuts').hidden = true; };
+  window.addEventListener('blur', () => { pointer.space = false; });
   document.addEventListener('keydown', (event) => {
-    // Inside a text box the browser's own undo takes back the typing.
-    const typing = /^(INPUT|TEXTAREA|SELECT)$/.test(document.activeElement.tagName) && document.activeElement.type !== 'checkbox';
-    const key = event.key.toLowerCase();
-    if (event.ctrlKey || event.metaKey) {
-      if (key === 's') { saveZones(); event.preventDefault(); return; }
-      if (typing) return;
-      if (key === 'z' && !event.shiftKey) { undo(); event.preventDefault(); }
-      else if (key === 'y' || (key === 'z' && event.shiftKey)) { redo(); event.preventDefault(); }
-      return;
-    }
-    if (typing) return;
-    if (key === 'delete' || key === 'backspace') deleteSelected();
-    else if (key === 'enter' && polygonDraft) finishPolygon();
-    else if (key === 'escape') { polygonDraft = null; pointer.drag = null; endGroup(); select(-1); }
-    else if (key === 'v') setTool('select');
-    else if (key === 'r') setTool('rect');
-    else if (key === 'c') setTool('circle');
-    else if (key === 'p') setTool('polygon');
+    performance.mark('key-start');
+    keyDown(event);
+    performance.measure('key', 'key-start');
   });
+  document.addEventListener('keyup', (event) => {
+    // A nudge held down is one step of the history.
+    if (event.key.startsWith('Arrow') && nudging) { nudging = false; endGroup(); showPanels(); }
+  });
+}
+
+const NUDGE_STEPS_WITH_SHIFT = 10;
+let nudging = false;
+function nudge(key, shift) {
+  if (selection.index < 0 || selection.index >= zoneCount()) return;
+  const step = ($('snap').checked ? gridStep() : 1) * (shift ? NUDGE_STEPS_WITH_SHIFT : 1);
+  const [dx, dy] = { arrowleft: [-step, 0], arrowright: [step, 0], arrowup: [0, -step], arrowdown: [0, step] }[key];
+  if (!nudging) { nudging = true; beginGroup(); }
+  edit({ kind: 'move', index: selection.index, dx, dy });
+}
+
+function keyDown(event) {
+  // Inside a text box the keys edit the text, and the browser's own undo takes back the typing.
+  const typing = /^(INPUT|TEXTAREA|SELECT)$/.test(document.activeElement.tagName) && !['checkbox', 'button', 'file'].includes(document.activeElement.type);
+  const key = event.key.toLowerCase();
+  if (event.ctrlKey || event.metaKey) {
+    if (key === 's') { saveZones(); event.preventDefault(); return; }
+    if (typing) return;
+    if (key === 'z' && !event.shiftKey) { undo(); event.preventDefault(); }
+    else if (key === 'y' || (key === 'z' && event.shiftKey)) { redo(); event.preventDefault(); }
+    return;
+  }
+  if (typing || event.altKey) return;
+  const middle = () => zoomAt(fieldCss.width / 2, fieldCss.height / 2, key === '-' ? 1 / KEY_ZOOM : KEY_ZOOM);
+  if (key === ' ') { pointer.space = true; event.preventDefault(); }
+  else if (key === '0') fit();
+  else if (key === '+' || key === '=' || key === '-') middle();
+  else if (key.startsWith('arrow')) { event.preventDefault(); nudge(key, event.shiftKey); }
+  else if (key === 'backspace' && polygonDraft) {
+    // The last corner of the polygon being drawn, not a zone.
+    polygonDraft.pop();
+    if (!polygonDraft.length) { polygonDraft = null; pointer.drag = null; }
+    paintOverlay();
+    event.preventDefault();
+  } else if (key === 'delete' || key === 'backspace') deleteSelected();
+  else if (key === 'enter' && polygonDraft) finishPolygon();
+  else if (key === 'escape') {
+    const drawing = polygonDraft || pointer.drag;
+    polygonDraft = null; pointer.drag = null; pointer.draft = null; endGroup();
+    $('measure').hidden = true;
+    if (!drawing) select(-1); else paintOverlay();
+  }
+  else if (key === '?') $('shortcuts').hidden = !$('shortcuts').hidden;
+  else if (key === 'v') setTool('select');
+  else if (key === 'r') setTool('rect');
+  else if (key === 'c') setTool('circle');
+  else if (key === 'p') setTool('polygon');
 }
 
 // --- for scripts ------------------------------------------------------------------------------
@@ -204,6 +348,13 @@ const api = {
   probe(x, y) { return module.probeDocument(x, y); },
   // Where a world position is drawn on the view canvas, in its pixels.
   viewPixelOf,
+  // Where a world position is on the page, in CSS pixels from the window's top left (for tests).
+  screenOf(x, y) {
+    const box = overlay.getBoundingClientRect();
+    return { x: box.left + (x - camera.x0) / camera.units, y: box.top + (y - camera.y0) / camera.units };
+  },
+  // The camera: the world point at the field box's top left and world units a CSS pixel.
+  camera() { return { ...camera }; },
   // Applies one edit through the page's edit path (as a box or a drag does); throws the module's refusal.
   edit(change) { const error = apply(change); if (error) throw new Error(error); },
   // The module's check and making of an edit alone, undone at once, the page not redrawn (for the benchmark).
@@ -225,14 +376,13 @@ const api = {
 createFendrakeModule().then((instance) => {
   module = instance;
   facts = module.facts();
-  view.width = facts.viewWidth;
-  view.height = facts.viewHeight;
   fillStatic();
   wire();
   startSurveyWorker();
   restore();
   setTool('select');
   layOut();
+  fit();
   changed('all');
   window.fendrakeEditor = api;
   document.body.dataset.ready = 'true';

@@ -43,7 +43,8 @@ function listItem(i) {
 // Fills the panel from the document. `which` (indices, or 'all' by default)
 // says which zones changed: only their lines of the list and, when the
 // selected zone is among them, its boxes are made again.
-let shownZone = { index: -1, list: -1 };
+let shownZone = { index: -1, list: -1, cornersFrom: 0 };
+const CORNERS_SHOWN = 200;  // lines of a polygon's corners box
 function showPanels(which = 'all') {
   const info = documentInfo();
   $('pic-width').value = info.width;
@@ -51,14 +52,20 @@ function showPanels(which = 'all') {
   $('pic-scale').textContent = `a picture pixel covers ${(facts.maskWidth / info.width).toFixed(2)} by ${(facts.maskHeight / info.height).toFixed(2)} world units of the quarter`;
   if (document.activeElement !== $('file-name')) $('file-name').value = info.name;
   const list = $('zone-list');
-  const all = which === 'all' || list.children.length !== info.count || shownZone.list !== selection.index;
+  const all = which === 'all' || list.children.length !== info.count;
   if (all) {
     const items = [];
     for (let i = 0; i < info.count; ++i) items.push(listItem(i));
     list.replaceChildren(...items);
   } else {
     for (const i of which) if (i < info.count) list.children[i].replaceWith(listItem(i));
+    // Another selection: two lines change their mark, the others stay.
+    if (shownZone.list !== selection.index) {
+      for (const i of [shownZone.list, selection.index]) if (i >= 0 && i < info.count) list.children[i].className = i === selection.index ? 'selected' : '';
+    }
   }
+  if (shownZone.list !== selection.index && selection.index >= 0 && list.children[selection.index]) list.children[selection.index].scrollIntoView({ block: 'nearest' });
+  const reselected = shownZone.list !== selection.index;
   shownZone.list = selection.index;
   const zone = selection.index >= 0 && selection.index < info.count ? zoneAt(selection.index) : null;
   $('zone-none').hidden = !!zone;
@@ -69,7 +76,8 @@ function showPanels(which = 'all') {
   const index = selection.index;
   // The boxes of a zone that did not change stay as they are (a 100,000-corner text box costs).
   // During a drag they are filled once, when it ends.
-  if (!all && ((shownZone.index === index && !which.includes(index)) || history.group)) return;
+  if (!all && !reselected && ((shownZone.index === index && !which.includes(index)) || history.group)) return;
+  if (shownZone.index !== index) shownZone.cornersFrom = 0;
   shownZone.index = index;
   $('zone-name').value = zone.name;
   $('zone-name').dataset.index = index;
@@ -101,18 +109,44 @@ function showPanels(which = 'all') {
       coords.append(l);
     });
   } else {
+    // A long polygon's corners a page at a time: the box never holds more
+    // than CORNERS_SHOWN lines, and its edit replaces those corners only.
+    const corners = zone.coords.length / 2;
+    let from = Math.min(shownZone.cornersFrom || 0, Math.max(0, corners - 1));
     const l = document.createElement('label');
-    l.textContent = 'corners, one "x, y" a line';
     const area = document.createElement('textarea');
     area.id = 'zone-points';
-    area.value = tool.toText(zone.coords);
-    area.onchange = () => {
-      const next = tool.fromText(area.value);
-      if (!next) { refused('each line needs "x, y" numbers'); return; }
-      edit({ kind: 'shape', index, shape: 'polygon', coords: next });
+    const pager = document.createElement('div');
+    pager.className = 'page';
+    const showPage = () => {
+      const now = zoneAt(index);
+      const total = now.coords.length / 2;
+      from = Math.max(0, Math.min(from, total - 1));
+      shownZone.cornersFrom = from;
+      const to = Math.min(total, from + CORNERS_SHOWN);
+      l.textContent = total > CORNERS_SHOWN ? `corners ${from + 1} to ${to} of ${total}, one "x, y" a line` : 'corners, one "x, y" a line';
+      area.value = tool.toText(now.coords.subarray(2 * from, 2 * to));
+      area.dataset.from = from;
+      area.dataset.to = to;
+      l.append(area);
+      pager.hidden = total <= CORNERS_SHOWN;
     };
-    l.append(area);
-    coords.append(l);
+    const step = (by) => () => { from += by; showPage(); };
+    const back = document.createElement('button'), next = document.createElement('button');
+    back.textContent = '◀ earlier';
+    next.textContent = 'later ▶';
+    back.onclick = step(-CORNERS_SHOWN);
+    next.onclick = step(CORNERS_SHOWN);
+    pager.append(back, next);
+    area.onchange = () => {
+      const part = tool.fromText(area.value);
+      if (!part) { refused('each line needs "x, y" numbers'); return; }
+      const now = Array.from(zoneAt(index).coords);
+      now.splice(2 * Number(area.dataset.from), 2 * (Number(area.dataset.to) - Number(area.dataset.from)), ...part);
+      edit({ kind: 'shape', index, shape: 'polygon', coords: now });
+    };
+    showPage();
+    coords.append(l, pager);
   }
 }
 
