@@ -624,9 +624,6 @@ val BuildDocumentCall() {
         return Failure(e.what());
     }
 }
-val ViewDocumentCall(double x0, double y0, double unitsPerPixel, int columns, int rows, int show) {
-    return ViewOf(document, x0, y0, unitsPerPixel, columns, rows, show);
-}
 val ProbeDocumentCall(double x, double y) { return ProbeOf(document, x, y); }
 void RenameCall(const std::string& name) { documentName = name; }
 
@@ -700,8 +697,56 @@ val BoxValue(const Box& box) {
 // Apply's answer, with `dirty`: the quarter's box [x0, y0, x1, y1] whose
 // display pixels, in it and its mirror images, may show otherwise after the
 // edit, or null when the whole view may.
+val EditCall(const val& edit);
+val CornerEditCall(const val& edit);
+
+// Several edits made as one, in order, for a gesture on many zones (move,
+// delete, rule, paste, duplicate): all are made or, at the first refused,
+// none, and the refusal is that edit's. Its inverse is the group of the
+// inverses, last first.
+val GroupCall(const val& edit) {
+    const val edits = edit["edits"];
+    const auto count = edits["length"].as<std::size_t>();
+    std::vector<val> inverses;
+    val changed = val::array();
+    bool all = false, whole = false, any = false;
+    Box dirty;
+    for (std::size_t i = 0; i < count; ++i) {
+        val done = EditCall(edits[i]);
+        if (!done["error"].isUndefined()) {
+            for (auto back = inverses.rbegin(); back != inverses.rend(); ++back) EditCall(*back);
+            return done;
+        }
+        inverses.push_back(done["inverse"]);
+        if (done["changed"].isString()) all = true;
+        if (!all) changed = changed.call<val>("concat", done["changed"]);
+        const val part = done["dirty"];
+        if (part.isNull())
+            whole = true;
+        else if (part["length"].as<int>() == 4) {
+            const Box box{part[0].as<double>(), part[1].as<double>(), part[2].as<double>(), part[3].as<double>()};
+            dirty = any ? Box{std::min(dirty.x0, box.x0), std::min(dirty.y0, box.y0), std::max(dirty.x1, box.x1),
+                              std::max(dirty.y1, box.y1)}
+                        : box;
+            any = true;
+        }
+    }
+    val inverse = val::object();
+    inverse.set("kind", std::string("group"));
+    val list = val::array();
+    for (auto back = inverses.rbegin(); back != inverses.rend(); ++back) list.call<void>("push", *back);
+    inverse.set("edits", list);
+    val out = val::object();
+    out.set("inverse", inverse);
+    out.set("changed", all ? val("all") : changed);
+    out.set("dirty", whole ? val::null() : any ? BoxValue(dirty) : val::array());
+    return out;
+}
+
 val EditCall(const val& edit) {
     const std::string kind = edit["kind"].isString() ? edit["kind"].as<std::string>() : std::string();
+    if (kind == "group") return GroupCall(edit);
+    if (kind == "corner-add" || kind == "corner-remove" || kind == "rotate") return CornerEditCall(edit);
     const bool oneZone = kind == "insert" || kind == "remove" || kind == "shape" || kind == "rule" || kind == "move" ||
                          kind == "point" || kind == "name";
     Box dirty;
@@ -864,9 +909,8 @@ val SnapCall(double x, double y, double reach, double grid, int skip) {
 // polygon that crosses itself, where the crossed parts are holes), with
 // whether a polygon's edges cross.
 val MeasureCall(const std::string& shape, const val& coords) {
-    const auto count = coords["length"].as<std::size_t>();
-    std::vector<double> k(count);
-    for (std::size_t i = 0; i < count; ++i) k[i] = coords[i].as<double>();
+    const std::vector<double> k = emscripten::convertJSArrayToNumberVector<double>(coords);
+    const std::size_t count = k.size();
     val out = val::object();
     if (shape == "circle" && count == 3) {
         out.set("width", 2 * k[2]);
@@ -913,6 +957,162 @@ val MeasureCall(const std::string& shape, const val& coords) {
     return out;
 }
 
+// The view of the document, made from only the zones
+// that can mark a picture pixel the asked part shows: the part's box and each
+// zone's, folded onto the quarter, meet. A small part of a field of many
+// zones, as after an edit, costs the zones near it.
+val ViewPartCall(double x0, double y0, double unitsPerPixel, int columns, int rows, int show) {
+    const Box part{x0, y0, x0 + std::max(columns, 0) * unitsPerPixel, y0 + std::max(rows, 0) * unitsPerPixel};
+    Box folded;
+    bool any = false;
+    AddFolded(folded, any, part);
+    const std::vector<Box>& boxes = Boxes();
+    ZoneFile near;
+    near.width = document.width;
+    near.height = document.height;
+    std::copy(std::begin(document.background), std::end(document.background), std::begin(near.background));
+    for (std::size_t i = 0; i < document.zones.size(); ++i) {
+        const auto [zx0, zx1] = Folded(boxes[i].x0, boxes[i].x1);
+        const auto [zy0, zy1] = Folded(boxes[i].y0, boxes[i].y1);
+        if (zx1 >= folded.x0 && zx0 <= folded.x1 && zy1 >= folded.y0 && zy0 <= folded.y1)
+            near.zones.push_back(document.zones[i]);
+    }
+    return ViewOf(near, x0, y0, unitsPerPixel, columns, rows, show);
+}
+
+// The indices of the zones whose boxes lie wholly inside the world box, in order.
+val ZonesInCall(double x0, double y0, double x1, double y1) {
+    const Box area{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+    const std::vector<Box>& boxes = Boxes();
+    val out = val::array();
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        if (boxes[i].x0 >= area.x0 && boxes[i].x1 <= area.x1 && boxes[i].y0 >= area.y0 && boxes[i].y1 <= area.y1)
+            out.call<void>("push", int(i));
+    return out;
+}
+
+// The zones file's text of some zones of the document (the clipboard's text for a copy).
+std::string CopyTextCall(const val& indices) {
+    ZoneFile part;
+    part.width = document.width;
+    part.height = document.height;
+    std::copy(std::begin(document.background), std::end(document.background), std::begin(part.background));
+    for (const int i : emscripten::convertJSArrayToNumberVector<int>(indices))
+        if (i >= 0 && std::size_t(i) < document.zones.size()) part.zones.push_back(document.zones[std::size_t(i)]);
+    return ZonesText(part);
+}
+
+// Pasted text read as build reads a zones file, with its limits: the text of
+// each zone, for the page's inserts (which check the document's limits), or
+// {error}. A zone object or a list of them, as copied out of a zones file in
+// a text editor, is read as the zones of a file.
+val PasteTextsCall(const std::string& text) {
+    const std::string name = "the pasted text";
+    ZoneFile pasted;
+    try {
+        pasted = ParseZones(text, name);
+    } catch (const std::exception& first) {
+        const auto start = text.find_first_not_of(" \t\r\n");
+        const bool bare = start != std::string::npos && (text[start] == '[' || text[start] == '{');
+        try {
+            if (!bare || text.size() > kZonesFileBytes) throw;
+            pasted = ParseZones(text[start] == '[' ? "{\"zones\": " + text + "}" : "{\"zones\": [" + text + "]}", name);
+        } catch (const std::exception&) {
+            return Failure(first.what());
+        }
+    }
+    val out = val::object();
+    val zones = val::array();
+    for (const Zone& zone : pasted.zones) zones.call<void>("push", ZoneText(zone));
+    out.set("zones", zones);
+    return out;
+}
+
+// A position kept to 1/64 of a world unit, as the page keeps the mouse's:
+// such numbers add and subtract without rounding.
+double Exact(double v) noexcept { return std::round(v * 64.0) / 64.0; }
+
+// The edits of the shape editor's gestures on one zone, each made as a
+// "shape" edit so that the reader checks the result and its inverse restores
+// the zone: a corner added before corner k, corner k removed, the zone turned
+// by `degrees` about its box's centre (a rect becomes a polygon; a circle
+// turns about its own centre and stays as it is).
+val CornerEditCall(const val& edit) {
+    try {
+        const std::string kind = edit["kind"].as<std::string>();
+        const std::size_t index = IndexOf(edit, document.zones.size());
+        const Zone& zone = document.zones[index];
+        std::vector<WorldPoint> points;
+        if (kind == "rotate") {
+            if (zone.shape == Zone::Shape::Circle) {
+                val out = val::object();
+                out.set("inverse", EditWith("name", index));
+                out["inverse"].set("value", zone.name);
+                out.set("changed", val::array());
+                out.set("dirty", val::array());
+                return out;
+            }
+            points = zone.shape == Zone::Shape::Rect ? std::vector<WorldPoint>{zone.points[0],
+                                                                               {zone.points[1].x, zone.points[0].y},
+                                                                               zone.points[1],
+                                                                               {zone.points[0].x, zone.points[1].y}}
+                                                     : zone.points;
+            const Box box = BoxOf(zone);
+            const double cx = (box.x0 + box.x1) / 2, cy = (box.y0 + box.y1) / 2;
+            const double turn = edit["degrees"].as<double>() * std::numbers::pi / 180.0;
+            const double c = std::cos(turn), s = std::sin(turn);
+            for (WorldPoint& p : points)
+                p = {Exact(cx + (p.x - cx) * c - (p.y - cy) * s), Exact(cy + (p.x - cx) * s + (p.y - cy) * c)};
+        } else {
+            if (zone.shape != Zone::Shape::Polygon)
+                throw InputError(ZoneLabel(zone, index) +
+                                 " is not a polygon: only a polygon's corners are added or removed");
+            points = zone.points;
+            const double at = edit["k"].as<double>();
+            const std::size_t limit = kind == "corner-add" ? points.size() : points.size() - 1;
+            if (!(at >= 0 && at <= double(limit)) || at != std::floor(at))
+                throw InputError(ZoneLabel(zone, index) + " has no corner " + edit["k"].as<std::string>());
+            if (kind == "corner-add")
+                points.insert(points.begin() + std::ptrdiff_t(at),
+                              WorldPoint{edit["x"].as<double>(), edit["y"].as<double>()});
+            else
+                points.erase(points.begin() + std::ptrdiff_t(at));
+        }
+        val shape = EditWith("shape", index);
+        shape.set("shape", std::string("polygon"));
+        std::vector<double> coords;
+        for (const WorldPoint& p : points) coords.push_back(p.x), coords.push_back(p.y);
+        shape.set("coords", Doubles(coords));
+        return EditCall(shape);
+    } catch (const std::exception& e) {
+        return Failure(e.what());
+    }
+}
+
+// What the field shows of itself, in the module's words: each half named for
+// its team, each goal end, the halfway line and the axes, with where each
+// stands in world units.
+val FieldMarksCall() {
+    val out = val::array();
+    const auto mark = [&](const std::string& text, double x, double y, const char* kind, Rgb colour) {
+        val item = val::object();
+        item.set("text", text);
+        item.set("x", x);
+        item.set("y", y);
+        item.set("kind", std::string(kind));
+        item.set("colour", ColourOf(colour));
+        out.call<void>("push", item);
+    };
+    const double w = kMaskWidth, h = kMaskHeight;
+    mark("BLUE TEAM'S HALF", 0, -h / 2, "half", kBlueTeamZone);
+    mark("ORANGE TEAM'S HALF", 0, h / 2, "half", kOrangeTeamZone);
+    mark("blue goal end, Y = " + std::to_string(-kMaskHeight), 0, -h, "end", kBlueTeamZone);
+    mark("orange goal end, Y = " + std::to_string(kMaskHeight), 0, h, "end", kOrangeTeamZone);
+    mark("halfway line, Y = 0", -w, 0, "halfway", kHalfwayLine);
+    mark("X = 0", 0, 0, "axis", kHalfwayLine);
+    return out;
+}
+
 // --- end of the shape editor's calls ---------------------------------------------------------
 
 }  // namespace
@@ -932,10 +1132,14 @@ EMSCRIPTEN_BINDINGS(fendrake_editor) {
     emscripten::function("hit", &HitBoxedCall);
     emscripten::function("snap", &SnapCall);
     emscripten::function("measure", &MeasureCall);
+    emscripten::function("zonesIn", &ZonesInCall);
+    emscripten::function("copyText", &CopyTextCall);
+    emscripten::function("pasteTexts", &PasteTextsCall);
+    emscripten::function("fieldMarks", &FieldMarksCall);
     emscripten::function("text", &TextCall);
     emscripten::function("rename", &RenameCall);
     emscripten::function("buildDocument", &BuildDocumentCall);
-    emscripten::function("viewDocument", &ViewDocumentCall);
+    emscripten::function("viewDocument", &ViewPartCall);
     emscripten::function("probeDocument", &ProbeDocumentCall);
     emscripten::constant("maskWidth", kMaskWidth);
     emscripten::constant("maskHeight", kMaskHeight);

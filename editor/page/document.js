@@ -32,7 +32,19 @@ function beginGroup() { history.group = { edits: [], inverses: [] }; }
 function endGroup() {
   const group = history.group;
   history.group = null;
-  if (group && group.edits.length) history.undo.push(group);
+  if (group && group.edits.length) history.undo.push(joinMoves(group));
+}
+// A drag's moves of the same zones, undone each by a move, are kept as one
+// move each way: undoing a long drag then costs one pass over the points.
+// Steps of 1/64 of a world unit add without rounding, so the sum is exact.
+function joinMoves(group) {
+  const moves = (list) => list.every((e) => e.kind === 'move' && e.index === list[0].index);
+  if (group.edits.length < 2 || !moves(group.edits) || !moves(group.inverses)) return group;
+  const sum = (list, key) => list.reduce((total, e) => total + e[key], 0);
+  const dx = sum(group.edits, 'dx'), dy = sum(group.edits, 'dy');
+  if (dx !== -sum(group.inverses, 'dx') || dy !== -sum(group.inverses, 'dy')) return group;
+  const index = group.edits[0].index;
+  return { edits: [{ kind: 'move', index, dx, dy }], inverses: [{ kind: 'move', index, dx: -dx, dy: -dy }] };
 }
 
 // Runs the inverses of an entry, newest first, and keeps their own inverses

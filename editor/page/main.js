@@ -69,7 +69,7 @@ function pressed(event) {
   const raw = worldOf(event);
   let p = snapped(raw, event);
   if (tool === 'select') {
-    const h = handleAt(raw);
+    const h = event.shiftKey ? -1 : handleAt(raw);
     if (h >= 0) {
       const zone = zoneAt(selection.index);
       const handles = shapes[zone.shape].handles(zone.coords);
@@ -77,9 +77,25 @@ function pressed(event) {
       pointer.drag = { kind: 'handle', index: selection.index, h, shape: zone.shape, opposite: handles[(h + 2) % handles.length] };
       return;
     }
+    // A polygon's edge middle: a new corner there, dragged at once.
+    const m = event.shiftKey ? -1 : middleAt(raw);
+    if (m >= 0) {
+      beginGroup();
+      if (edit({ kind: 'corner-add', index: selection.index, k: m + 1, x: p.x, y: p.y })) pointer.drag = { kind: 'handle', index: selection.index, h: m + 1, shape: 'polygon' };
+      else endGroup();
+      return;
+    }
     const hit = module.hit(raw.x, raw.y);
-    select(hit);
-    if (hit >= 0) { beginGroup(); pointer.drag = { kind: 'move', index: hit, last: snapped(raw, event, hit) }; }
+    if (event.shiftKey) {
+      if (hit >= 0) toggleSelected(hit);
+      else pointer.drag = { kind: 'box', start: raw, at: raw, adding: true };
+      return;
+    }
+    if (hit < 0) { select(-1); pointer.drag = { kind: 'box', start: raw, at: raw, adding: false }; return; }
+    if (!isSelected(hit)) select(hit);
+    else { selection.index = hit; showPanels([]); }
+    beginGroup();
+    pointer.drag = { kind: 'move', index: hit, indices: selectedList(), last: snapped(raw, event, hit) };
   } else if (tool === 'polygon') {
     if (!polygonDraft) polygonDraft = [];
     const last = polygonDraft[polygonDraft.length - 1];
@@ -122,11 +138,14 @@ window.addEventListener('mousemove', (event) => {
   } else if (drag.kind === 'polygon-next') {
     drag.at = p;
     paintOverlay();
+  } else if (drag.kind === 'box') {
+    drag.at = raw;
+    paintOverlay();
   } else if (drag.kind === 'move') {
     drag.at = p;
     const dx = p.x - drag.last.x, dy = p.y - drag.last.y;
     if (dx || dy) {
-      error = apply({ kind: 'move', index: drag.index, dx, dy });
+      error = apply(drag.indices.length > 1 ? { kind: 'group', edits: drag.indices.map((index) => ({ kind: 'move', index, dx, dy })) } : { kind: 'move', index: drag.index, dx, dy });
       if (!error) drag.last = p;
     }
   } else if (drag.kind === 'handle') {
@@ -182,7 +201,15 @@ window.addEventListener('mouseup', () => {
   if (drag.kind === 'pan') return;
   performance.mark('pointer-up-start');
   endGroup();
-  if (drag.kind === 'draw') {
+  if (drag.kind === 'box') {
+    // The zones wholly inside the box drawn on empty field.
+    const inside = module.zonesIn(drag.start.x, drag.start.y, drag.at.x, drag.at.y);
+    if (!drag.adding) selection.many.clear();
+    for (const i of inside) selection.many.add(i);
+    selection.index = selection.many.size ? Math.max(...selection.many) : -1;
+    paintOverlay();
+    showPanels([]);
+  } else if (drag.kind === 'draw') {
     const coords = shapes[tool].fromDrag(drag.start, drag.at);
     if (!coords) { paintOverlay(); return; }
     const index = zoneCount();
@@ -195,7 +222,13 @@ window.addEventListener('mouseup', () => {
   performance.measure('pointer-up', 'pointer-up-start');
 });
 
-overlay.addEventListener('dblclick', () => { if (tool === 'polygon') finishPolygon(); });
+overlay.addEventListener('dblclick', (event) => {
+  if (tool === 'polygon') { finishPolygon(); return; }
+  // A double-click on a polygon's corner removes it.
+  const h = handleAt(worldOf(event));
+  const zone = h >= 0 ? zoneAt(selection.index) : null;
+  if (zone && zone.shape === 'polygon') edit({ kind: 'corner-remove', index: selection.index, k: h });
+});
 
 function finishPolygon() {
   const corners = polygonDraft || [];
@@ -210,17 +243,63 @@ function finishPolygon() {
   paintOverlay();
 }
 
+// Edits of every selected zone as one step; removes go from the last index down.
+function editSelected(make) {
+  const list = selectedList();
+  if (!list.length) return false;
+  return edit(list.length === 1 ? make(list[0]) : { kind: 'group', edits: list.map(make) });
+}
 function deleteSelected() {
-  if (selection.index < 0 || selection.index >= zoneCount()) return;
-  edit({ kind: 'remove', index: selection.index });
+  const list = selectedList().reverse();
+  if (!list.length) return;
+  if (edit(list.length === 1 ? { kind: 'remove', index: list[0] } : { kind: 'group', edits: list.map((index) => ({ kind: 'remove', index })) })) select(-1);
+}
+const ROTATE_STEP_DEGREES = 15;
+function rotateSelected(degrees) { editSelected((index) => ({ kind: 'rotate', index, degrees })); }
+
+// Copy, paste and duplicate carry zones as a zones file's text: between tabs,
+// and to and from a text editor. Pasted text meets build's reader and limits.
+function copyText() { const list = selectedList(); return list.length ? module.copyText(list) : null; }
+function pasteText(text, offset = 0) {
+  const read = module.pasteTexts(text);
+  if (read.error !== undefined) { message(`Nothing pasted: ${read.error}`); return; }
+  const at = zoneCount(), texts = Array.from(read.zones);
+  if (!texts.length) return;
+  const edits = texts.map((t, i) => ({ kind: 'insert', index: at + i, text: t }));
+  if (offset) texts.forEach((t, i) => edits.push({ kind: 'move', index: at + i, dx: offset, dy: offset }));
+  if (!edit({ kind: 'group', edits })) return;
+  selection.many = new Set(texts.map((t, i) => at + i));
+  selection.index = at + texts.length - 1;
+  paintOverlay();
+  showPanels([]);
+}
+function duplicateSelected() { const text = copyText(); if (text) pasteText(text, gridStep()); }
+
+// A polygon's edge middles, where a press adds a corner.
+function middleAt(p) {
+  const zone = selection.index >= 0 && selection.index < zoneCount() ? zoneAt(selection.index) : null;
+  if (!zone || zone.shape !== 'polygon') return -1;
+  const k = zone.coords, n = k.length / 2;
+  for (let i = 0; i < n; ++i) {
+    const j = (i + 1) % n;
+    if (near([(k[2 * i] + k[2 * j]) / 2, (k[2 * i + 1] + k[2 * j + 1]) / 2], p)) return i;
+  }
+  return -1;
 }
 
 // After every change: the view, the outlines, every box, the problems, the
 // hover readout and the stored work.
 onChange((which, change, dirty) => {
   const count = zoneCount();
-  if (change && change.kind === 'insert') selection.index = change.index;
-  else if (change && change.kind === 'remove' && change.index === selection.index) selection.index = -1;
+  // Zones that come (drawn, pasted, or back by an undo) are selected.
+  const inserted = change && (change.kind === 'insert' ? [change] : change.kind === 'group' ? change.edits.filter((e) => e.kind === 'insert') : []);
+  if (inserted && inserted.length) { selection.many = new Set(inserted.map((e) => e.index)); selection.index = inserted[inserted.length - 1].index; }
+  else if (change && change.kind === 'group' && change.edits.some((e) => e.kind === 'remove')) { selection.many.clear(); selection.index = -1; }
+  else if (change && (change.kind === 'remove' || change.kind === 'open' || change.kind === 'size')) {
+    if (change.kind !== 'size') selection.many.clear();
+    if (change.kind === 'open' || change.index === selection.index) selection.index = -1;
+  }
+  for (const i of selection.many) if (i >= count) selection.many.delete(i);
   if (selection.index >= count) selection.index = -1;
   if ($('message').className === 'info') message('');
   viewChanged(dirty);
@@ -260,7 +339,28 @@ function wire() {
   $('file-name').onchange = () => { if ($('file-name').value) module.rename($('file-name').value); showPanels(); storeSoon(); };
   document.querySelectorAll('[data-tool]').forEach((b) => { b.onclick = () => setTool(b.dataset.tool); });
   $('zone-name').onchange = () => edit({ kind: 'name', index: Number($('zone-name').dataset.index), value: $('zone-name').value });
-  $('zone-rule').onchange = () => edit({ kind: 'rule', index: Number($('zone-rule').dataset.index), value: $('zone-rule').value });
+  $('zone-rule').onchange = () => editSelected((index) => ({ kind: 'rule', index, value: $('zone-rule').value }));
+  $('zone-rotate').onclick = () => rotateSelected(Number($('rotate-by').value) || 0);
+  document.addEventListener('copy', (event) => {
+    if (typingNow()) return;
+    const text = copyText();
+    if (!text) return;
+    event.clipboardData.setData('text/plain', text);
+    event.preventDefault();
+  });
+  document.addEventListener('cut', (event) => {
+    if (typingNow()) return;
+    const text = copyText();
+    if (!text) return;
+    event.clipboardData.setData('text/plain', text);
+    event.preventDefault();
+    deleteSelected();
+  });
+  document.addEventListener('paste', (event) => {
+    if (typingNow()) return;
+    event.preventDefault();
+    pasteText(event.clipboardData.getData('text/plain'));
+  });
   $('zone-delete').onclick = deleteSelected;
   const sizeChanged = () => edit({ kind: 'size', width: Number($('pic-width').value), height: Number($('pic-height').value) });
   $('pic-width').onchange = sizeChanged;
@@ -294,13 +394,20 @@ function nudge(key, shift) {
   edit({ kind: 'move', index: selection.index, dx, dy });
 }
 
+function typingNow() {
+  const active = document.activeElement;
+  return /^(INPUT|TEXTAREA|SELECT)$/.test(active.tagName) && !['checkbox', 'button', 'file'].includes(active.type);
+}
+
 function keyDown(event) {
   // Inside a text box the keys edit the text, and the browser's own undo takes back the typing.
-  const typing = /^(INPUT|TEXTAREA|SELECT)$/.test(document.activeElement.tagName) && !['checkbox', 'button', 'file'].includes(document.activeElement.type);
+  const typing = typingNow();
   const key = event.key.toLowerCase();
   if (event.ctrlKey || event.metaKey) {
     if (key === 's') { saveZones(); event.preventDefault(); return; }
     if (typing) return;
+    if (key === 'd') { duplicateSelected(); event.preventDefault(); return; }
+    if (key === 'a') { selection.many = new Set(Array.from({ length: zoneCount() }, (_, i) => i)); selection.index = zoneCount() - 1; paintOverlay(); showPanels([]); event.preventDefault(); return; }
     if (key === 'z' && !event.shiftKey) { undo(); event.preventDefault(); }
     else if (key === 'y' || (key === 'z' && event.shiftKey)) { redo(); event.preventDefault(); }
     return;
@@ -325,6 +432,7 @@ function keyDown(event) {
     $('measure').hidden = true;
     if (!drawing) select(-1); else paintOverlay();
   }
+  else if (key === '[' || key === ']') rotateSelected((key === '[' ? -1 : 1) * ROTATE_STEP_DEGREES);
   else if (key === '?') $('shortcuts').hidden = !$('shortcuts').hidden;
   else if (key === 'v') setTool('select');
   else if (key === 'r') setTool('rect');
@@ -359,6 +467,21 @@ const api = {
   edit(change) { const error = apply(change); if (error) throw new Error(error); },
   // The module's check and making of an edit alone, undone at once, the page not redrawn (for the benchmark).
   checkOnly(change) { const done = module.apply(change); if (done.error === undefined) module.apply(done.inverse); return done.error; },
+  profile(index = 0) {
+    const t = (f) => { const s = performance.now(); f(); return +(performance.now() - s).toFixed(2); };
+    const z = module.zone(index);
+    return {
+      zone: t(() => module.zone(index)),
+      hit: t(() => module.hit(z.box[0] + 1, z.box[1] + 1)),
+      apply: t(() => { module.apply({ kind: 'move', index, dx: 16, dy: 0 }); }),
+      measure: t(() => module.measure(z.shape, Array.from(z.coords))),
+      viewPart: t(() => paintView([0, 0, 100, 100])),
+      viewBig: t(() => paintView([z.box[0], z.box[1], z.box[2], z.box[3]])),
+      overlay: t(() => paintOverlay()),
+      panels: t(() => showPanels([index])),
+      probe: t(() => module.probeDocument(z.box[0], z.box[1])),
+    };
+  },
   // Bytes the module's memory holds (for the benchmark).
   moduleBytes() { return module.HEAPU8 ? module.HEAPU8.buffer.byteLength : null; },
   // Moves the first zone `edits` times through the edit path, timing each with the view's redraw (for the benchmark).
@@ -376,6 +499,7 @@ const api = {
 createFendrakeModule().then((instance) => {
   module = instance;
   facts = module.facts();
+  fieldMarks = module.fieldMarks();
   fillStatic();
   wire();
   startSurveyWorker();

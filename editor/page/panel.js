@@ -3,7 +3,27 @@
 // Every box is filled from the document after every change, undo and redo
 // included; a box's edit goes through apply() like any other.
 
-const selection = { index: -1 };
+// The selected zones: `index` the one whose boxes the panel shows, `many`
+// all of them (Shift-click and a box drawn on empty field add to it).
+const selection = { index: -1, many: new Set() };
+function isSelected(i) { return i === selection.index || selection.many.has(i); }
+function selectedList() {
+  const all = new Set(selection.many);
+  if (selection.index >= 0) all.add(selection.index);
+  return [...all].filter((i) => i < zoneCount()).sort((a, b) => a - b);
+}
+
+// Whether a polygon's edges cross, as the module finds; a zone's moves keep it.
+const crossKnown = new Map();
+function crosses(i) {
+  const zone = zoneAt(i);
+  if (zone.crosses === undefined) {
+    const moving = history.group && pointer.drag && pointer.drag.kind === 'move' && crossKnown.has(i);
+    zone.crosses = moving ? crossKnown.get(i) : !!module.measure('polygon', zone.coords).crosses;
+    crossKnown.set(i, zone.crosses);
+  }
+  return zone.crosses;
+}
 
 function fillStatic() {
   const legend = $('legend');
@@ -35,15 +55,15 @@ function listItem(i) {
   const li = document.createElement('li');
   li.textContent = `${zone.name ? zone.name + ': ' : ''}${zone.rule}, ${shapes[zone.shape].describe(zone.coords)}`;
   li.title = li.textContent;
-  if (i === selection.index) li.className = 'selected';
-  li.onclick = () => select(i);
+  if (isSelected(i)) li.className = 'selected';
+  li.onclick = (event) => (event.shiftKey ? toggleSelected(i) : select(i));
   return li;
 }
 
 // Fills the panel from the document. `which` (indices, or 'all' by default)
 // says which zones changed: only their lines of the list and, when the
 // selected zone is among them, its boxes are made again.
-let shownZone = { index: -1, list: -1, cornersFrom: 0 };
+let shownZone = { index: -1, list: -1, cornersFrom: 0, marked: [] };
 const CORNERS_SHOWN = 200;  // lines of a polygon's corners box
 function showPanels(which = 'all') {
   const info = documentInfo();
@@ -59,17 +79,19 @@ function showPanels(which = 'all') {
     list.replaceChildren(...items);
   } else {
     for (const i of which) if (i < info.count) list.children[i].replaceWith(listItem(i));
-    // Another selection: two lines change their mark, the others stay.
-    if (shownZone.list !== selection.index) {
-      for (const i of [shownZone.list, selection.index]) if (i >= 0 && i < info.count) list.children[i].className = i === selection.index ? 'selected' : '';
-    }
+    // Another selection: the lines that were or are selected change their mark, the others stay.
+    for (const i of new Set([...shownZone.marked, ...selectedList()])) if (i < info.count) list.children[i].className = isSelected(i) ? 'selected' : '';
   }
+  shownZone.marked = selectedList();
   if (shownZone.list !== selection.index && selection.index >= 0 && list.children[selection.index]) list.children[selection.index].scrollIntoView({ block: 'nearest' });
   const reselected = shownZone.list !== selection.index;
   shownZone.list = selection.index;
   const zone = selection.index >= 0 && selection.index < info.count ? zoneAt(selection.index) : null;
   $('zone-none').hidden = !!zone;
   $('zone-fields').hidden = !zone;
+  const many = selectedList().length;
+  $('zone-many').hidden = many < 2;
+  $('zone-many').textContent = `${many} zones selected: a rule chosen, a move, a turn or Delete acts on all of them; the boxes below are the last one's.`;
   $('undo').disabled = !history.undo.length;
   $('redo').disabled = !history.redo.length;
   if (!zone) { shownZone.index = -1; return; }
@@ -164,8 +186,21 @@ function refused(why) {
 
 function select(index) {
   selection.index = index;
+  selection.many.clear();
+  if (index >= 0) selection.many.add(index);
   paintOverlay();
-  showPanels();
+  showPanels([]);
+}
+function toggleSelected(index) {
+  if (isSelected(index)) {
+    selection.many.delete(index);
+    if (selection.index === index) selection.index = selection.many.size ? [...selection.many][0] : -1;
+  } else {
+    selection.many.add(index);
+    selection.index = index;
+  }
+  paintOverlay();
+  showPanels([]);
 }
 
 // The problems that build and check would report, from the module. The

@@ -43,9 +43,14 @@ const shapes = {
   },
   polygon: {
     trace(c, k, at) {
+      // Corners that fall within a device pixel of the last one drawn add nothing to see.
+      let last = null;
       for (let i = 0; i < k.length; i += 2) {
         const p = at(k[i], k[i + 1]);
-        if (i) c.lineTo(p.x, p.y); else c.moveTo(p.x, p.y);
+        if (!last) c.moveTo(p.x, p.y);
+        else if (Math.abs(p.x - last.x) >= 1 || Math.abs(p.y - last.y) >= 1 || i + 2 >= k.length) c.lineTo(p.x, p.y);
+        else continue;
+        last = p;
       }
       c.closePath();
     },

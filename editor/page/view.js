@@ -9,7 +9,8 @@
 
 const view = $('view'), overlay = $('overlay');
 const viewContext = view.getContext('2d'), overlayContext = overlay.getContext('2d');
-let fieldCss = { width: 0, height: 0 };  // the field box's size on the page, in CSS pixels
+let fieldCss = { width: 0, height: 0 };
+let fieldMarks = [];  // the module's words on the field, and where they stand  // the field box's size on the page, in CSS pixels
 
 // The camera: the world point at the field box's top left corner and the world
 // units one CSS pixel spans. Fitted, the box shows the whole field.
@@ -20,6 +21,7 @@ const DEEPEST_PIXELS_PER_UNIT = 8;
 // its edge can be clicked at any zoom (a click there lands on the edge).
 const PAN_MARGIN = 0.1;
 const SCALE_BAR_WIDEST = 180;  // CSS pixels
+const MIDDLES_SHOWN = 500;  // a polygon with more corners shows no edge middles
 
 const rgb = (c) => `rgb(${c[0]}, ${c[1]}, ${c[2]})`;
 
@@ -155,10 +157,9 @@ function paintView(box) {
   }
 }
 
-function outline(c, zone, mx, my) {
+function outline(path, zone, mx, my) {
   const at = (x, y) => overlayPoint(mx * x, my * y);
-  c.beginPath();
-  shapes[zone.shape].trace(c, zone.coords, at, devicePerCss() / camera.units);
+  shapes[zone.shape].trace(path, zone.coords, at, devicePerCss() / camera.units);
 }
 
 // Whether a box of the world, or one of its mirror images, lies in view.
@@ -168,29 +169,92 @@ function boxInView(b, mx, my) {
   return x1 >= camera.x0 && y1 >= camera.y0 && x0 <= camera.x0 + fieldCss.width * camera.units && y0 <= camera.y0 + fieldCss.height * camera.units;
 }
 
+// The field labelled in the module's words: each half named for its team, each
+// goal end drawn and named, the halfway line and the axis X = 0.
+function paintFieldMarks(c, ratio) {
+  const origin = overlayPoint(0, 0);
+  c.font = `bold ${13 * ratio}px sans-serif`;
+  c.textAlign = 'center';
+  for (const mark of fieldMarks) {
+    const p = overlayPoint(mark.x, mark.y);
+    c.fillStyle = c.strokeStyle = rgb(mark.colour);
+    if (mark.kind === 'halfway') {
+      c.fillRect(0, p.y - ratio, overlay.width, 2 * ratio);
+      c.textAlign = 'left';
+      c.fillText(mark.text, Math.max(4 * ratio, p.x + 4 * ratio), p.y - 5 * ratio);
+      c.textAlign = 'center';
+    } else if (mark.kind === 'axis') {
+      c.save();
+      c.globalAlpha = 0.6;
+      c.setLineDash([6 * ratio, 6 * ratio]);
+      c.lineWidth = ratio;
+      c.beginPath(); c.moveTo(origin.x, 0); c.lineTo(origin.x, overlay.height); c.stroke();
+      c.restore();
+      c.fillText(mark.text, origin.x + 22 * ratio, origin.y + 16 * ratio);
+    } else if (mark.kind === 'end') {
+      c.fillRect(0, p.y - 2 * ratio, overlay.width, 4 * ratio);
+      const inside = mark.y < 0 ? 18 : -10;
+      const half = c.measureText(mark.text).width / 2 + 8 * ratio;
+      c.fillText(mark.text, Math.min(Math.max(p.x, half), overlay.width - half), p.y + inside * ratio);
+    } else {
+      c.save();
+      c.globalAlpha = 0.75;
+      c.font = `bold ${20 * ratio}px sans-serif`;
+      const half = c.measureText(mark.text).width / 2 + 8 * ratio;
+      c.fillText(mark.text, Math.min(Math.max(p.x, half), overlay.width - half), Math.min(Math.max(p.y, 30 * ratio), overlay.height - 30 * ratio));
+      c.restore();
+    }
+  }
+  c.textAlign = 'left';
+}
+
 function paintOverlay(draft) {
   if (!facts) return;
   const c = overlayContext, ratio = devicePerCss();
   c.setTransform(1, 0, 0, 1, 0, 0);
   c.clearRect(0, 0, overlay.width, overlay.height);
-  // The halfway line, as the preview draws it.
-  c.fillStyle = rgb(facts.colours.halfwayLine);
-  const half = overlayPoint(0, 0);
-  c.fillRect(0, half.y - ratio, overlay.width, 2 * ratio);
+  paintFieldMarks(c, ratio);
+  // The outlines in few strokes: one path for the zones, one for their mirror
+  // images, each selected zone apart; a zone out of view is passed by.
   const count = zoneCount();
-  const list = [];
-  for (let i = 0; i < count; ++i) list.push([zoneAt(i), i === selection.index]);
-  if (draft) list.push([draft, true]);
-  for (const [zone, chosen] of list) {
-    c.setLineDash([]);
-    c.lineWidth = (chosen ? 2.5 : 1.5) * ratio;
-    c.strokeStyle = chosen ? '#ffd860' : '#ffffff';
-    if (!zone.box || boxInView(zone.box, 1, 1)) { outline(c, zone, 1, 1); c.stroke(); }
-    // Where the plug-in applies it too: its mirror images.
-    c.setLineDash([5 * ratio, 4 * ratio]);
-    c.lineWidth = ratio;
-    c.strokeStyle = chosen ? '#ffd860aa' : '#ffffffaa';
-    for (const [mx, my] of facts.mirrors) if (!zone.box || boxInView(zone.box, mx, my)) { outline(c, zone, mx, my); c.stroke(); }
+  const plain = new Path2D(), mirrored = new Path2D(), chosen = new Path2D(), chosenMirrored = new Path2D();
+  const add = (zone, mine, copies) => {
+    if (!zone.box || boxInView(zone.box, 1, 1)) outline(mine, zone, 1, 1);
+    for (const [mx, my] of facts.mirrors) if (!zone.box || boxInView(zone.box, mx, my)) outline(copies, zone, mx, my);
+  };
+  const crossing = [];
+  for (let i = 0; i < count; ++i) {
+    const zone = zoneAt(i), picked = isSelected(i);
+    add(zone, picked ? chosen : plain, picked ? chosenMirrored : mirrored);
+    if (zone.shape === 'polygon' && crosses(i)) crossing.push(zone);
+  }
+  if (draft) add(draft, chosen, chosenMirrored);
+  c.lineWidth = 1.5 * ratio;
+  c.strokeStyle = '#ffffff';
+  c.stroke(plain);
+  c.lineWidth = 2.5 * ratio;
+  c.strokeStyle = '#ffd860';
+  c.stroke(chosen);
+  c.setLineDash([5 * ratio, 4 * ratio]);
+  c.lineWidth = ratio;
+  c.strokeStyle = '#ffffffaa';
+  c.stroke(mirrored);
+  c.strokeStyle = '#ffd860aa';
+  c.stroke(chosenMirrored);
+  // A polygon that crosses itself: the even-odd rule leaves its crossed parts as holes.
+  if (crossing.length) {
+    c.setLineDash([3 * ratio, 3 * ratio]);
+    c.lineWidth = 2 * ratio;
+    c.strokeStyle = '#ff4040';
+    c.fillStyle = '#ff4040';
+    c.font = `${12 * ratio}px sans-serif`;
+    for (const zone of crossing) {
+      const path = new Path2D();
+      outline(path, zone, 1, 1);
+      c.stroke(path);
+      const p = overlayPoint(zone.coords[0], zone.coords[1]);
+      c.fillText('crosses itself: holes where it overlaps', p.x + 6 * ratio, p.y - 6 * ratio);
+    }
   }
   c.setLineDash([]);
   const zone = selection.index >= 0 && selection.index < count ? zoneAt(selection.index) : null;
@@ -216,6 +280,27 @@ function paintOverlay(draft) {
     if (pointer.drag && pointer.drag.kind === 'polygon-next') { const p = overlayPoint(pointer.drag.at.x, pointer.drag.at.y); c.lineTo(p.x, p.y); }
     c.stroke();
   }
+  // A polygon's edge middles, where a press adds a corner, when they are few enough to tell apart.
+  if (zone && zone.shape === 'polygon' && zone.coords.length / 2 <= MIDDLES_SHOWN) {
+    const k = zone.coords, n = k.length / 2, size = 2.5 * ratio;
+    c.strokeStyle = '#ffd860';
+    c.lineWidth = ratio;
+    c.beginPath();
+    for (let i = 0; i < n; ++i) {
+      const j = (i + 1) % n, p = overlayPoint((k[2 * i] + k[2 * j]) / 2, (k[2 * i + 1] + k[2 * j + 1]) / 2);
+      c.rect(p.x - size, p.y - size, 2 * size, 2 * size);
+    }
+    c.stroke();
+  }
+  // The box of a box selection.
+  if (pointer.drag && pointer.drag.kind === 'box') {
+    const a = overlayPoint(pointer.drag.start.x, pointer.drag.start.y), b = overlayPoint(pointer.drag.at.x, pointer.drag.at.y);
+    c.setLineDash([4 * ratio, 3 * ratio]);
+    c.strokeStyle = '#9bd';
+    c.lineWidth = ratio;
+    c.strokeRect(a.x, a.y, b.x - a.x, b.y - a.y);
+    c.setLineDash([]);
+  }
   // Where the next click lands when it snaps, and to what.
   if (pointer.snap) {
     const p = overlayPoint(pointer.snap.x, pointer.snap.y), r = 6 * ratio;
@@ -231,14 +316,15 @@ function paintOverlay(draft) {
   // The scale bar, a tenth as long for each tenfold zoom that would make it too wide.
   let barUnits = facts.scaleBarUnits;
   while (barUnits / camera.units > SCALE_BAR_WIDEST && barUnits > 1) barUnits /= 10;
-  const bar = (barUnits / camera.units) * ratio;
+  const bar = (barUnits / camera.units) * ratio, label = `${barUnits} world unit${barUnits === 1 ? '' : 's'}`;
+  c.font = `${12 * ratio}px sans-serif`;
+  const wide = Math.max(bar, c.measureText(label).width);
   const right = overlay.width - 20 * ratio, bottom = overlay.height - 14 * ratio;
   c.fillStyle = '#000a';
-  c.fillRect(right - bar - 10 * ratio, bottom - 30 * ratio, bar + 20 * ratio, 30 * ratio);
+  c.fillRect(right - wide - 10 * ratio, bottom - 30 * ratio, wide + 20 * ratio, 30 * ratio);
   c.fillStyle = '#fff';
-  c.fillRect(right - bar, bottom - 8 * ratio, bar, 3 * ratio);
-  c.font = `${12 * ratio}px sans-serif`;
-  c.fillText(`${barUnits} world unit${barUnits === 1 ? '' : 's'}`, right - bar, bottom - 14 * ratio);
+  c.fillRect(right - wide, bottom - 8 * ratio, bar, 3 * ratio);
+  c.fillText(label, right - wide, bottom - 14 * ratio);
 }
 
 // What happens where the mouse is, asked again after every edit.
