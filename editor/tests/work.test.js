@@ -180,6 +180,10 @@ test('files that build refuses are refused in its words, and Save BMP writes not
 
 for (const [width, height] of [[1000, 700], [1366, 768], [800, 1100]]) {
   test(`at ${width} by ${height} the whole field and the side panel are reachable`, () => withEditor({ width, height }, async ({ page }) => {
+    // A list longer than any window: the panel must scroll, not push past the window's edge.
+    await page.evaluate(() => fendrakeEditor.load(JSON.stringify({ zones: Array.from({ length: 60 }, (_, i) => ({ rule: 'both', circle: [i * 10, 0, 5] })) })));
+    // The problems arrive from the survey and lengthen the panel: measure once they are in.
+    await page.waitForFunction(() => !/checking/.test(document.getElementById('problems').textContent));
     const box = (selector) => page.$eval(selector, (e) => { const r = e.getBoundingClientRect(); return { left: r.left, top: r.top, right: r.right, bottom: r.bottom }; });
     const frame = await box('#frame'), field = await box('#overlay');
     assert.ok(frame.left >= 0 && frame.top >= 0 && frame.right <= width && frame.bottom <= height, `frame ${JSON.stringify(frame)}`);
