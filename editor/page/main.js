@@ -178,7 +178,9 @@ function showMeasure(drag) {
   else if (drag && (drag.kind === 'move' || drag.kind === 'handle')) { const z = zoneAt(drag.index); if (z) ({ shape, coords } = z); }
   else if (drag && drag.kind === 'polygon-next' && polygonDraft) { shape = 'polygon'; coords = polygonDraft.flat().concat([drag.at.x, drag.at.y]); }
   if (!shape) { box.hidden = true; return; }
-  const m = module.measure(shape, Array.from(coords));
+  // A move keeps the size: it is measured once, when the drag begins.
+  const m = drag.kind === 'move' && drag.measured ? drag.measured : module.measure(shape, coords);
+  if (drag.kind === 'move') drag.measured = m;
   const round = (v) => (Math.round(v * 10) / 10).toLocaleString('en');
   const parts = [];
   if (m.radius !== undefined) parts.push(`radius ${round(m.radius)}`);
@@ -302,6 +304,7 @@ onChange((which, change, dirty) => {
   for (const i of selection.many) if (i >= count) selection.many.delete(i);
   if (selection.index >= count) selection.index = -1;
   if ($('message').className === 'info') message('');
+  backChanged(which);
   viewChanged(dirty);
   showPanels(which);
   scheduleProblems();
@@ -467,21 +470,6 @@ const api = {
   edit(change) { const error = apply(change); if (error) throw new Error(error); },
   // The module's check and making of an edit alone, undone at once, the page not redrawn (for the benchmark).
   checkOnly(change) { const done = module.apply(change); if (done.error === undefined) module.apply(done.inverse); return done.error; },
-  profile(index = 0) {
-    const t = (f) => { const s = performance.now(); f(); return +(performance.now() - s).toFixed(2); };
-    const z = module.zone(index);
-    return {
-      zone: t(() => module.zone(index)),
-      hit: t(() => module.hit(z.box[0] + 1, z.box[1] + 1)),
-      apply: t(() => { module.apply({ kind: 'move', index, dx: 16, dy: 0 }); }),
-      measure: t(() => module.measure(z.shape, Array.from(z.coords))),
-      viewPart: t(() => paintView([0, 0, 100, 100])),
-      viewBig: t(() => paintView([z.box[0], z.box[1], z.box[2], z.box[3]])),
-      overlay: t(() => paintOverlay()),
-      panels: t(() => showPanels([index])),
-      probe: t(() => module.probeDocument(z.box[0], z.box[1])),
-    };
-  },
   // Bytes the module's memory holds (for the benchmark).
   moduleBytes() { return module.HEAPU8 ? module.HEAPU8.buffer.byteLength : null; },
   // Moves the first zone `edits` times through the edit path, timing each with the view's redraw (for the benchmark).

@@ -7,8 +7,8 @@
 // device's pixel ratio. The team frames lie outside the field box, so that its
 // border and the handles on it can be seen and grabbed at the fitted zoom.
 
-const view = $('view'), overlay = $('overlay');
-const viewContext = view.getContext('2d'), overlayContext = overlay.getContext('2d');
+const view = $('view'), overlay = $('overlay'), back = $('outlines');
+const viewContext = view.getContext('2d'), overlayContext = overlay.getContext('2d'), backContext = back.getContext('2d');
 let fieldCss = { width: 0, height: 0 };
 let fieldMarks = [];  // the module's words on the field, and where they stand  // the field box's size on the page, in CSS pixels
 
@@ -62,6 +62,7 @@ function setCamera(next) {
   camera.x0 = units === widest ? -facts.maskWidth : clampAxis(next.x0, spanX, facts.maskWidth);
   camera.y0 = units === widest ? -facts.maskHeight : clampAxis(next.y0, spanY, facts.maskHeight);
   placeTrace();
+  backStale = true;
   viewWanted = null;
   paintSoon();
 }
@@ -158,7 +159,9 @@ function paintView(box) {
 }
 
 function outline(path, zone, mx, my) {
-  const at = (x, y) => overlayPoint(mx * x, my * y);
+  const scale = devicePerCss() / camera.units, x0 = camera.x0, y0 = camera.y0, point = { x: 0, y: 0 };
+  // One point object reused: a long polygon has many corners.
+  const at = (x, y) => { point.x = (mx * x - x0) * scale; point.y = (my * y - y0) * scale; return point; };
   shapes[zone.shape].trace(path, zone.coords, at, devicePerCss() / camera.units);
 }
 
@@ -208,45 +211,28 @@ function paintFieldMarks(c, ratio) {
   c.textAlign = 'left';
 }
 
-function paintOverlay(draft) {
-  if (!facts) return;
-  const c = overlayContext, ratio = devicePerCss();
-  c.setTransform(1, 0, 0, 1, 0, 0);
-  c.clearRect(0, 0, overlay.width, overlay.height);
-  paintFieldMarks(c, ratio);
-  // The outlines in few strokes: one path for the zones, one for their mirror
-  // images, each selected zone apart; a zone out of view is passed by.
-  const count = zoneCount();
-  const plain = new Path2D(), mirrored = new Path2D(), chosen = new Path2D(), chosenMirrored = new Path2D();
-  const add = (zone, mine, copies) => {
+// The outlines of zones in few strokes: one path for the zones, one for their
+// mirror images; a zone out of view is passed by. A polygon that crosses itself
+// is marked: the even-odd rule leaves its crossed parts as holes.
+function paintOutlines(c, ratio, zones, solid, width) {
+  const mine = new Path2D(), copies = new Path2D(), crossing = [];
+  for (const [zone, i] of zones) {
     if (!zone.box || boxInView(zone.box, 1, 1)) outline(mine, zone, 1, 1);
     for (const [mx, my] of facts.mirrors) if (!zone.box || boxInView(zone.box, mx, my)) outline(copies, zone, mx, my);
-  };
-  const crossing = [];
-  for (let i = 0; i < count; ++i) {
-    const zone = zoneAt(i), picked = isSelected(i);
-    add(zone, picked ? chosen : plain, picked ? chosenMirrored : mirrored);
-    if (zone.shape === 'polygon' && crosses(i)) crossing.push(zone);
+    if (zone.shape === 'polygon' && i >= 0 && crosses(i)) crossing.push(zone);
   }
-  if (draft) add(draft, chosen, chosenMirrored);
-  c.lineWidth = 1.5 * ratio;
-  c.strokeStyle = '#ffffff';
-  c.stroke(plain);
-  c.lineWidth = 2.5 * ratio;
-  c.strokeStyle = '#ffd860';
-  c.stroke(chosen);
+  c.setLineDash([]);
+  c.lineWidth = width * ratio;
+  c.strokeStyle = solid;
+  c.stroke(mine);
   c.setLineDash([5 * ratio, 4 * ratio]);
   c.lineWidth = ratio;
-  c.strokeStyle = '#ffffffaa';
-  c.stroke(mirrored);
-  c.strokeStyle = '#ffd860aa';
-  c.stroke(chosenMirrored);
-  // A polygon that crosses itself: the even-odd rule leaves its crossed parts as holes.
+  c.strokeStyle = solid + 'aa';
+  c.stroke(copies);
   if (crossing.length) {
     c.setLineDash([3 * ratio, 3 * ratio]);
     c.lineWidth = 2 * ratio;
-    c.strokeStyle = '#ff4040';
-    c.fillStyle = '#ff4040';
+    c.strokeStyle = c.fillStyle = '#ff4040';
     c.font = `${12 * ratio}px sans-serif`;
     for (const zone of crossing) {
       const path = new Path2D();
@@ -257,18 +243,56 @@ function paintOverlay(draft) {
     }
   }
   c.setLineDash([]);
+}
+
+// The field's marks and the zones not selected lie on a canvas of their own,
+// painted again only when one of them or the camera changes: dragging the
+// selection costs the selection, not the whole field of zones.
+let backStale = true;
+function backChanged(which) {
+  if (which === 'all' || which.some((i) => !isSelected(i))) backStale = true;
+}
+let backSelection = '';  // the selection the back canvas leaves out
+function paintBack(selected) {
+  backStale = false;
+  backSelection = selected;
+  const c = backContext, ratio = devicePerCss();
+  if (back.width !== overlay.width || back.height !== overlay.height) { back.width = overlay.width; back.height = overlay.height; }
+  c.setTransform(1, 0, 0, 1, 0, 0);
+  c.clearRect(0, 0, back.width, back.height);
+  paintFieldMarks(c, ratio);
+  const zones = [];
+  for (let i = 0, count = zoneCount(); i < count; ++i) if (!isSelected(i)) zones.push([zoneAt(i), i]);
+  paintOutlines(c, ratio, zones, '#ffffff', 1.5);
+}
+
+function paintOverlay(draft) {
+  if (!facts) return;
+  const selected = selectedList();
+  if (backStale || selected.join() !== backSelection) paintBack(selected.join());
+  const c = overlayContext, ratio = devicePerCss();
+  c.setTransform(1, 0, 0, 1, 0, 0);
+  c.clearRect(0, 0, overlay.width, overlay.height);
+  const count = zoneCount();
+  const chosen = selected.map((i) => [zoneAt(i), i]);
+  if (draft) chosen.push([draft, -1]);
+  paintOutlines(c, ratio, chosen, '#ffd860', 2.5);
+  c.setLineDash([]);
   const zone = selection.index >= 0 && selection.index < count ? zoneAt(selection.index) : null;
   if (zone) {
     // Only the handles in view, all in one path: a long polygon has thousands.
     c.fillStyle = '#ffd860';
-    const size = 3.5 * ratio, k = zone.coords, wide = overlay.width + size, high = overlay.height + size;
+    // Handles that fall on the device pixel of the last one drawn are passed by.
+    const size = 3.5 * ratio, wide = overlay.width + size, high = overlay.height + size;
+    const k = zone.shape === 'polygon' ? zone.coords : shapes[zone.shape].handles(zone.coords).flat();
+    const scale = ratio / camera.units, x0 = camera.x0, y0 = camera.y0;
+    let lastX = NaN, lastY = NaN;
     c.beginPath();
-    const handles = zone.shape === 'polygon' ? null : shapes[zone.shape].handles(k);
-    const n = handles ? handles.length : k.length / 2;
-    for (let i = 0; i < n; ++i) {
-      const p = handles ? overlayPoint(handles[i][0], handles[i][1]) : overlayPoint(k[2 * i], k[2 * i + 1]);
-      if (p.x < -size || p.y < -size || p.x > wide || p.y > high) continue;
-      c.rect(p.x - size, p.y - size, 2 * size, 2 * size);
+    for (let i = 0; i < k.length; i += 2) {
+      const x = Math.round((k[i] - x0) * scale), y = Math.round((k[i + 1] - y0) * scale);
+      if ((x === lastX && y === lastY) || x < -size || y < -size || x > wide || y > high) continue;
+      lastX = x; lastY = y;
+      c.rect(x - size, y - size, 2 * size, 2 * size);
     }
     c.fill();
   }
