@@ -176,6 +176,16 @@ function boxInView(b, mx, my) {
 // goal end drawn and named, the halfway line and the axis X = 0.
 function paintFieldMarks(c, ratio) {
   const origin = overlayPoint(0, 0);
+  // Words ringed in black, readable over any colour of the view.
+  const label = (text, x, y) => {
+    c.save();
+    c.setLineDash([]);
+    c.lineWidth = 3 * ratio;
+    c.strokeStyle = '#000000cc';
+    c.strokeText(text, x, y);
+    c.restore();
+    c.fillText(text, x, y);
+  };
   c.font = `bold ${13 * ratio}px sans-serif`;
   c.textAlign = 'center';
   for (const mark of fieldMarks) {
@@ -184,7 +194,7 @@ function paintFieldMarks(c, ratio) {
     if (mark.kind === 'halfway') {
       c.fillRect(0, p.y - ratio, overlay.width, 2 * ratio);
       c.textAlign = 'left';
-      c.fillText(mark.text, Math.max(4 * ratio, p.x + 4 * ratio), p.y - 5 * ratio);
+      label(mark.text, Math.max(4 * ratio, p.x + 4 * ratio), p.y - 5 * ratio);
       c.textAlign = 'center';
     } else if (mark.kind === 'axis') {
       c.save();
@@ -193,18 +203,20 @@ function paintFieldMarks(c, ratio) {
       c.lineWidth = ratio;
       c.beginPath(); c.moveTo(origin.x, 0); c.lineTo(origin.x, overlay.height); c.stroke();
       c.restore();
-      c.fillText(mark.text, origin.x + 22 * ratio, origin.y + 16 * ratio);
+      label(mark.text, origin.x + 22 * ratio, origin.y + 16 * ratio);
     } else if (mark.kind === 'end') {
       c.fillRect(0, p.y - 2 * ratio, overlay.width, 4 * ratio);
       const inside = mark.y < 0 ? 18 : -10;
       const half = c.measureText(mark.text).width / 2 + 8 * ratio;
-      c.fillText(mark.text, Math.min(Math.max(p.x, half), overlay.width - half), p.y + inside * ratio);
+      label(mark.text, Math.min(Math.max(p.x, half), overlay.width - half), p.y + inside * ratio);
     } else {
       c.save();
       c.globalAlpha = 0.75;
       c.font = `bold ${20 * ratio}px sans-serif`;
-      const half = c.measureText(mark.text).width / 2 + 8 * ratio;
-      c.fillText(mark.text, Math.min(Math.max(p.x, half), overlay.width - half), Math.min(Math.max(p.y, 30 * ratio), overlay.height - 30 * ratio));
+      // Within the part of its half in view, and only when some of it is.
+      const half = c.measureText(mark.text).width / 2 + 8 * ratio, inset = 30 * ratio;
+      const top = Math.max(Math.min(origin.y, overlayPoint(0, 2 * mark.y).y), 0), bottom = Math.min(Math.max(origin.y, overlayPoint(0, 2 * mark.y).y), overlay.height);
+      if (bottom - top > 2 * inset) label(mark.text, Math.min(Math.max(p.x, half), overlay.width - half), Math.min(Math.max(p.y, top + inset), bottom - inset));
       c.restore();
     }
   }

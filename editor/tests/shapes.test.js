@@ -1,15 +1,19 @@
 // The shape editor's gestures in headless Chromium with real mouse and
 // keyboard events: zoom at the pointer, a corner on the field's far corner,
 // snapping, Shift's square, nudging, box selection with duplicate, copy and
-// paste, a polygon's corners added, removed and taken back while drawing, and
-// the view's pixels at known world points after a zoom.
+// paste, a polygon's corners added, removed and taken back while drawing, the
+// view's pixels at known world points after a zoom, and the field's marks. It
+// writes build/editor-goal-end.png, the README's picture.
 
 'use strict';
 const { test, before, after, beforeEach } = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
 const { openEditor } = require('./browser');
+const { repo } = require('./support');
 
-const BLUE = [40, 110, 255], GRASS = [38, 92, 52];
+const BLUE = [40, 110, 255], ORANGE = [255, 130, 20], GRASS = [38, 92, 52];
 let editor, page;
 
 before(async () => {
@@ -202,4 +206,34 @@ test('zoomed in, the view shows each world unit\'s own mask pixel', async () => 
   assert.deepEqual(await colour(9.7, -400), GRASS, 'just outside, grass');
   assert.deepEqual(await colour(-10.3, -400), BLUE, 'the mirror image at X < 0 too');
   assert.deepEqual(await colour(-9.7, -400), GRASS);
+});
+
+test('the field names its halves and marks its goal ends; zoomed on one, the page is pictured', async () => {
+  const sample = fs.readFileSync(path.join(repo, 'assets/Fendrake/UtopiaStadium_P.zones.json'), 'utf8');
+  await page.evaluate((text) => fendrakeEditor.load(text), sample);
+  await page.keyboard.press('0');
+  await zoomAt(0, 4900, 3);
+  // Space-drag pans: the goal end, near the bottom, comes up into view.
+  const before = await page.evaluate(() => fendrakeEditor.camera());
+  const at = await screenOf(0, 4600);
+  await page.keyboard.down(' ');
+  await page.mouse.move(at.x, at.y);
+  await page.mouse.down();
+  await page.mouse.move(at.x, at.y - 300, { steps: 5 });
+  await page.mouse.up();
+  await page.keyboard.up(' ');
+  const after = await page.evaluate(() => fendrakeEditor.camera());
+  near(after.y0 - before.y0, 300 * before.units, 1, 'the field moved with the pointer');
+  assert.equal((await zonesNow()).length, 2, 'a pan draws nothing');
+  await frame();
+  const marked = (x, y) => page.evaluate((x, y) => {
+    const p = fendrakeEditor.viewPixelOf(x, y);
+    return Array.from(document.getElementById('outlines').getContext('2d').getImageData(p.x, p.y, 1, 1).data.slice(0, 3));
+  }, x, y);
+  // The line is four pixels thick; the goal mouths' outline runs along its middle.
+  assert.deepEqual(await marked(-300, 5120 + 1.5 * after.units), ORANGE, 'the orange goal end is drawn in orange');
+  await page.mouse.move(10, 10);
+  await page.evaluate(() => { document.getElementById('message').hidden = true; });
+  await frame();
+  await page.screenshot({ path: path.join(repo, 'build/editor-goal-end.png') });
 });
