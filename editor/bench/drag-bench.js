@@ -5,6 +5,7 @@
 // the move changed, so each frame shows the zone where it is.
 //   - dragging a zone with 20 and with 1,000 zones: p95 of a pointer move;
 //   - one 50,000-point polygon: select, a drag move, release, undo;
+//   - a pan over 1,000 zones: a frame's work on the view and the outlines;
 //   - opening a 1,000-zone file (the module's read and the whole redraw).
 //
 //   node editor/bench/drag-bench.js [moves]     (after the web preset's build)
@@ -68,6 +69,24 @@ const ms = (v) => `${v.toFixed(1)} ms`;
     await drag(-4000 + 200 * 21 + 60, -5000 + 400 * 12 + 100, 500, 300, moves);
     const move1000 = await taken('pointer-move');
 
+    // A pan with space held, zoomed in twice: each frame moves the view's pixels and asks the module for those that come into sight.
+    await page.keyboard.press('+');
+    await page.keyboard.press('+');
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+    await clear();
+    const from = await screenOf(0, 0);
+    await page.keyboard.down(' ');
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    for (let i = 1; i <= 30; ++i) {
+      await page.mouse.move(from.x + i * 4, from.y + i * 3);
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+    }
+    await page.mouse.up();
+    await page.keyboard.up(' ');
+    const pan = await taken('view-frame');
+    await page.keyboard.press('0');
+
     // One 50,000-point polygon.
     const ring = Array.from({ length: 50000 }, (_, i) => { const a = (2 * Math.PI * i) / 50000; return [Math.round(1000 + 800 * Math.cos(a)), Math.round(2000 + 800 * Math.sin(a))]; });
     await page.evaluate((text) => fendrakeEditor.load(text), JSON.stringify({ zones: [{ rule: 'own-half', polygon: ring }] }));
@@ -82,6 +101,7 @@ const ms = (v) => `${v.toFixed(1)} ms`;
 
     console.log(`drag a zone among 20 zones: pointer move p95 ${ms(percentile(move20, 95))}, median ${ms(percentile(move20, 50))} over ${move20.length} moves`);
     console.log(`drag a zone among 1000 zones: pointer move p95 ${ms(percentile(move1000, 95))}, median ${ms(percentile(move1000, 50))} over ${move1000.length} moves`);
+    console.log(`pan over 1000 zones at four times the fitted zoom: view and outlines a frame p95 ${ms(percentile(pan, 95))}, median ${ms(percentile(pan, 50))} over ${pan.length} frames`);
     console.log(`50000-point polygon: select ${ms(Math.max(...select))}, drag move p95 ${ms(percentile(moveBig, 95))} over ${moveBig.length} moves, ` +
       `release ${ms(Math.max(...release))}, undo ${ms(Math.max(...undo))}`);
     console.log(`open a 1000-zone file: median ${ms(percentile(opens, 50))}, slowest ${ms(Math.max(...opens))} over ${opens.length} opens`);

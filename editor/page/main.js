@@ -390,11 +390,11 @@ function wire() {
 const NUDGE_STEPS_WITH_SHIFT = 10;
 let nudging = false;
 function nudge(key, shift) {
-  if (selection.index < 0 || selection.index >= zoneCount()) return;
+  if (!selectedList().length) return;
   const step = ($('snap').checked ? gridStep() : 1) * (shift ? NUDGE_STEPS_WITH_SHIFT : 1);
   const [dx, dy] = { arrowleft: [-step, 0], arrowright: [step, 0], arrowup: [0, -step], arrowdown: [0, step] }[key];
   if (!nudging) { nudging = true; beginGroup(); }
-  edit({ kind: 'move', index: selection.index, dx, dy });
+  editSelected((index) => ({ kind: 'move', index, dx, dy }));
 }
 
 function typingNow() {

@@ -58,13 +58,45 @@ function setCamera(next) {
     if (span >= 2 * half) return -half - (span - 2 * half) / 2;
     return Math.min(half + margin - span, Math.max(-half - margin, start));
   };
+  const old = { ...camera };
   camera.units = units;
   camera.x0 = units === widest ? -facts.maskWidth : clampAxis(next.x0, spanX, facts.maskWidth);
   camera.y0 = units === widest ? -facts.maskHeight : clampAxis(next.y0, spanY, facts.maskHeight);
+  if (camera.units === old.units && camera.x0 === old.x0 && camera.y0 === old.y0 && view.width === viewSize.width && view.height === viewSize.height) return;
   placeTrace();
   backStale = true;
+  if (camera.units === old.units && view.width === viewSize.width && view.height === viewSize.height && !viewAll) {
+    // A pan by whole device pixels: the pixels in sight move, and only those
+    // that come into sight are asked of the module.
+    const unit = camera.units / devicePerCss();
+    const dx = Math.round((old.x0 - camera.x0) / unit), dy = Math.round((old.y0 - camera.y0) / unit);
+    camera.x0 = old.x0 - dx * unit;
+    camera.y0 = old.y0 - dy * unit;
+    placeTrace();
+    viewShift = { dx: (viewShift ? viewShift.dx : 0) + dx, dy: (viewShift ? viewShift.dy : 0) + dy };
+    askFrame();
+    return;
+  }
+  viewSize = { width: view.width, height: view.height };
   viewWanted = null;
+  viewShift = null;
   paintSoon();
+}
+let viewShift = null;  // device pixels the view's pixels move at the next frame
+let viewSize = { width: 0, height: 0 };  // the view canvas's size when it was last painted whole
+
+// Moves the view's pixels by the pan and paints the strips that came into sight.
+function shiftView() {
+  const { dx, dy } = viewShift, w = view.width, h = view.height;
+  viewShift = null;
+  if (Math.abs(dx) >= w || Math.abs(dy) >= h) { paintView(); return; }
+  viewContext.globalCompositeOperation = 'copy';
+  viewContext.drawImage(view, dx, dy);
+  viewContext.globalCompositeOperation = 'source-over';
+  const strips = [];
+  if (dx > 0) strips.push([0, 0, dx, h]); else if (dx < 0) strips.push([w + dx, 0, w, h]);
+  if (dy > 0) strips.push([0, 0, w, dy]); else if (dy < 0) strips.push([0, h + dy, w, h]);
+  paintView(null, strips);
 }
 
 // Zooms by `factor` keeping the world point under the CSS point (px, py) of the field box there.
@@ -109,7 +141,7 @@ function viewPixelOf(x, y) {
 // What is to be painted at the next frame: the view (null: all of it, or a
 // list of quarter boxes) and the overlay.
 let viewWanted = null, viewAll = true, frameAsked = false;
-function paintSoon() { viewAll = true; askFrame(); }
+function paintSoon() { viewAll = true; viewShift = null; askFrame(); }
 function askFrame() {
   if (frameAsked) return;
   frameAsked = true;
@@ -117,10 +149,14 @@ function askFrame() {
 }
 function paintFrame() {
   frameAsked = false;
-  if (viewAll) paintView(); else if (viewWanted) for (const box of viewWanted) paintView(box);
+  performance.mark('view-frame-start');
+  if (viewAll) paintView();
+  else if (viewShift) shiftView();
+  if (!viewAll && viewWanted) for (const box of viewWanted) paintView(box);
   viewAll = false;
   viewWanted = null;
   paintOverlay(pointer.draft);
+  performance.measure('view-frame', 'view-frame-start');
 }
 // After an edit: the part of the view it changed (the module's dirty box) now,
 // so that the frame shows the zone where it is.
@@ -133,10 +169,10 @@ function paintFrameNow() { paintFrame(); }
 
 // Paints the view's pixels inside a box of the quarter and its mirror images,
 // or all of it.
-function paintView(box) {
+function paintView(box, strips = null) {
   const per = devicePerCss() / camera.units;  // device pixels a world unit
-  const rects = [];
-  if (!box) rects.push([0, 0, view.width, view.height]);
+  const rects = strips || [];
+  if (strips) { /* device pixel rectangles given */ } else if (!box) rects.push([0, 0, view.width, view.height]);
   else {
     for (const [sx, sy] of [[1, 1], ...facts.mirrors]) {
       const xs = [sx * box[0], sx * box[2]].sort((a, b) => a - b), ys = [sy * box[1], sy * box[3]].sort((a, b) => a - b);
