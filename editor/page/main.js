@@ -304,7 +304,8 @@ onChange((which, change, dirty) => {
   for (const i of selection.many) if (i >= count) selection.many.delete(i);
   if (selection.index >= count) selection.index = -1;
   if ($('message').className === 'info') message('');
-  backChanged(which);
+  // An edit that shows nowhere on the field (a name) leaves the outlines as they are.
+  if (!dirty || dirty.length) backChanged(which);
   viewChanged(dirty);
   showPanels(which);
   scheduleProblems();
