@@ -84,7 +84,7 @@ const median = (values) => { const s = [...values].sort((a, b) => a - b); return
     console.log(`100000-point polygon: drag step checked and made by the module ${median(polygon.module).toFixed(2)} ms, ` +
       `with the page's redraw ${median(polygon.page).toFixed(1)} ms; 300 name edits: heap ${mib(polygonBefore)} -> ${mib(polygonAfter)} MiB, ` +
       `median edit ${median(polygon.names).toFixed(1)} ms`);
-    console.log(`per-team view after one edit, 20 zones, 1024 by 1280 display pixels: median ${median(updates).toFixed(2)} ms, ` +
+    console.log(`per-team view after one edit, 20 zones, the part it changed at the screen's resolution: median ${median(updates).toFixed(2)} ms, ` +
       `slowest ${Math.max(...updates).toFixed(2)} ms over ${edits} edits`);
     console.log(`saving a 4096 by 5120 mask of 20 zones (build and BMP): median ${median(builds).toFixed(0)} ms over ${builds.length} saves`);
   } finally {

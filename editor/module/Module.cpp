@@ -37,7 +37,9 @@
 #include <cstdint>
 #include <cmath>
 #include <exception>
+#include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -482,14 +484,6 @@ val InfoCall() {
     return out;
 }
 
-// The topmost zone whose shape, as drawn, holds the world point (an edge
-// counts as inside, as for the mask), or -1.
-int HitCall(double x, double y) {
-    for (std::size_t i = document.zones.size(); i-- > 0;)
-        if (document.zones[i].Contains(x, y)) return int(i);
-    return -1;
-}
-
 std::size_t IndexOf(const val& edit, std::size_t end) {
     const double at = edit["index"].as<double>();
     if (!(at >= 0 && at < double(end)) || at != std::floor(at))
@@ -650,11 +644,496 @@ val BuildDocumentCall() {
         return Failure(e.what());
     }
 }
-val ViewDocumentCall(double x0, double y0, double unitsPerPixel, int columns, int rows, int show) {
-    return ViewOf(document, x0, y0, unitsPerPixel, columns, rows, show);
-}
 val ProbeDocumentCall(double x, double y) { return ProbeOf(document, x, y); }
 void RenameCall(const std::string& name) { documentName = name; }
+
+// --- the shape editor's calls: bounding boxes, the part of the view an edit changed ----------
+// (kept apart from the rest of the module so that other work on it merges cleanly)
+
+// A zone's bounding box in world units, as drawn (not folded).
+struct Box {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+Box BoxOf(const Zone& zone) noexcept {
+    if (zone.shape == Zone::Shape::Circle) {
+        const WorldPoint c = zone.points[0];
+        return {c.x - zone.radius, c.y - zone.radius, c.x + zone.radius, c.y + zone.radius};
+    }
+    Box box{zone.points[0].x, zone.points[0].y, zone.points[0].x, zone.points[0].y};
+    for (const WorldPoint& p : zone.points) {
+        box.x0 = std::min(box.x0, p.x);
+        box.y0 = std::min(box.y0, p.y);
+        box.x1 = std::max(box.x1, p.x);
+        box.y1 = std::max(box.y1, p.y);
+    }
+    return box;
+}
+
+// The boxes of the document's zones, kept beside it so that a hit test looks
+// at a zone's points only when the point lies in its box. Made again for the
+// zones an edit changed; `boxesStale` after an edit that moved indices.
+std::vector<Box> zoneBoxes;
+bool boxesStale = true;
+const std::vector<Box>& Boxes() {
+    if (boxesStale || zoneBoxes.size() != document.zones.size()) {
+        zoneBoxes.clear();
+        for (const Zone& zone : document.zones) zoneBoxes.push_back(BoxOf(zone));
+        boxesStale = false;
+    }
+    return zoneBoxes;
+}
+
+// The span [low, high] folded onto the quarter's side (|v|).
+std::pair<double, double> Folded(double low, double high) noexcept {
+    if (low <= 0 && high >= 0) return {0.0, std::max(-low, high)};
+    return {std::min(std::fabs(low), std::fabs(high)), std::max(std::fabs(low), std::fabs(high))};
+}
+
+// Grows `into` by a zone's box folded onto the shared quarter (X, Y >= 0),
+// widened by one picture pixel and one mask pixel each way: every display
+// pixel whose picture pixel the zone may mark lies in the box or one of its
+// three mirror images.
+void AddFolded(Box& into, bool& any, const Box& box) noexcept {
+    const auto [x0, x1] = Folded(box.x0, box.x1);
+    const auto [y0, y1] = Folded(box.y0, box.y1);
+    const double padX = double(kMaskWidth) / std::max(document.width, 1) + 1.0;
+    const double padY = double(kMaskHeight) / std::max(document.height, 1) + 1.0;
+    const Box grown{std::max(0.0, x0 - padX), std::max(0.0, y0 - padY), x1 + padX, y1 + padY};
+    if (!any) {
+        into = grown;
+    } else {
+        into = {std::min(into.x0, grown.x0), std::min(into.y0, grown.y0), std::max(into.x1, grown.x1),
+                std::max(into.y1, grown.y1)};
+    }
+    any = true;
+}
+
+val BoxValue(const Box& box) {
+    val out = val::array();
+    for (const double v : {box.x0, box.y0, box.x1, box.y1}) out.call<void>("push", v);
+    return out;
+}
+
+// Apply's answer, with `dirty`: the quarter's box [x0, y0, x1, y1] whose
+// display pixels, in it and its mirror images, may show otherwise after the
+// edit, or null when the whole view may.
+val EditCall(const val& edit);
+val CornerEditCall(const val& edit);
+
+// Several edits made as one, in order, for a gesture on many zones (move,
+// delete, rule, paste, duplicate): all are made or, at the first refused,
+// none, and the refusal is that edit's. Its inverse is the group of the
+// inverses, last first.
+val GroupCall(const val& edit) {
+    const val edits = edit["edits"];
+    const auto count = edits["length"].as<std::size_t>();
+    std::vector<val> inverses;
+    val changed = val::array();
+    bool all = false, whole = false, any = false;
+    Box dirty;
+    for (std::size_t i = 0; i < count; ++i) {
+        val done = EditCall(edits[i]);
+        if (!done["error"].isUndefined()) {
+            for (auto back = inverses.rbegin(); back != inverses.rend(); ++back) EditCall(*back);
+            return done;
+        }
+        inverses.push_back(done["inverse"]);
+        if (done["changed"].isString()) all = true;
+        if (!all) changed = changed.call<val>("concat", done["changed"]);
+        const val part = done["dirty"];
+        if (part.isNull())
+            whole = true;
+        else if (part["length"].as<int>() == 4) {
+            const Box box{part[0].as<double>(), part[1].as<double>(), part[2].as<double>(), part[3].as<double>()};
+            dirty = any ? Box{std::min(dirty.x0, box.x0), std::min(dirty.y0, box.y0), std::max(dirty.x1, box.x1),
+                              std::max(dirty.y1, box.y1)}
+                        : box;
+            any = true;
+        }
+    }
+    val inverse = val::object();
+    inverse.set("kind", std::string("group"));
+    val list = val::array();
+    for (auto back = inverses.rbegin(); back != inverses.rend(); ++back) list.call<void>("push", *back);
+    inverse.set("edits", list);
+    val out = val::object();
+    out.set("inverse", inverse);
+    out.set("changed", all ? val("all") : changed);
+    out.set("dirty", whole ? val::null() : any ? BoxValue(dirty) : val::array());
+    return out;
+}
+
+val EditCall(const val& edit) {
+    const std::string kind = edit["kind"].isString() ? edit["kind"].as<std::string>() : std::string();
+    if (kind == "group") return GroupCall(edit);
+    if (kind == "corner-add" || kind == "corner-remove" || kind == "rotate") return CornerEditCall(edit);
+    const bool oneZone = kind == "insert" || kind == "remove" || kind == "shape" || kind == "rule" || kind == "move" ||
+                         kind == "point" || kind == "name";
+    Box dirty;
+    bool any = false;
+    std::size_t index = 0;
+    if (oneZone && edit["index"].isNumber()) {
+        const double at = edit["index"].as<double>();
+        index = at >= 0 ? std::size_t(at) : 0;
+        if (kind != "insert" && index < document.zones.size()) AddFolded(dirty, any, BoxOf(document.zones[index]));
+    }
+    val out = ApplyCall(edit);
+    if (!out["error"].isUndefined()) return out;
+    boxesStale = true;
+    if (!oneZone) {
+        out.set("dirty", val::null());
+        return out;
+    }
+    if (kind != "remove" && index < document.zones.size()) AddFolded(dirty, any, BoxOf(document.zones[index]));
+    if (kind == "name") any = false;  // a name shows nowhere on the view
+    out.set("dirty", any ? BoxValue(dirty) : val::array());
+    return out;
+}
+
+// The topmost zone whose shape, as drawn, holds the world point (an edge
+// counts as inside, as for the mask), or -1; its box is looked at first.
+int HitBoxedCall(double x, double y) {
+    const std::vector<Box>& boxes = Boxes();
+    for (std::size_t i = document.zones.size(); i-- > 0;) {
+        const Box& b = boxes[i];
+        if (x < b.x0 || x > b.x1 || y < b.y0 || y > b.y1) continue;
+        if (document.zones[i].Contains(x, y)) return int(i);
+    }
+    return -1;
+}
+
+// The zone as ZoneCall gives it, with its box for the page's culling.
+val ZoneBoxedCall(int index) {
+    val out = ZoneCall(index);
+    if (!out.isNull()) out.set("box", BoxValue(BoxOf(document.zones[std::size_t(index)])));
+    return out;
+}
+
+val OpenBoxedCall(const std::string& bytes, const std::string& name) {
+    boxesStale = true;
+    return OpenCall(bytes, name);
+}
+
+// Where a pointer at (x, y) places a point: on another zone's corner within
+// `reach` world units, else on the nearest zone edge within reach, else on
+// the axes (X = 0, Y = 0) or the field's sides and ends within reach (the
+// other coordinate on the grid), else on the grid of `grid` units. The zone
+// `skip` (being dragged) is not snapped to. Gives {x, y, what}: `what` names
+// what was met, in the words the page shows.
+struct Snap {
+    double x = 0, y = 0, distance = 0;
+    std::string what;
+    bool found = false;
+    const char* kind = "";  // corner, edge, line, grid, or none
+};
+void Consider(Snap& best, double x, double y, double px, double py, double reach, const std::string& what) {
+    const double d = std::hypot(x - px, y - py);
+    if (d <= reach && (!best.found || d < best.distance)) best = {x, y, d, what, true, best.kind};
+}
+// The corners a zone offers: a rect's four, a circle's centre and its four extreme points, a polygon's.
+template <typename Visit>
+void CornersOf(const Zone& zone, Visit visit) {
+    const auto& p = zone.points;
+    switch (zone.shape) {
+    case Zone::Shape::Rect:
+        visit(p[0].x, p[0].y), visit(p[1].x, p[0].y), visit(p[1].x, p[1].y), visit(p[0].x, p[1].y);
+        return;
+    case Zone::Shape::Circle:
+        visit(p[0].x, p[0].y);
+        visit(p[0].x + zone.radius, p[0].y), visit(p[0].x - zone.radius, p[0].y);
+        visit(p[0].x, p[0].y + zone.radius), visit(p[0].x, p[0].y - zone.radius);
+        return;
+    case Zone::Shape::Polygon:
+        for (const WorldPoint& q : p) visit(q.x, q.y);
+        return;
+    }
+}
+template <typename Visit>
+void EdgesOf(const Zone& zone, Visit visit) {
+    const auto& p = zone.points;
+    if (zone.shape == Zone::Shape::Rect) {
+        const WorldPoint a = p[0], b{p[1].x, p[0].y}, c = p[1], d{p[0].x, p[1].y};
+        visit(a, b), visit(b, c), visit(c, d), visit(d, a);
+    } else if (zone.shape == Zone::Shape::Polygon) {
+        for (std::size_t i = 0, j = p.size() - 1; i < p.size(); j = i++) visit(p[j], p[i]);
+    }
+}
+val SnapCall(double x, double y, double reach, double grid, int skip) {
+    const std::vector<Box>& boxes = Boxes();
+    Snap best;
+    const auto near = [&](std::size_t i) {
+        const Box& b = boxes[i];
+        return int(i) != skip && x >= b.x0 - reach && x <= b.x1 + reach && y >= b.y0 - reach && y <= b.y1 + reach;
+    };
+    for (std::size_t i = 0; i < document.zones.size(); ++i) {
+        if (!near(i)) continue;
+        const std::string what = "corner of " + ZoneLabel(document.zones[i], i);
+        CornersOf(document.zones[i], [&](double cx, double cy) { Consider(best, cx, cy, x, y, reach, what); });
+    }
+    if (best.found) best.kind = "corner";
+    if (!best.found) {
+        for (std::size_t i = 0; i < document.zones.size(); ++i) {
+            if (!near(i)) continue;
+            const Zone& zone = document.zones[i];
+            const std::string what = "edge of " + ZoneLabel(zone, i);
+            if (zone.shape == Zone::Shape::Circle) {
+                const double d = std::hypot(x - zone.points[0].x, y - zone.points[0].y);
+                if (d > 0)
+                    Consider(best, zone.points[0].x + (x - zone.points[0].x) * zone.radius / d,
+                             zone.points[0].y + (y - zone.points[0].y) * zone.radius / d, x, y, reach, what);
+            }
+            EdgesOf(zone, [&](WorldPoint a, WorldPoint b) {
+                const double dx = b.x - a.x, dy = b.y - a.y, length = dx * dx + dy * dy;
+                const double t = length > 0 ? std::clamp(((x - a.x) * dx + (y - a.y) * dy) / length, 0.0, 1.0) : 0.0;
+                Consider(best, a.x + t * dx, a.y + t * dy, x, y, reach, what);
+            });
+        }
+        if (best.found) best.kind = "edge";
+    }
+    const auto onGrid = [&](double v) { return grid > 0 ? std::round(v / grid) * grid : v; };
+    if (!best.found) {
+        // The lines of the field: each coordinate on its nearest within reach, or on the grid.
+        const auto line = [&](double v, const std::vector<std::pair<double, std::string>>& lines, std::string& what) {
+            double at = onGrid(v), nearest = reach;
+            for (const auto& [place, name] : lines)
+                if (std::fabs(v - place) <= nearest) at = place, nearest = std::fabs(v - place), what = name;
+            return at;
+        };
+        std::string whatX, whatY;
+        best.x = line(x,
+                      {{0.0, "the axis X = 0"},
+                       {-double(kMaskWidth), "the field's side"},
+                       {double(kMaskWidth), "the field's side"}},
+                      whatX);
+        best.y = line(y,
+                      {{0.0, "the axis Y = 0 (halfway line)"},
+                       {-double(kMaskHeight), "the blue goal end"},
+                       {double(kMaskHeight), "the orange goal end"}},
+                      whatY);
+        best.what = whatX.empty() && whatY.empty() ? (grid > 0 ? "the grid" : "")
+                    : whatX.empty()                ? whatY
+                    : whatY.empty()                ? whatX
+                                                   : whatX + " and " + whatY;
+        best.kind = whatX.empty() && whatY.empty() ? (grid > 0 ? "grid" : "") : "line";
+    }
+    val out = val::object();
+    out.set("x", best.x);
+    out.set("y", best.y);
+    out.set("what", best.what);
+    out.set("kind", std::string(best.kind));
+    return out;
+}
+
+// A shape's size as the page shows it while it is drawn or dragged: width and
+// height of its box, a circle's radius, and the area inside it (even-odd for a
+// polygon that crosses itself, where the crossed parts are holes), with
+// whether a polygon's edges cross.
+val MeasureCall(const std::string& shape, const val& coords) {
+    const std::vector<double> k = emscripten::convertJSArrayToNumberVector<double>(coords);
+    const std::size_t count = k.size();
+    val out = val::object();
+    if (shape == "circle" && count == 3) {
+        out.set("width", 2 * k[2]);
+        out.set("height", 2 * k[2]);
+        out.set("radius", k[2]);
+        out.set("area", std::numbers::pi * k[2] * k[2]);
+        return out;
+    }
+    if (count < 4) return out;
+    double x0 = k[0], x1 = k[0], y0 = k[1], y1 = k[1];
+    for (std::size_t i = 0; i + 1 < count; i += 2) {
+        x0 = std::min(x0, k[i]), x1 = std::max(x1, k[i]);
+        y0 = std::min(y0, k[i + 1]), y1 = std::max(y1, k[i + 1]);
+    }
+    out.set("width", x1 - x0);
+    out.set("height", y1 - y0);
+    if (shape == "rect") {
+        out.set("area", (x1 - x0) * (y1 - y0));
+        return out;
+    }
+    // Whether two edges that share no corner meet; a long polygon is not looked at, for speed.
+    const std::size_t n = count / 2;
+    bool crosses = false;
+    const auto side = [&](std::size_t a, std::size_t b, std::size_t c) {
+        const double v = (k[2 * b] - k[2 * a]) * (k[2 * c + 1] - k[2 * a + 1]) -
+                         (k[2 * b + 1] - k[2 * a + 1]) * (k[2 * c] - k[2 * a]);
+        return (v > 0) - (v < 0);
+    };
+    constexpr std::size_t kLongestLookedAt = 2000;
+    if (n <= kLongestLookedAt)
+        for (std::size_t i = 0; i < n && !crosses; ++i)
+            for (std::size_t j = i + 2; j < n && !crosses; ++j) {
+                const std::size_t i2 = (i + 1) % n, j2 = (j + 1) % n;
+                if (j2 == i) continue;
+                crosses = side(i, i2, j) * side(i, i2, j2) < 0 && side(j, j2, i) * side(j, j2, i2) < 0;
+            }
+    out.set("crosses", crosses);
+    // The area inside by the even-odd rule is the shoelace's only when no edges cross.
+    if (!crosses) {
+        double twice = 0;
+        for (std::size_t i = 0, j = n - 1; i < n; j = i++) twice += k[2 * j] * k[2 * i + 1] - k[2 * i] * k[2 * j + 1];
+        out.set("area", std::fabs(twice) / 2);
+    }
+    return out;
+}
+
+// The view of the document, made from only the zones
+// that can mark a picture pixel the asked part shows: the part's box and each
+// zone's, folded onto the quarter, meet. A small part of a field of many
+// zones, as after an edit, costs the zones near it.
+val ViewPartCall(double x0, double y0, double unitsPerPixel, int columns, int rows, int show) {
+    const Box part{x0, y0, x0 + std::max(columns, 0) * unitsPerPixel, y0 + std::max(rows, 0) * unitsPerPixel};
+    Box folded;
+    bool any = false;
+    AddFolded(folded, any, part);
+    const std::vector<Box>& boxes = Boxes();
+    ZoneFile near;
+    near.width = document.width;
+    near.height = document.height;
+    std::copy(std::begin(document.background), std::end(document.background), std::begin(near.background));
+    for (std::size_t i = 0; i < document.zones.size(); ++i) {
+        const auto [zx0, zx1] = Folded(boxes[i].x0, boxes[i].x1);
+        const auto [zy0, zy1] = Folded(boxes[i].y0, boxes[i].y1);
+        if (zx1 >= folded.x0 && zx0 <= folded.x1 && zy1 >= folded.y0 && zy0 <= folded.y1)
+            near.zones.push_back(document.zones[i]);
+    }
+    return ViewOf(near, x0, y0, unitsPerPixel, columns, rows, show);
+}
+
+// The indices of the zones whose boxes lie wholly inside the world box, in order.
+val ZonesInCall(double x0, double y0, double x1, double y1) {
+    const Box area{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+    const std::vector<Box>& boxes = Boxes();
+    val out = val::array();
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        if (boxes[i].x0 >= area.x0 && boxes[i].x1 <= area.x1 && boxes[i].y0 >= area.y0 && boxes[i].y1 <= area.y1)
+            out.call<void>("push", int(i));
+    return out;
+}
+
+// The zones file's text of some zones of the document (the clipboard's text for a copy).
+std::string CopyTextCall(const val& indices) {
+    ZoneFile part;
+    part.width = document.width;
+    part.height = document.height;
+    std::copy(std::begin(document.background), std::end(document.background), std::begin(part.background));
+    for (const int i : emscripten::convertJSArrayToNumberVector<int>(indices))
+        if (i >= 0 && std::size_t(i) < document.zones.size()) part.zones.push_back(document.zones[std::size_t(i)]);
+    return ZonesText(part);
+}
+
+// Pasted text read as build reads a zones file, with its limits: the text of
+// each zone, for the page's inserts (which check the document's limits), or
+// {error}. A zone object or a list of them, as copied out of a zones file in
+// a text editor, is read as the zones of a file.
+val PasteTextsCall(const std::string& text) {
+    const std::string name = "the pasted text";
+    ZoneFile pasted;
+    try {
+        pasted = ParseZones(text, name);
+    } catch (const std::exception& first) {
+        const auto start = text.find_first_not_of(" \t\r\n");
+        const bool bare = start != std::string::npos && (text[start] == '[' || text[start] == '{');
+        try {
+            if (!bare || text.size() > kZonesFileBytes) throw;
+            pasted = ParseZones(text[start] == '[' ? "{\"zones\": " + text + "}" : "{\"zones\": [" + text + "]}", name);
+        } catch (const std::exception&) {
+            return Failure(first.what());
+        }
+    }
+    val out = val::object();
+    val zones = val::array();
+    for (const Zone& zone : pasted.zones) zones.call<void>("push", ZoneText(zone));
+    out.set("zones", zones);
+    return out;
+}
+
+// A position kept to 1/64 of a world unit, as the page keeps the mouse's:
+// such numbers add and subtract without rounding.
+double Exact(double v) noexcept { return std::round(v * 64.0) / 64.0; }
+
+// The edits of the shape editor's gestures on one zone, each made as a
+// "shape" edit so that the reader checks the result and its inverse restores
+// the zone: a corner added before corner k, corner k removed, the zone turned
+// by `degrees` about its box's centre (a rect becomes a polygon; a circle
+// turns about its own centre and stays as it is).
+val CornerEditCall(const val& edit) {
+    try {
+        const std::string kind = edit["kind"].as<std::string>();
+        const std::size_t index = IndexOf(edit, document.zones.size());
+        const Zone& zone = document.zones[index];
+        std::vector<WorldPoint> points;
+        if (kind == "rotate") {
+            if (zone.shape == Zone::Shape::Circle) {
+                val out = val::object();
+                out.set("inverse", EditWith("name", index));
+                out["inverse"].set("value", zone.name);
+                out.set("changed", val::array());
+                out.set("dirty", val::array());
+                return out;
+            }
+            points = zone.shape == Zone::Shape::Rect ? std::vector<WorldPoint>{zone.points[0],
+                                                                               {zone.points[1].x, zone.points[0].y},
+                                                                               zone.points[1],
+                                                                               {zone.points[0].x, zone.points[1].y}}
+                                                     : zone.points;
+            const Box box = BoxOf(zone);
+            const double cx = (box.x0 + box.x1) / 2, cy = (box.y0 + box.y1) / 2;
+            const double turn = edit["degrees"].as<double>() * std::numbers::pi / 180.0;
+            const double c = std::cos(turn), s = std::sin(turn);
+            for (WorldPoint& p : points)
+                p = {Exact(cx + (p.x - cx) * c - (p.y - cy) * s), Exact(cy + (p.x - cx) * s + (p.y - cy) * c)};
+        } else {
+            if (zone.shape != Zone::Shape::Polygon)
+                throw InputError(ZoneLabel(zone, index) +
+                                 " is not a polygon: only a polygon's corners are added or removed");
+            points = zone.points;
+            const double at = edit["k"].as<double>();
+            const std::size_t limit = kind == "corner-add" ? points.size() : points.size() - 1;
+            if (!(at >= 0 && at <= double(limit)) || at != std::floor(at))
+                throw InputError(ZoneLabel(zone, index) + " has no corner " + edit["k"].as<std::string>());
+            if (kind == "corner-add")
+                points.insert(points.begin() + std::ptrdiff_t(at),
+                              WorldPoint{edit["x"].as<double>(), edit["y"].as<double>()});
+            else
+                points.erase(points.begin() + std::ptrdiff_t(at));
+        }
+        val shape = EditWith("shape", index);
+        shape.set("shape", std::string("polygon"));
+        std::vector<double> coords;
+        for (const WorldPoint& p : points) coords.push_back(p.x), coords.push_back(p.y);
+        shape.set("coords", Doubles(coords));
+        return EditCall(shape);
+    } catch (const std::exception& e) {
+        return Failure(e.what());
+    }
+}
+
+// What the field shows of itself, in the module's words: each half named for
+// its team, each goal end, the halfway line and the axes, with where each
+// stands in world units.
+val FieldMarksCall() {
+    val out = val::array();
+    const auto mark = [&](const std::string& text, double x, double y, const char* kind, Rgb colour) {
+        val item = val::object();
+        item.set("text", text);
+        item.set("x", x);
+        item.set("y", y);
+        item.set("kind", std::string(kind));
+        item.set("colour", ColourOf(colour));
+        out.call<void>("push", item);
+    };
+    const double w = kMaskWidth, h = kMaskHeight;
+    mark("BLUE TEAM'S HALF", 0, -h / 2, "half", kBlueTeamZone);
+    mark("ORANGE TEAM'S HALF", 0, h / 2, "half", kOrangeTeamZone);
+    mark("blue goal end, Y = " + std::to_string(-kMaskHeight), 0, -h, "end", kBlueTeamZone);
+    mark("orange goal end, Y = " + std::to_string(kMaskHeight), 0, h, "end", kOrangeTeamZone);
+    mark("halfway line, Y = 0", -w, 0, "halfway", kHalfwayLine);
+    mark("X = 0", 0, 0, "axis", kHalfwayLine);
+    return out;
+}
+
+// --- end of the shape editor's calls ---------------------------------------------------------
 
 // --- a mask picture the player already has -------------------------------------------------
 
@@ -788,15 +1267,21 @@ EMSCRIPTEN_BINDINGS(fendrake_editor) {
     emscripten::function("probe", &ProbeCall);
     emscripten::function("facts", &FactsCall);
     emscripten::function("sizeFault", &SizeFaultCall);
-    emscripten::function("open", &OpenCall);
-    emscripten::function("apply", &ApplyCall);
+    emscripten::function("open", &OpenBoxedCall);
+    emscripten::function("apply", &EditCall);
     emscripten::function("info", &InfoCall);
-    emscripten::function("zone", &ZoneCall);
-    emscripten::function("hit", &HitCall);
+    emscripten::function("zone", &ZoneBoxedCall);
+    emscripten::function("hit", &HitBoxedCall);
+    emscripten::function("snap", &SnapCall);
+    emscripten::function("measure", &MeasureCall);
+    emscripten::function("zonesIn", &ZonesInCall);
+    emscripten::function("copyText", &CopyTextCall);
+    emscripten::function("pasteTexts", &PasteTextsCall);
+    emscripten::function("fieldMarks", &FieldMarksCall);
     emscripten::function("text", &TextCall);
     emscripten::function("rename", &RenameCall);
     emscripten::function("buildDocument", &BuildDocumentCall);
-    emscripten::function("viewDocument", &ViewDocumentCall);
+    emscripten::function("viewDocument", &ViewPartCall);
     emscripten::function("probeDocument", &ProbeDocumentCall);
     emscripten::function("openMask", &OpenMaskCall);
     emscripten::function("maskView", &MaskViewCall);

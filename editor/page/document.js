@@ -23,7 +23,7 @@ function apply(edit) {
     history.undo.push(entry);
   }
   history.redo.length = 0;
-  changed(done.changed, edit);
+  changed(done.changed, edit, done.dirty);
   return null;
 }
 
@@ -32,37 +32,50 @@ function beginGroup() { history.group = { edits: [], inverses: [] }; }
 function endGroup() {
   const group = history.group;
   history.group = null;
-  if (group && group.edits.length) history.undo.push(group);
+  if (group && group.edits.length) history.undo.push(joinMoves(group));
+}
+// A drag's moves of the same zones, undone each by a move, are kept as one
+// move each way: undoing a long drag then costs one pass over the points.
+// Steps of 1/64 of a world unit add without rounding, so the sum is exact.
+function joinMoves(group) {
+  const moves = (list) => list.every((e) => e.kind === 'move' && e.index === list[0].index);
+  if (group.edits.length < 2 || !moves(group.edits) || !moves(group.inverses)) return group;
+  const sum = (list, key) => list.reduce((total, e) => total + e[key], 0);
+  const dx = sum(group.edits, 'dx'), dy = sum(group.edits, 'dy');
+  if (dx !== -sum(group.inverses, 'dx') || dy !== -sum(group.inverses, 'dy')) return group;
+  const index = group.edits[0].index;
+  return { edits: [{ kind: 'move', index, dx, dy }], inverses: [{ kind: 'move', index, dx: -dx, dy: -dy }] };
 }
 
 // Runs the inverses of an entry, newest first, and keeps their own inverses
 // for the way back. The module made each inverse, so none is refused.
 function replay(entry) {
   const back = { edits: [], inverses: [] };
-  let touched = [];
+  let touched = [], dirty = [];
   for (let i = entry.inverses.length - 1; i >= 0; --i) {
     const done = module.apply(entry.inverses[i]);
     if (done.error !== undefined) { message(done.error); break; }
     back.edits.unshift(entry.inverses[i]);
     back.inverses.unshift(done.inverse);
     touched = done.changed === 'all' || touched === 'all' ? 'all' : touched.concat(done.changed);
+    dirty = joinDirty(dirty, done.dirty);
   }
-  return { back, touched };
+  return { back, touched, dirty };
 }
 function undo() {
   endGroup();
   const entry = history.undo.pop();
   if (!entry) return;
-  const { back, touched } = replay(entry);
+  const { back, touched, dirty } = replay(entry);
   history.redo.push(back);
-  changed(touched, entry.inverses[0]);
+  changed(touched, entry.inverses[0], dirty);
 }
 function redo() {
   const entry = history.redo.pop();
   if (!entry) return;
-  const { back, touched } = replay(entry);
+  const { back, touched, dirty } = replay(entry);
   history.undo.push(back);
-  changed(touched, entry.inverses[entry.inverses.length - 1]);
+  changed(touched, entry.inverses[entry.inverses.length - 1], dirty);
 }
 
 // The document's zones as the page draws them, fetched once per change.
@@ -74,9 +87,19 @@ function zoneAt(index) {
 function zoneCount() { return module.info().count; }
 function documentInfo() { return module.info(); }
 
-function changed(which, edit) {
+// The part of the view an edit may have changed, as the module gives it: a
+// box of the shared quarter [x0, y0, x1, y1], [] for none, null (or nothing)
+// for the whole view. Two edits' parts join into their common box.
+function joinDirty(a, b) {
+  if (!a || !b) return null;
+  if (!a.length) return b;
+  if (!b.length) return a;
+  return [Math.min(a[0], b[0]), Math.min(a[1], b[1]), Math.max(a[2], b[2]), Math.max(a[3], b[3])];
+}
+
+function changed(which, edit, dirty = null) {
   if (which === 'all') zoneCache.clear();
   else for (const index of which) zoneCache.delete(index);
-  for (const listener of listeners) listener(which, edit);
+  for (const listener of listeners) listener(which, edit, dirty);
 }
 function onChange(listener) { listeners.push(listener); }

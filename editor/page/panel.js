@@ -3,7 +3,27 @@
 // Every box is filled from the document after every change, undo and redo
 // included; a box's edit goes through apply() like any other.
 
-const selection = { index: -1 };
+// The selected zones: `index` the one whose boxes the panel shows, `many`
+// all of them (Shift-click and a box drawn on empty field add to it).
+const selection = { index: -1, many: new Set() };
+function isSelected(i) { return i === selection.index || selection.many.has(i); }
+function selectedList() {
+  const all = new Set(selection.many);
+  if (selection.index >= 0) all.add(selection.index);
+  return [...all].filter((i) => i < zoneCount()).sort((a, b) => a - b);
+}
+
+// Whether a polygon's edges cross, as the module finds; a zone's moves keep it.
+const crossKnown = new Map();
+function crosses(i) {
+  const zone = zoneAt(i);
+  if (zone.crosses === undefined) {
+    const moving = history.group && pointer.drag && pointer.drag.kind === 'move' && crossKnown.has(i);
+    zone.crosses = moving ? crossKnown.get(i) : !!module.measure('polygon', zone.coords).crosses;
+    crossKnown.set(i, zone.crosses);
+  }
+  return zone.crosses;
+}
 
 function fillStatic() {
   const legend = $('legend');
@@ -35,15 +55,16 @@ function listItem(i) {
   const li = document.createElement('li');
   li.textContent = `${zone.name ? zone.name + ': ' : ''}${zone.rule}, ${shapes[zone.shape].describe(zone.coords)}`;
   li.title = li.textContent;
-  if (i === selection.index) li.className = 'selected';
-  li.onclick = () => select(i);
+  if (isSelected(i)) li.className = 'selected';
+  li.onclick = (event) => (event.shiftKey ? toggleSelected(i) : select(i));
   return li;
 }
 
 // Fills the panel from the document. `which` (indices, or 'all' by default)
 // says which zones changed: only their lines of the list and, when the
 // selected zone is among them, its boxes are made again.
-let shownZone = { index: -1, list: -1 };
+let shownZone = { index: -1, list: -1, cornersFrom: 0, marked: [] };
+const CORNERS_SHOWN = 200;  // lines of a polygon's corners box
 function showPanels(which = 'all') {
   const info = documentInfo();
   $('pic-width').value = info.width;
@@ -51,25 +72,34 @@ function showPanels(which = 'all') {
   $('pic-scale').textContent = `a picture pixel covers ${(facts.maskWidth / info.width).toFixed(2)} by ${(facts.maskHeight / info.height).toFixed(2)} world units of the quarter`;
   if (document.activeElement !== $('file-name')) $('file-name').value = info.name;
   const list = $('zone-list');
-  const all = which === 'all' || list.children.length !== info.count || shownZone.list !== selection.index;
+  const all = which === 'all' || list.children.length !== info.count;
   if (all) {
     const items = [];
     for (let i = 0; i < info.count; ++i) items.push(listItem(i));
     list.replaceChildren(...items);
   } else {
     for (const i of which) if (i < info.count) list.children[i].replaceWith(listItem(i));
+    // Another selection: the lines that were or are selected change their mark, the others stay.
+    for (const i of new Set([...shownZone.marked, ...selectedList()])) if (i < info.count) list.children[i].className = isSelected(i) ? 'selected' : '';
   }
+  shownZone.marked = selectedList();
+  if (shownZone.list !== selection.index && selection.index >= 0 && list.children[selection.index]) list.children[selection.index].scrollIntoView({ block: 'nearest' });
+  const reselected = shownZone.list !== selection.index;
   shownZone.list = selection.index;
   const zone = selection.index >= 0 && selection.index < info.count ? zoneAt(selection.index) : null;
   $('zone-none').hidden = !!zone;
   $('zone-fields').hidden = !zone;
+  const many = selectedList().length;
+  $('zone-many').hidden = many < 2;
+  $('zone-many').textContent = `${many} zones selected: a rule chosen, a move, a turn or Delete acts on all of them; the boxes below are the last one's.`;
   $('undo').disabled = !history.undo.length;
   $('redo').disabled = !history.redo.length;
   if (!zone) { shownZone.index = -1; return; }
   const index = selection.index;
   // The boxes of a zone that did not change stay as they are (a 100,000-corner text box costs).
   // During a drag they are filled once, when it ends.
-  if (!all && ((shownZone.index === index && !which.includes(index)) || history.group)) return;
+  if (!all && !reselected && ((shownZone.index === index && !which.includes(index)) || history.group)) return;
+  if (shownZone.index !== index) shownZone.cornersFrom = 0;
   shownZone.index = index;
   $('zone-name').value = zone.name;
   $('zone-name').dataset.index = index;
@@ -101,18 +131,44 @@ function showPanels(which = 'all') {
       coords.append(l);
     });
   } else {
+    // A long polygon's corners a page at a time: the box never holds more
+    // than CORNERS_SHOWN lines, and its edit replaces those corners only.
+    const corners = zone.coords.length / 2;
+    let from = Math.min(shownZone.cornersFrom || 0, Math.max(0, corners - 1));
     const l = document.createElement('label');
-    l.textContent = 'corners, one "x, y" a line';
     const area = document.createElement('textarea');
     area.id = 'zone-points';
-    area.value = tool.toText(zone.coords);
-    area.onchange = () => {
-      const next = tool.fromText(area.value);
-      if (!next) { refused('each line needs "x, y" numbers'); return; }
-      edit({ kind: 'shape', index, shape: 'polygon', coords: next });
+    const pager = document.createElement('div');
+    pager.className = 'page';
+    const showPage = () => {
+      const now = zoneAt(index);
+      const total = now.coords.length / 2;
+      from = Math.max(0, Math.min(from, total - 1));
+      shownZone.cornersFrom = from;
+      const to = Math.min(total, from + CORNERS_SHOWN);
+      l.textContent = total > CORNERS_SHOWN ? `corners ${from + 1} to ${to} of ${total}, one "x, y" a line` : 'corners, one "x, y" a line';
+      area.value = tool.toText(now.coords.subarray(2 * from, 2 * to));
+      area.dataset.from = from;
+      area.dataset.to = to;
+      l.append(area);
+      pager.hidden = total <= CORNERS_SHOWN;
     };
-    l.append(area);
-    coords.append(l);
+    const step = (by) => () => { from += by; showPage(); };
+    const back = document.createElement('button'), next = document.createElement('button');
+    back.textContent = '◀ earlier';
+    next.textContent = 'later ▶';
+    back.onclick = step(-CORNERS_SHOWN);
+    next.onclick = step(CORNERS_SHOWN);
+    pager.append(back, next);
+    area.onchange = () => {
+      const part = tool.fromText(area.value);
+      if (!part) { refused('each line needs "x, y" numbers'); return; }
+      const now = Array.from(zoneAt(index).coords);
+      now.splice(2 * Number(area.dataset.from), 2 * (Number(area.dataset.to) - Number(area.dataset.from)), ...part);
+      edit({ kind: 'shape', index, shape: 'polygon', coords: now });
+    };
+    showPage();
+    coords.append(l, pager);
   }
 }
 
@@ -130,8 +186,21 @@ function refused(why) {
 
 function select(index) {
   selection.index = index;
+  selection.many.clear();
+  if (index >= 0) selection.many.add(index);
   paintOverlay();
-  showPanels();
+  showPanels([]);
+}
+function toggleSelected(index) {
+  if (isSelected(index)) {
+    selection.many.delete(index);
+    if (selection.index === index) selection.index = selection.many.size ? [...selection.many][0] : -1;
+  } else {
+    selection.many.add(index);
+    selection.index = index;
+  }
+  paintOverlay();
+  showPanels([]);
 }
 
 // The problems that build and check would report, from the module. The

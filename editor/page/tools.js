@@ -11,7 +11,7 @@ const shapes = {
       return [Math.min(a.x, b.x), Math.min(a.y, b.y), Math.max(a.x, b.x), Math.max(a.y, b.y)];
     },
     trace(c, k, at) {
-      const p = at(k[0], k[1]), q = at(k[2], k[3]);
+      const p = { ...at(k[0], k[1]) }, q = at(k[2], k[3]);
       c.rect(p.x, p.y, q.x - p.x, q.y - p.y);
     },
     handles(k) { return [[k[0], k[1]], [k[2], k[1]], [k[2], k[3]], [k[0], k[3]]]; },
@@ -29,7 +29,7 @@ const shapes = {
       return r > 0 ? [a.x, a.y, r] : null;
     },
     trace(c, k, at, unitsToPixels) {
-      const centre = at(k[0], k[1]);
+      const centre = { ...at(k[0], k[1]) };
       c.moveTo(centre.x + k[2] * unitsToPixels, centre.y);
       c.arc(centre.x, centre.y, k[2] * unitsToPixels, 0, 2 * Math.PI);
     },
@@ -43,9 +43,14 @@ const shapes = {
   },
   polygon: {
     trace(c, k, at) {
+      // Corners that fall within a device pixel of the last one drawn add nothing to see.
+      let lastX = 0, lastY = 0;
       for (let i = 0; i < k.length; i += 2) {
         const p = at(k[i], k[i + 1]);
-        if (i) c.lineTo(p.x, p.y); else c.moveTo(p.x, p.y);
+        if (!i) c.moveTo(p.x, p.y);
+        else if (Math.abs(p.x - lastX) >= 1 || Math.abs(p.y - lastY) >= 1 || i + 2 >= k.length) c.lineTo(p.x, p.y);
+        else continue;
+        lastX = p.x; lastY = p.y;
       }
       c.closePath();
     },

@@ -1,21 +1,37 @@
 // The view: the field from above, X to the right and Y down, as
-// `fendrake-mask preview` draws it. The per-team colours are the module's
-// pixels; over them the outlines, handles and mirrored copies, drawn at the
-// device's pixel ratio. The team frames lie outside the field, so that its
-// border and the handles on it can be seen and grabbed.
+// `fendrake-mask preview` draws it, through a camera that zooms and pans. The
+// per-team colours are the module's pixels, asked at the screen's resolution
+// for the part of the field in view, so that they are exact at every zoom;
+// after an edit only the part the module says it may have changed is asked
+// again. Over them the outlines, handles and mirrored copies, drawn at the
+// device's pixel ratio. The team frames lie outside the field box, so that its
+// border and the handles on it can be seen and grabbed at the fitted zoom.
 
-const view = $('view'), overlay = $('overlay');
-const viewContext = view.getContext('2d'), overlayContext = overlay.getContext('2d');
-let fieldCss = { width: 0, height: 0 };  // the field's size on the page, in CSS pixels
+const view = $('view'), overlay = $('overlay'), back = $('outlines');
+const viewContext = view.getContext('2d'), overlayContext = overlay.getContext('2d'), backContext = back.getContext('2d');
+let fieldCss = { width: 0, height: 0 };
+let fieldMarks = [];  // the module's words on the field, and where they stand  // the field box's size on the page, in CSS pixels
+
+// The camera: the world point at the field box's top left corner and the world
+// units one CSS pixel spans. Fitted, the box shows the whole field.
+const camera = { x0: 0, y0: 0, units: 1 };
+// Screen pixels a world unit may span at the deepest zoom, so that any world unit can be picked.
+const DEEPEST_PIXELS_PER_UNIT = 8;
+// How far past the field the camera may look, as a share of the field, so that
+// its edge can be clicked at any zoom (a click there lands on the edge).
+const PAN_MARGIN = 0.1;
+const SCALE_BAR_WIDEST = 180;  // CSS pixels
+const MIDDLES_SHOWN = 500;  // a polygon with more corners shows no edge middles
 
 const rgb = (c) => `rgb(${c[0]}, ${c[1]}, ${c[2]})`;
 
-// The field as large as the space left free allows, its frames around it.
+// The field box as large as the space left free allows, its frames around it.
 function layOut() {
   const area = $('field-area');
   const frame = facts.halfFrameWidth;
   const w = Math.max(0, area.clientWidth - 2 * frame), h = Math.max(0, area.clientHeight - 2 * frame);
   const scale = Math.min(w / facts.viewWidth, h / facts.viewHeight);
+  const fitted = isFitted();
   fieldCss = { width: Math.floor(facts.viewWidth * scale), height: Math.floor(facts.viewHeight * scale) };
   const box = $('frame');
   box.style.padding = `${frame}px`;
@@ -23,74 +39,310 @@ function layOut() {
   box.style.height = `${fieldCss.height + 2 * frame}px`;
   box.style.background = `linear-gradient(${rgb(facts.colours.blueFrame)} 50%, ${rgb(facts.colours.orangeFrame)} 50%)`;
   const ratio = window.devicePixelRatio || 1;
-  overlay.width = Math.round(fieldCss.width * ratio);
-  overlay.height = Math.round(fieldCss.height * ratio);
-  paintOverlay();
+  overlay.width = view.width = Math.max(1, Math.round(fieldCss.width * ratio));
+  overlay.height = view.height = Math.max(1, Math.round(fieldCss.height * ratio));
+  if (fitted || !camera.units) fit(); else setCamera(camera);
 }
 
-// World and screen: the overlay's pixels, CSS pixels of the page.
+function fitUnits() { return Math.max((2 * facts.maskWidth) / Math.max(1, fieldCss.width), (2 * facts.maskHeight) / Math.max(1, fieldCss.height)); }
+function isFitted() { return !camera.units || camera.units === fitUnits(); }
+function fit() { setCamera({ x0: -facts.maskWidth, y0: -facts.maskHeight, units: fitUnits() }); }
+
+// Sets the camera within its limits and shows the field through it.
+function setCamera(next) {
+  const widest = fitUnits(), deepest = 1 / DEEPEST_PIXELS_PER_UNIT;
+  const units = Math.min(widest, Math.max(deepest, next.units));
+  const spanX = fieldCss.width * units, spanY = fieldCss.height * units;
+  const clampAxis = (start, span, half) => {
+    const margin = 2 * half * PAN_MARGIN;
+    if (span >= 2 * half) return -half - (span - 2 * half) / 2;
+    return Math.min(half + margin - span, Math.max(-half - margin, start));
+  };
+  const old = { ...camera };
+  camera.units = units;
+  camera.x0 = units === widest ? -facts.maskWidth : clampAxis(next.x0, spanX, facts.maskWidth);
+  camera.y0 = units === widest ? -facts.maskHeight : clampAxis(next.y0, spanY, facts.maskHeight);
+  if (camera.units === old.units && camera.x0 === old.x0 && camera.y0 === old.y0 && view.width === viewSize.width && view.height === viewSize.height) return;
+  placeTrace();
+  backStale = true;
+  if (camera.units === old.units && view.width === viewSize.width && view.height === viewSize.height && !viewAll) {
+    // A pan by whole device pixels: the pixels in sight move, and only those
+    // that come into sight are asked of the module.
+    const unit = camera.units / devicePerCss();
+    const dx = Math.round((old.x0 - camera.x0) / unit), dy = Math.round((old.y0 - camera.y0) / unit);
+    camera.x0 = old.x0 - dx * unit;
+    camera.y0 = old.y0 - dy * unit;
+    placeTrace();
+    viewShift = { dx: (viewShift ? viewShift.dx : 0) + dx, dy: (viewShift ? viewShift.dy : 0) + dy };
+    askFrame();
+    return;
+  }
+  viewSize = { width: view.width, height: view.height };
+  viewWanted = null;
+  viewShift = null;
+  paintSoon();
+}
+let viewShift = null;  // device pixels the view's pixels move at the next frame
+let viewSize = { width: 0, height: 0 };  // the view canvas's size when it was last painted whole
+
+// Moves the view's pixels by the pan and paints the strips that came into sight.
+function shiftView() {
+  const { dx, dy } = viewShift, w = view.width, h = view.height;
+  viewShift = null;
+  if (Math.abs(dx) >= w || Math.abs(dy) >= h) { paintView(); return; }
+  viewContext.globalCompositeOperation = 'copy';
+  viewContext.drawImage(view, dx, dy);
+  viewContext.globalCompositeOperation = 'source-over';
+  const strips = [];
+  if (dx > 0) strips.push([0, 0, dx, h]); else if (dx < 0) strips.push([w + dx, 0, w, h]);
+  if (dy > 0) strips.push([0, 0, w, dy]); else if (dy < 0) strips.push([0, h + dy, w, h]);
+  paintView(null, strips);
+}
+
+// Zooms by `factor` keeping the world point under the CSS point (px, py) of the field box there.
+function zoomAt(px, py, factor) {
+  const wx = camera.x0 + px * camera.units, wy = camera.y0 + py * camera.units;
+  const units = camera.units / factor;
+  setCamera({ units, x0: wx - px * Math.min(fitUnits(), Math.max(1 / DEEPEST_PIXELS_PER_UNIT, units)), y0: wy - py * Math.min(fitUnits(), Math.max(1 / DEEPEST_PIXELS_PER_UNIT, units)) });
+}
+function panBy(dxCss, dyCss) { setCamera({ units: camera.units, x0: camera.x0 - dxCss * camera.units, y0: camera.y0 - dyCss * camera.units }); }
+
+// The tracing picture is stretched over the field and follows the camera.
+function placeTrace() {
+  const trace = $('trace');
+  trace.style.left = `${(-facts.maskWidth - camera.x0) / camera.units}px`;
+  trace.style.top = `${(-facts.maskHeight - camera.y0) / camera.units}px`;
+  trace.style.width = `${(2 * facts.maskWidth) / camera.units}px`;
+  trace.style.height = `${(2 * facts.maskHeight) / camera.units}px`;
+}
+
+// World and screen. A pointer past the field's edge places its points on the edge.
 function worldOf(event) {
   const box = overlay.getBoundingClientRect();
-  return {
-    x: ((event.clientX - box.left) / box.width) * 2 * facts.maskWidth - facts.maskWidth,
-    y: ((event.clientY - box.top) / box.height) * 2 * facts.maskHeight - facts.maskHeight,
-  };
+  const x = camera.x0 + (event.clientX - box.left) * camera.units, y = camera.y0 + (event.clientY - box.top) * camera.units;
+  return { x: Math.min(facts.maskWidth, Math.max(-facts.maskWidth, x)), y: Math.min(facts.maskHeight, Math.max(-facts.maskHeight, y)) };
 }
-function unitsPerCssPixel() { return (2 * facts.maskWidth) / fieldCss.width; }
+function cssPointOf(event) {
+  const box = overlay.getBoundingClientRect();
+  return { x: event.clientX - box.left, y: event.clientY - box.top };
+}
+function unitsPerCssPixel() { return camera.units; }
+function devicePerCss() { return overlay.width / Math.max(1, fieldCss.width); }
 function overlayPoint(x, y) {
-  return { x: ((x + facts.maskWidth) / (2 * facts.maskWidth)) * overlay.width, y: ((y + facts.maskHeight) / (2 * facts.maskHeight)) * overlay.height };
+  const k = devicePerCss() / camera.units;
+  return { x: (x - camera.x0) * k, y: (y - camera.y0) * k };
 }
+// The view canvas's pixel that shows a world point.
 function viewPixelOf(x, y) {
-  return { x: Math.floor((x + facts.maskWidth) / facts.fieldScale), y: Math.floor((y + facts.maskHeight) / facts.fieldScale) };
+  const p = overlayPoint(x, y);
+  return { x: Math.floor(p.x), y: Math.floor(p.y) };
 }
 
-function paintView() {
-  const show = Number($('show').value);
-  const result = module.viewDocument(-facts.maskWidth, -facts.maskHeight, facts.fieldScale, facts.viewWidth, facts.viewHeight, show);
-  if (result.error !== undefined) return;
-  // A copy: the module's memory may move at its next call.
-  viewContext.putImageData(new ImageData(new Uint8ClampedArray(result.rgba), facts.viewWidth, facts.viewHeight), 0, 0);
+// What is to be painted at the next frame: the view (null: all of it, or a
+// list of quarter boxes) and the overlay.
+let viewWanted = null, viewAll = true, frameAsked = false;
+function paintSoon() { viewAll = true; viewShift = null; askFrame(); }
+function askFrame() {
+  if (frameAsked) return;
+  frameAsked = true;
+  requestAnimationFrame(paintFrame);
+}
+function paintFrame() {
+  frameAsked = false;
+  performance.mark('view-frame-start');
+  if (viewAll) paintView();
+  else if (viewShift) shiftView();
+  if (!viewAll && viewWanted) for (const box of viewWanted) paintView(box);
+  viewAll = false;
+  viewWanted = null;
+  paintOverlay(pointer.draft);
+  performance.measure('view-frame', 'view-frame-start');
+}
+// After an edit: the part of the view it changed (the module's dirty box) now,
+// so that the frame shows the zone where it is.
+function viewChanged(dirty) {
+  if (!dirty) { viewAll = true; paintFrameNow(); return; }
+  if (dirty.length) { paintView(dirty); }
+  paintOverlay(pointer.draft);
+}
+function paintFrameNow() { paintFrame(); }
+
+// Paints the view's pixels inside a box of the quarter and its mirror images,
+// or all of it.
+function paintView(box, strips = null) {
+  const per = devicePerCss() / camera.units;  // device pixels a world unit
+  const rects = strips || [];
+  if (strips) { /* device pixel rectangles given */ } else if (!box) rects.push([0, 0, view.width, view.height]);
+  else {
+    for (const [sx, sy] of [[1, 1], ...facts.mirrors]) {
+      const xs = [sx * box[0], sx * box[2]].sort((a, b) => a - b), ys = [sy * box[1], sy * box[3]].sort((a, b) => a - b);
+      const r = [Math.floor((xs[0] - camera.x0) * per), Math.floor((ys[0] - camera.y0) * per), Math.ceil((xs[1] - camera.x0) * per) + 1, Math.ceil((ys[1] - camera.y0) * per) + 1];
+      r[0] = Math.max(0, r[0]); r[1] = Math.max(0, r[1]); r[2] = Math.min(view.width, r[2]); r[3] = Math.min(view.height, r[3]);
+      if (r[0] >= r[2] || r[1] >= r[3]) continue;
+      // Mirror images that overlap (a zone near an axis) are asked once.
+      const meets = rects.find((o) => o[0] <= r[2] && r[0] <= o[2] && o[1] <= r[3] && r[1] <= o[3]);
+      if (meets) { meets[0] = Math.min(meets[0], r[0]); meets[1] = Math.min(meets[1], r[1]); meets[2] = Math.max(meets[2], r[2]); meets[3] = Math.max(meets[3], r[3]); }
+      else rects.push(r);
+    }
+  }
+  const show = Number($('show').value), unit = 1 / per;
+  for (const [i0, j0, i1, j1] of rects) {
+    const result = module.viewDocument(camera.x0 + i0 * unit, camera.y0 + j0 * unit, unit, i1 - i0, j1 - j0, show);
+    if (result.error !== undefined) continue;
+    // A copy: the module's memory may move at its next call.
+    viewContext.putImageData(new ImageData(new Uint8ClampedArray(result.rgba), i1 - i0, j1 - j0), i0, j0);
+  }
 }
 
-function outline(c, zone, mx, my) {
-  const at = (x, y) => overlayPoint(mx * x, my * y);
-  c.beginPath();
-  shapes[zone.shape].trace(c, zone.coords, at, overlay.width / (2 * facts.maskWidth));
+function outline(path, zone, mx, my) {
+  const scale = devicePerCss() / camera.units, x0 = camera.x0, y0 = camera.y0, point = { x: 0, y: 0 };
+  // One point object reused: a long polygon has many corners.
+  const at = (x, y) => { point.x = (mx * x - x0) * scale; point.y = (my * y - y0) * scale; return point; };
+  shapes[zone.shape].trace(path, zone.coords, at, devicePerCss() / camera.units);
+}
+
+// Whether a box of the world, or one of its mirror images, lies in view.
+function boxInView(b, mx, my) {
+  const x0 = Math.min(mx * b[0], mx * b[2]), x1 = Math.max(mx * b[0], mx * b[2]);
+  const y0 = Math.min(my * b[1], my * b[3]), y1 = Math.max(my * b[1], my * b[3]);
+  return x1 >= camera.x0 && y1 >= camera.y0 && x0 <= camera.x0 + fieldCss.width * camera.units && y0 <= camera.y0 + fieldCss.height * camera.units;
+}
+
+// The field labelled in the module's words: each half named for its team, each
+// goal end drawn and named, the halfway line and the axis X = 0.
+function paintFieldMarks(c, ratio) {
+  const origin = overlayPoint(0, 0);
+  // Words ringed in black, readable over any colour of the view.
+  const label = (text, x, y) => {
+    c.save();
+    c.setLineDash([]);
+    c.lineWidth = 3 * ratio;
+    c.strokeStyle = '#000000cc';
+    c.strokeText(text, x, y);
+    c.restore();
+    c.fillText(text, x, y);
+  };
+  c.font = `bold ${13 * ratio}px sans-serif`;
+  c.textAlign = 'center';
+  for (const mark of fieldMarks) {
+    const p = overlayPoint(mark.x, mark.y);
+    c.fillStyle = c.strokeStyle = rgb(mark.colour);
+    if (mark.kind === 'halfway') {
+      c.fillRect(0, p.y - ratio, overlay.width, 2 * ratio);
+      c.textAlign = 'left';
+      label(mark.text, Math.max(4 * ratio, p.x + 4 * ratio), p.y - 5 * ratio);
+      c.textAlign = 'center';
+    } else if (mark.kind === 'axis') {
+      c.save();
+      c.globalAlpha = 0.6;
+      c.setLineDash([6 * ratio, 6 * ratio]);
+      c.lineWidth = ratio;
+      c.beginPath(); c.moveTo(origin.x, 0); c.lineTo(origin.x, overlay.height); c.stroke();
+      c.restore();
+      label(mark.text, origin.x + 22 * ratio, origin.y + 16 * ratio);
+    } else if (mark.kind === 'end') {
+      c.fillRect(0, p.y - 2 * ratio, overlay.width, 4 * ratio);
+      const inside = mark.y < 0 ? 18 : -10;
+      const half = c.measureText(mark.text).width / 2 + 8 * ratio;
+      label(mark.text, Math.min(Math.max(p.x, half), overlay.width - half), p.y + inside * ratio);
+    } else {
+      c.save();
+      c.globalAlpha = 0.75;
+      c.font = `bold ${20 * ratio}px sans-serif`;
+      // Within the part of its half in view, and only when some of it is.
+      const half = c.measureText(mark.text).width / 2 + 8 * ratio, inset = 30 * ratio;
+      const top = Math.max(Math.min(origin.y, overlayPoint(0, 2 * mark.y).y), 0), bottom = Math.min(Math.max(origin.y, overlayPoint(0, 2 * mark.y).y), overlay.height);
+      if (bottom - top > 2 * inset) label(mark.text, Math.min(Math.max(p.x, half), overlay.width - half), Math.min(Math.max(p.y, top + inset), bottom - inset));
+      c.restore();
+    }
+  }
+  c.textAlign = 'left';
+}
+
+// The outlines of zones in few strokes: one path for the zones, one for their
+// mirror images; a zone out of view is passed by. A polygon that crosses itself
+// is marked: the even-odd rule leaves its crossed parts as holes.
+function paintOutlines(c, ratio, zones, solid, width) {
+  const mine = new Path2D(), copies = new Path2D(), crossing = [];
+  for (const [zone, i] of zones) {
+    if (!zone.box || boxInView(zone.box, 1, 1)) outline(mine, zone, 1, 1);
+    for (const [mx, my] of facts.mirrors) if (!zone.box || boxInView(zone.box, mx, my)) outline(copies, zone, mx, my);
+    if (zone.shape === 'polygon' && i >= 0 && crosses(i)) crossing.push(zone);
+  }
+  c.setLineDash([]);
+  c.lineWidth = width * ratio;
+  c.strokeStyle = solid;
+  c.stroke(mine);
+  c.setLineDash([5 * ratio, 4 * ratio]);
+  c.lineWidth = ratio;
+  c.strokeStyle = solid + 'aa';
+  c.stroke(copies);
+  if (crossing.length) {
+    c.setLineDash([3 * ratio, 3 * ratio]);
+    c.lineWidth = 2 * ratio;
+    c.strokeStyle = c.fillStyle = '#ff4040';
+    c.font = `${12 * ratio}px sans-serif`;
+    for (const zone of crossing) {
+      const path = new Path2D();
+      outline(path, zone, 1, 1);
+      c.stroke(path);
+      const p = overlayPoint(zone.coords[0], zone.coords[1]);
+      c.fillText('crosses itself: holes where it overlaps', p.x + 6 * ratio, p.y - 6 * ratio);
+    }
+  }
+  c.setLineDash([]);
+}
+
+// The field's marks and the zones not selected lie on a canvas of their own,
+// painted again only when one of them or the camera changes: dragging the
+// selection costs the selection, not the whole field of zones.
+let backStale = true;
+function backChanged(which) {
+  if (which === 'all' || which.some((i) => !isSelected(i))) backStale = true;
+}
+let backSelection = '';  // the selection the back canvas leaves out
+function paintBack(selected) {
+  backStale = false;
+  backSelection = selected;
+  const c = backContext, ratio = devicePerCss();
+  if (back.width !== overlay.width || back.height !== overlay.height) { back.width = overlay.width; back.height = overlay.height; }
+  c.setTransform(1, 0, 0, 1, 0, 0);
+  c.clearRect(0, 0, back.width, back.height);
+  paintFieldMarks(c, ratio);
+  const zones = [];
+  for (let i = 0, count = zoneCount(); i < count; ++i) if (!isSelected(i)) zones.push([zoneAt(i), i]);
+  paintOutlines(c, ratio, zones, '#ffffff', 1.5);
 }
 
 function paintOverlay(draft) {
   if (!facts) return;
-  const c = overlayContext, ratio = overlay.width / Math.max(1, fieldCss.width);
+  const selected = selectedList();
+  if (backStale || selected.join() !== backSelection) paintBack(selected.join());
+  const c = overlayContext, ratio = devicePerCss();
   c.setTransform(1, 0, 0, 1, 0, 0);
   c.clearRect(0, 0, overlay.width, overlay.height);
-  // The halfway line, as the preview draws it.
-  c.fillStyle = rgb(facts.colours.halfwayLine);
-  c.fillRect(0, overlay.height / 2 - ratio, overlay.width, 2 * ratio);
   const count = zoneCount();
-  const list = [];
-  for (let i = 0; i < count; ++i) list.push([zoneAt(i), i === selection.index]);
-  if (draft) list.push([draft, true]);
-  for (const [zone, chosen] of list) {
-    c.setLineDash([]);
-    c.lineWidth = (chosen ? 2.5 : 1.5) * ratio;
-    c.strokeStyle = chosen ? '#ffd860' : '#ffffff';
-    outline(c, zone, 1, 1);
-    c.stroke();
-    // Where the plug-in applies it too: its mirror images.
-    c.setLineDash([5 * ratio, 4 * ratio]);
-    c.lineWidth = ratio;
-    c.strokeStyle = chosen ? '#ffd860aa' : '#ffffffaa';
-    for (const [mx, my] of facts.mirrors) { outline(c, zone, mx, my); c.stroke(); }
-  }
+  const chosen = selected.map((i) => [zoneAt(i), i]);
+  if (draft) chosen.push([draft, -1]);
+  paintOutlines(c, ratio, chosen, '#ffd860', 2.5);
   c.setLineDash([]);
   const zone = selection.index >= 0 && selection.index < count ? zoneAt(selection.index) : null;
   if (zone) {
+    // Only the handles in view, all in one path: a long polygon has thousands.
     c.fillStyle = '#ffd860';
-    const half = 3.5 * ratio;
-    for (const [x, y] of shapes[zone.shape].handles(zone.coords)) {
-      const p = overlayPoint(x, y);
-      c.fillRect(p.x - half, p.y - half, 2 * half, 2 * half);
+    // Handles that fall on the device pixel of the last one drawn are passed by.
+    const size = 3.5 * ratio, wide = overlay.width + size, high = overlay.height + size;
+    const k = zone.shape === 'polygon' ? zone.coords : shapes[zone.shape].handles(zone.coords).flat();
+    const scale = ratio / camera.units, x0 = camera.x0, y0 = camera.y0;
+    let lastX = NaN, lastY = NaN;
+    c.beginPath();
+    for (let i = 0; i < k.length; i += 2) {
+      const x = Math.round((k[i] - x0) * scale), y = Math.round((k[i + 1] - y0) * scale);
+      if ((x === lastX && y === lastY) || x < -size || y < -size || x > wide || y > high) continue;
+      lastX = x; lastY = y;
+      c.rect(x - size, y - size, 2 * size, 2 * size);
     }
+    c.fill();
   }
   if (polygonDraft) {
     c.strokeStyle = '#ffd860';
@@ -100,15 +352,51 @@ function paintOverlay(draft) {
     if (pointer.drag && pointer.drag.kind === 'polygon-next') { const p = overlayPoint(pointer.drag.at.x, pointer.drag.at.y); c.lineTo(p.x, p.y); }
     c.stroke();
   }
-  // The scale bar.
-  const bar = (facts.scaleBarUnits / (2 * facts.maskWidth)) * overlay.width;
+  // A polygon's edge middles, where a press adds a corner, when they are few enough to tell apart.
+  if (zone && zone.shape === 'polygon' && zone.coords.length / 2 <= MIDDLES_SHOWN) {
+    const k = zone.coords, n = k.length / 2, size = 2.5 * ratio;
+    c.strokeStyle = '#ffd860';
+    c.lineWidth = ratio;
+    c.beginPath();
+    for (let i = 0; i < n; ++i) {
+      const j = (i + 1) % n, p = overlayPoint((k[2 * i] + k[2 * j]) / 2, (k[2 * i + 1] + k[2 * j + 1]) / 2);
+      c.rect(p.x - size, p.y - size, 2 * size, 2 * size);
+    }
+    c.stroke();
+  }
+  // The box of a box selection.
+  if (pointer.drag && pointer.drag.kind === 'box') {
+    const a = overlayPoint(pointer.drag.start.x, pointer.drag.start.y), b = overlayPoint(pointer.drag.at.x, pointer.drag.at.y);
+    c.setLineDash([4 * ratio, 3 * ratio]);
+    c.strokeStyle = '#9bd';
+    c.lineWidth = ratio;
+    c.strokeRect(a.x, a.y, b.x - a.x, b.y - a.y);
+    c.setLineDash([]);
+  }
+  // Where the next click lands when it snaps, and to what.
+  if (pointer.snap) {
+    const p = overlayPoint(pointer.snap.x, pointer.snap.y), r = 6 * ratio;
+    c.strokeStyle = '#4ef0ff';
+    c.lineWidth = 2 * ratio;
+    c.beginPath();
+    c.moveTo(p.x, p.y - r); c.lineTo(p.x + r, p.y); c.lineTo(p.x, p.y + r); c.lineTo(p.x - r, p.y); c.closePath();
+    c.stroke();
+    c.fillStyle = '#4ef0ff';
+    c.font = `${11 * ratio}px sans-serif`;
+    c.fillText(pointer.snap.what, p.x + 2 * r, p.y - r);
+  }
+  // The scale bar, a tenth as long for each tenfold zoom that would make it too wide.
+  let barUnits = facts.scaleBarUnits;
+  while (barUnits / camera.units > SCALE_BAR_WIDEST && barUnits > 1) barUnits /= 10;
+  const bar = (barUnits / camera.units) * ratio, label = `${barUnits} world unit${barUnits === 1 ? '' : 's'}`;
+  c.font = `${12 * ratio}px sans-serif`;
+  const wide = Math.max(bar, c.measureText(label).width);
   const right = overlay.width - 20 * ratio, bottom = overlay.height - 14 * ratio;
   c.fillStyle = '#000a';
-  c.fillRect(right - bar - 10 * ratio, bottom - 30 * ratio, bar + 20 * ratio, 30 * ratio);
+  c.fillRect(right - wide - 10 * ratio, bottom - 30 * ratio, wide + 20 * ratio, 30 * ratio);
   c.fillStyle = '#fff';
-  c.fillRect(right - bar, bottom - 8 * ratio, bar, 3 * ratio);
-  c.font = `${12 * ratio}px sans-serif`;
-  c.fillText(`${facts.scaleBarUnits} world units`, right - bar, bottom - 14 * ratio);
+  c.fillRect(right - wide, bottom - 8 * ratio, bar, 3 * ratio);
+  c.fillText(label, right - wide, bottom - 14 * ratio);
 }
 
 // What happens where the mouse is, asked again after every edit.
@@ -119,8 +407,10 @@ function showHover(p = hoverAt) {
   const probe = module.probeDocument(p.x, p.y);
   if (probe.error !== undefined) return;
   const fate = (hit) => (hit ? 'DEMOLISHED' : 'safe');
+  const place = placeAt || p;
   $('hover').textContent =
-    `world X ${p.x.toFixed(1)}, Y ${p.y.toFixed(1)}\n` +
+    `a click places X ${+place.x.toFixed(2)}, Y ${+place.y.toFixed(2)}${place.what ? ` (on ${place.what})` : ''}\n` +
+    `pointer at X ${p.x.toFixed(1)}, Y ${p.y.toFixed(1)}\n` +
     (probe.column < 0 || probe.row < 0
       ? 'off the mask: no car is demolished here\n'
       : `mask pixel (${probe.column}, ${probe.row}); picture pixel ` +

@@ -1,0 +1,111 @@
+// The editor under the hand, in headless Chromium with real input events (a
+// benchmark: it prints figures and asserts nothing). The page marks the main
+// thread's work of each pointer event and key ('pointer-down', 'pointer-move',
+// 'pointer-up', 'key'); a move's work includes the per-team view of the part
+// the move changed, so each frame shows the zone where it is.
+//   - dragging a zone with 20 and with 1,000 zones: p95 of a pointer move;
+//   - one 50,000-point polygon: select, a drag move, release, undo;
+//   - a pan over 1,000 zones: a frame's work on the view and the outlines;
+//   - opening a 1,000-zone file (the module's read and the whole redraw).
+//
+//   node editor/bench/drag-bench.js [moves]     (after the web preset's build)
+
+'use strict';
+const fs = require('node:fs');
+const path = require('node:path');
+const { openEditor } = require('../tests/browser');
+
+const percentile = (values, p) => { const s = [...values].sort((a, b) => a - b); return s[Math.min(s.length - 1, Math.floor((p / 100) * s.length))]; };
+const ms = (v) => `${v.toFixed(1)} ms`;
+
+(async () => {
+  const moves = Number(process.argv[2]) || 120;
+  const { page, close } = await openEditor({ width: 1500, height: 1000 });
+  try {
+    const screenOf = async (x, y) => page.evaluate((x, y) => fendrakeEditor.screenOf(x, y), x, y);
+    const taken = (name) => page.evaluate((name) => {
+      const out = performance.getEntriesByName(name, 'measure').map((e) => e.duration);
+      performance.clearMeasures(name);
+      return out;
+    }, name);
+    const clear = () => page.evaluate(() => performance.clearMeasures());
+    // Presses on (x, y) and drags by (dx, dy) world units in `steps` real moves, each awaited as a frame.
+    const drag = async (x, y, dx, dy, steps) => {
+      const a = await screenOf(x, y), b = await screenOf(x + dx, y + dy);
+      await page.mouse.move(a.x, a.y);
+      await page.mouse.down();
+      for (let i = 1; i <= steps; ++i) {
+        const t = i / steps;
+        await page.mouse.move(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t);
+      }
+      await page.mouse.up();
+    };
+
+    const zones20 = fs.readFileSync(path.join(__dirname, 'zones-20.json'), 'utf8');
+    await page.evaluate((text) => fendrakeEditor.load(text), zones20);
+    const at20 = JSON.parse(zones20).zones[0];
+    const inside = (zone) => zone.rect ? [(zone.rect[0] + zone.rect[2]) / 2, (zone.rect[1] + zone.rect[3]) / 2]
+      : zone.circle ? [zone.circle[0], zone.circle[1]] : zone.polygon.reduce((s, p) => [s[0] + p[0] / zone.polygon.length, s[1] + p[1] / zone.polygon.length], [0, 0]);
+    const [x20, y20] = inside(at20);
+    await clear();
+    await drag(x20, y20, 600, 400, moves);
+    const move20 = await taken('pointer-move');
+
+    // 1,000 small zones over the field, the one dragged among them.
+    const many = JSON.stringify({ zones: Array.from({ length: 1000 }, (_, i) => {
+      const x = -4000 + (i % 40) * 200, y = -5000 + Math.floor(i / 40) * 400;
+      return i % 2 ? { rule: 'both', rect: [x, y, x + 120, y + 200] } : { rule: 'own-half', polygon: [[x, y], [x + 150, y + 30], [x + 60, y + 220]] };
+    }) });
+    const opens = [];
+    for (let i = 0; i < 5; ++i) {
+      opens.push(await page.evaluate((text) => {
+        const start = performance.now();
+        fendrakeEditor.load(text + ' '.repeat(Math.random() * 10 | 0));
+        return performance.now() - start;
+      }, many));
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+    }
+    await clear();
+    await drag(-4000 + 200 * 21 + 60, -5000 + 400 * 12 + 100, 500, 300, moves);
+    const move1000 = await taken('pointer-move');
+
+    // A pan with space held, zoomed in twice: each frame moves the view's pixels and asks the module for those that come into sight.
+    await page.keyboard.press('+');
+    await page.keyboard.press('+');
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+    await clear();
+    const from = await screenOf(0, 0);
+    await page.keyboard.down(' ');
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    for (let i = 1; i <= 30; ++i) {
+      await page.mouse.move(from.x + i * 4, from.y + i * 3);
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+    }
+    await page.mouse.up();
+    await page.keyboard.up(' ');
+    const pan = await taken('view-frame');
+    await page.keyboard.press('0');
+
+    // One 50,000-point polygon.
+    const ring = Array.from({ length: 50000 }, (_, i) => { const a = (2 * Math.PI * i) / 50000; return [Math.round(1000 + 800 * Math.cos(a)), Math.round(2000 + 800 * Math.sin(a))]; });
+    await page.evaluate((text) => fendrakeEditor.load(text), JSON.stringify({ zones: [{ rule: 'own-half', polygon: ring }] }));
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+    await clear();
+    await drag(1000, 2000, 300, 200, 30);
+    const select = await taken('pointer-down'), moveBig = await taken('pointer-move'), release = await taken('pointer-up');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('z');
+    await page.keyboard.up('Control');
+    const undo = await taken('key');
+
+    console.log(`drag a zone among 20 zones: pointer move p95 ${ms(percentile(move20, 95))}, median ${ms(percentile(move20, 50))} over ${move20.length} moves`);
+    console.log(`drag a zone among 1000 zones: pointer move p95 ${ms(percentile(move1000, 95))}, median ${ms(percentile(move1000, 50))} over ${move1000.length} moves`);
+    console.log(`pan over 1000 zones at four times the fitted zoom: view and outlines a frame p95 ${ms(percentile(pan, 95))}, median ${ms(percentile(pan, 50))} over ${pan.length} frames`);
+    console.log(`50000-point polygon: select ${ms(Math.max(...select))}, drag move p95 ${ms(percentile(moveBig, 95))} over ${moveBig.length} moves, ` +
+      `release ${ms(Math.max(...release))}, undo ${ms(Math.max(...undo))}`);
+    console.log(`open a 1000-zone file: median ${ms(percentile(opens, 50))}, slowest ${ms(Math.max(...opens))} over ${opens.length} opens`);
+  } finally {
+    await close();
+  }
+})();
