@@ -46,7 +46,7 @@ function viewPixelOf(x, y) {
 
 function paintView() {
   const show = Number($('show').value);
-  const result = module.viewDocument(-facts.maskWidth, -facts.maskHeight, facts.fieldScale, facts.viewWidth, facts.viewHeight, show);
+  const result = fieldView(-facts.maskWidth, -facts.maskHeight, facts.fieldScale, facts.viewWidth, facts.viewHeight, show);
   if (result.error !== undefined) return;
   // A copy: the module's memory may move at its next call.
   viewContext.putImageData(new ImageData(new Uint8ClampedArray(result.rgba), facts.viewWidth, facts.viewHeight), 0, 0);
@@ -116,7 +116,7 @@ let hoverAt = null;
 function showHover(p = hoverAt) {
   hoverAt = p;
   if (!p) return;
-  const probe = module.probeDocument(p.x, p.y);
+  const probe = fieldProbe(p.x, p.y);
   if (probe.error !== undefined) return;
   const fate = (hit) => (hit ? 'DEMOLISHED' : 'safe');
   $('hover').textContent =
