@@ -142,6 +142,14 @@ test('an opened mask is shown and probed as the plug-in reads it, then traced in
     const joined = JSON.parse(await page.evaluate(() => fendrakeEditor.zonesText())).zones;
     assert.deepEqual(joined[0].circle, [-2000, -2000, 100]);
     assert.equal(joined.length, 1 + JSON.parse(traced).zones.length);
+
+    // A refused trace throws the module's message and leaves the zones as they were.
+    const kept = await page.evaluate(() => fendrakeEditor.zonesText());
+    const refusal = await page.evaluate((bytes) => {
+      try { fendrakeEditor.traceMask(bytes, 'broken.bmp'); return null; } catch (e) { return e.message; }
+    }, Array.from(Buffer.from('BM but nothing after')));
+    assert.equal(refusal, module.traceMask(new Uint8Array(Buffer.from('BM but nothing after')), 'broken.bmp').error);
+    assert.equal(await page.evaluate(() => fendrakeEditor.zonesText()), kept);
     assert.deepEqual(editor.errors, []);
   } finally {
     await editor.close();
