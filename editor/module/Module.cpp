@@ -1225,6 +1225,11 @@ val MaskProbeCall(double worldX, double worldY) {
     }
 }
 
+// Why a mask file of `size` bytes is not opened, or "": the page asks before it reads the file.
+std::string MaskSizeFaultCall(double size, const std::string& name) {
+    return size > double(kMaxOpenedBytes) ? name + ": " + TooLarge(std::size_t(size)) : std::string();
+}
+
 void CloseMaskCall() { opened = {}; }
 
 // The zones file that `fendrake-mask trace` writes for a mask file's bytes,
@@ -1287,6 +1292,7 @@ EMSCRIPTEN_BINDINGS(fendrake_editor) {
     emscripten::function("maskView", &MaskViewCall);
     emscripten::function("maskProbe", &MaskProbeCall);
     emscripten::function("closeMask", &CloseMaskCall);
+    emscripten::function("maskSizeFault", &MaskSizeFaultCall);
     emscripten::function("traceMask", &TraceMaskCall);
     emscripten::constant("maskWidth", kMaskWidth);
     emscripten::constant("maskHeight", kMaskHeight);

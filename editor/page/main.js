@@ -457,7 +457,17 @@ const api = {
   // The zones file that "Save zones" writes.
   zonesText() { return module.text(); },
   // What happens at a world position: mask and picture pixel, and whether each team's car is demolished.
-  probe(x, y) { return module.probeDocument(x, y); },
+  probe(x, y) { return fieldProbe(x, y); },
+  // Shows a mask file's bytes as the plug-in reads them, a view only; throws why it was not shown.
+  openMask(bytes, name) { const error = openMask(new Uint8Array(bytes), name); if (error) throw new Error(error); },
+  closeMask,
+  // Traces a mask file's bytes into zones, { mode: 'replace' or 'join' }, as one undoable edit;
+  // gives the zones file `fendrake-mask trace` writes, or throws the refusal, the work as it was.
+  traceMask(bytes, name, { mode = 'replace' } = {}) {
+    const result = traceMask(new Uint8Array(bytes), name, mode);
+    if (result.error) throw new Error(result.error);
+    return result.text;
+  },
   // Where a world position is drawn on the view canvas, in its pixels.
   viewPixelOf,
   // Where a world position is on the page, in CSS pixels from the window's top left (for tests).
@@ -491,6 +501,7 @@ createFendrakeModule().then((instance) => {
   fieldMarks = module.fieldMarks();
   fillStatic();
   wire();
+  wireMasks();
   startSurveyWorker();
   restore();
   setTool('select');

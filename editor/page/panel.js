@@ -225,6 +225,7 @@ function startSurveyWorker() {
 }
 function scheduleProblems() {
   clearTimeout(problemsTimer);
+  if (maskShown()) { ++surveyAsked; showMaskReport(); return; }
   $('problems').replaceChildren(item('checking…', ''));
   problemsTimer = setTimeout(() => {
     const text = module.text(), name = documentInfo().name;

@@ -187,7 +187,7 @@ function paintView(box, strips = null) {
   }
   const show = Number($('show').value), unit = 1 / per;
   for (const [i0, j0, i1, j1] of rects) {
-    const result = module.viewDocument(camera.x0 + i0 * unit, camera.y0 + j0 * unit, unit, i1 - i0, j1 - j0, show);
+    const result = fieldView(camera.x0 + i0 * unit, camera.y0 + j0 * unit, unit, i1 - i0, j1 - j0, show);
     if (result.error !== undefined) continue;
     // A copy: the module's memory may move at its next call.
     viewContext.putImageData(new ImageData(new Uint8ClampedArray(result.rgba), i1 - i0, j1 - j0), i0, j0);
@@ -404,7 +404,7 @@ let hoverAt = null;
 function showHover(p = hoverAt) {
   hoverAt = p;
   if (!p) return;
-  const probe = module.probeDocument(p.x, p.y);
+  const probe = fieldProbe(p.x, p.y);
   if (probe.error !== undefined) return;
   const fate = (hit) => (hit ? 'DEMOLISHED' : 'safe');
   const place = placeAt || p;

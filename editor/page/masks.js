@@ -1,0 +1,137 @@
+// A mask picture the player already has. Opened, it is a view only: the
+// module decodes it as the plug-in does, and while it is shown the field, the
+// readout and the problems answer for it. The document is not touched, and
+// nothing of the picture is stored or undone; a reload forgets it. Traced, its
+// zones replace or join the document as one edit of the history.
+
+const openedMask = { name: null, bytes: null, report: null };
+
+function maskShown() { return openedMask.name !== null; }
+
+// The field's pixels and a point's answer: the opened mask's while it is shown.
+function fieldView(x0, y0, unitsPerPixel, columns, rows, show) {
+  return maskShown() ? module.maskView(x0, y0, unitsPerPixel, columns, rows, show)
+    : module.viewDocument(x0, y0, unitsPerPixel, columns, rows, show);
+}
+function fieldProbe(x, y) { return maskShown() ? module.maskProbe(x, y) : module.probeDocument(x, y); }
+
+// Opens a mask file's bytes; returns null, or why it is not shown (what was shown before stays).
+function openMask(bytes, name) {
+  const opened = module.openMask(bytes, name);
+  if (opened.error !== undefined) return opened.error;
+  const report = JSON.parse(opened.json);
+  if (!opened.opened) return `${name}: ${report.reason}`;
+  Object.assign(openedMask, { name, bytes, report });
+  showMask();
+  return null;
+}
+
+function closeMask() {
+  if (!maskShown()) return;
+  module.closeMask();
+  Object.assign(openedMask, { name: null, bytes: null, report: null });
+  showMask();
+}
+
+// Traces a mask file's bytes into zones: mode 'replace' puts them in place of
+// the document's, 'join' after them. One undoable edit either way. Returns
+// {text} (the zones file `fendrake-mask trace` writes), or {error}, the
+// document then as it was.
+function traceMask(bytes, name, mode = 'replace') {
+  const traced = module.traceMask(bytes, name);
+  if (traced.error !== undefined) return { error: traced.error };
+  let text = traced.text;
+  if (mode === 'join') {
+    const mine = JSON.parse(module.text()), theirs = JSON.parse(traced.text);
+    mine.zones = mine.zones.concat(theirs.zones);
+    text = JSON.stringify(mine, null, 2);
+  } else if (mode !== 'replace') {
+    return { error: `no way to take traced zones called ${mode}` };
+  }
+  const error = apply({ kind: 'open', text, name: documentInfo().name });
+  if (error) return { error };
+  selection.index = -1;
+  showPanels();
+  return { text: traced.text };
+}
+
+// The banner, the field and the problems, for the mask shown or the document.
+function showMask() {
+  const shown = maskShown();
+  $('mask-banner').hidden = !shown;
+  $('mask-trace').disabled = !shown;
+  if (shown) $('mask-banner-text').textContent =
+    `Showing the mask ${openedMask.name} as the plug-in reads it: a view only, not part of your zones, not stored, not undone, gone after a reload. Your zones are kept as they are.`;
+  paintView();
+  scheduleProblems();
+  showHover();
+}
+
+// The opened mask's check report, in the problems panel while it is shown.
+function showMaskReport() {
+  const r = openedMask.report;
+  const axis = (a) => `×${Number(a.factor.toFixed(3))}${a.whole ? '' : ` (pixels ${a.narrowest} to ${a.widest} wide${a.dropped ? `, ${a.dropped} dropped` : ''})`}`;
+  const items = [
+    item(`${r.file}: ${r.format || 'unknown format'}${r.bitsPerPixel ? `, ${r.bitsPerPixel} bits a pixel` : ''}${r.encoding ? `, ${r.encoding}` : ''}, ${r.width} by ${r.height} pixels`, ''),
+    item(`stretched onto the quarter ${axis(r.stretch.across)} across, ${axis(r.stretch.down)} down`, ''),
+  ];
+  r.problems.forEach((p, i) => items.push(item(r.descriptions[i] + (p.advice ? ` (${p.advice})` : ''), 'warning')));
+  if (r.effect) items.push(item(r.effect, 'effect'));
+  items.push(item(`check: ${r.zoneCount} zone${r.zoneCount === 1 ? '' : 's'} in this mask`, ''));
+  $('problems').replaceChildren(...items);
+}
+
+function wireMasks() {
+  const files = document.querySelector('.files');
+  const open = document.createElement('label');
+  open.className = 'button';
+  open.textContent = 'Open mask…';
+  open.title = 'Show a mask picture as the plug-in reads it (a view only)';
+  const input = document.createElement('input');
+  Object.assign(input, { type: 'file', id: 'open-mask', accept: '.bmp,.png,.gif,.jpg,.jpeg,image/*', hidden: true });
+  open.append(input);
+  const trace = document.createElement('button');
+  Object.assign(trace, { id: 'mask-trace', textContent: 'Trace into zones', disabled: true, title: 'Turn the mask shown into zones (undoable)' });
+  const mode = document.createElement('select');
+  mode.id = 'mask-trace-mode';
+  mode.title = 'What the traced zones do to your zones';
+  for (const [value, label] of [['replace', 'replacing my zones'], ['join', 'added to my zones']]) mode.append(new Option(label, value));
+  files.append(open, trace, mode);
+
+  const banner = document.createElement('div');
+  banner.id = 'mask-banner';
+  banner.hidden = true;
+  banner.style.cssText = 'flex: none; display: flex; gap: 10px; align-items: center; padding: 5px 10px; background: #24466a; border-bottom: 2px solid #7ab;';
+  const text = document.createElement('span');
+  text.id = 'mask-banner-text';
+  const close = document.createElement('button');
+  Object.assign(close, { id: 'mask-close', textContent: 'Close mask' });
+  banner.append(text, close);
+  document.querySelector('header').after(banner);
+  // `hidden` alone loses to the banner's display: flex.
+  new MutationObserver(() => { banner.style.display = banner.hidden ? 'none' : 'flex'; }).observe(banner, { attributes: true, attributeFilter: ['hidden'] });
+  banner.style.display = 'none';
+
+  input.addEventListener('change', async (event) => {
+    const file = event.target.files[0];
+    event.target.value = '';
+    if (!file) return;
+    // Refused before it is read: a file too large is never loaded into the page.
+    const tooLarge = module.maskSizeFault(file.size, file.name);
+    if (tooLarge) { message(`The mask was not opened, and your work is as it was: ${tooLarge}`); return; }
+    const error = openMask(new Uint8Array(await file.arrayBuffer()), file.name);
+    if (error) message(`The mask was not opened, and your work is as it was: ${error}`);
+    else message(`Showing the mask ${file.name}. Close it to see your zones again.`, 'info');
+  });
+  close.onclick = closeMask;
+  trace.onclick = () => {
+    if (!maskShown()) return;
+    const result = traceMask(openedMask.bytes, openedMask.name, mode.value);
+    if (result.error) { message(`Not traced, and your zones are as they were: ${result.error}`); return; }
+    const name = openedMask.name;
+    // The traced zones are what the player wants to see next, over the document's own view.
+    closeMask();
+    const count = documentInfo().count;
+    message(`Traced ${name}: you now have ${count} zone${count === 1 ? '' : 's'}. Undo takes it back.`, 'info');
+  };
+}

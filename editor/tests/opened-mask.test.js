@@ -1,0 +1,158 @@
+// A mask picture the player already has, opened in the page from a file as a
+// player opens it: the field, the readout and the probe answer as the module
+// (and so the plug-in) reads it, one quarter mirrored into four; traced into
+// zones, saved, and built again by fendrake-mask, it marks the same pixels.
+
+'use strict';
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { execFileSync } = require('node:child_process');
+const { openEditor } = require('./browser');
+const { maskTool, loadModule } = require('./support');
+
+// An uncompressed 24-bit BMP whose pixel (x, y) is colour(x, y), 0xRRGGBB.
+function bmp24(width, height, colour) {
+  const rowBytes = Math.ceil((width * 3) / 4) * 4;
+  const bytes = Buffer.alloc(54 + rowBytes * height);
+  bytes.write('BM', 0);
+  bytes.writeUInt32LE(bytes.length, 2);
+  bytes.writeUInt32LE(54, 10);
+  bytes.writeUInt32LE(40, 14);
+  bytes.writeInt32LE(width, 18);
+  bytes.writeInt32LE(height, 22);
+  bytes.writeUInt16LE(1, 26);
+  bytes.writeUInt16LE(24, 28);
+  bytes.writeUInt32LE(rowBytes * height, 34);
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      const at = 54 + (height - 1 - y) * rowBytes + 3 * x, c = colour(x, y);
+      bytes[at] = c & 0xff;
+      bytes[at + 1] = (c >> 8) & 0xff;
+      bytes[at + 2] = (c >> 16) & 0xff;
+    }
+  }
+  return bytes;
+}
+// Each pixel's rules as 1 (blue), 2 (red) or 3 (both), from an uncompressed BMP of 24 or 32 bits.
+function marksOf(bytes) {
+  const offset = bytes.readUInt32LE(10), width = bytes.readInt32LE(18), signed = bytes.readInt32LE(22);
+  const height = Math.abs(signed), step = bytes.readUInt16LE(28) / 8, rowBytes = Math.ceil((width * step) / 4) * 4;
+  const marks = [];
+  for (let y = 0; y < height; y++) {
+    const row = offset + (signed > 0 ? height - 1 - y : y) * rowBytes;
+    for (let x = 0; x < width; x++) marks.push((bytes[row + step * x] > 127 ? 1 : 0) | (bytes[row + step * x + 2] > 127 ? 2 : 0));
+  }
+  return { width, height, marks };
+}
+
+const field = 0x002800, blue = 0x0000ff, red = 0xff0000, both = 0xff00ff;
+// 512 by 640 pixels: 8 world units a pixel over the quarter X, Y > 0.
+const mask = bmp24(512, 640, (x, y) =>
+  x >= 10 && x < 30 && y >= 20 && y < 40 ? blue
+    : x >= 100 && x < 140 && y >= 200 && y < 230 ? red
+      : x >= 300 && x < 320 && y >= 500 && y < 530 ? both : field);
+
+test('an opened mask is shown and probed as the plug-in reads it, then traced into zones that build the same mask', async () => {
+  const module = await loadModule();
+  const facts = module.facts();
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'fendrake-opened-'));
+  const editor = await openEditor();
+  const { page } = editor;
+  try {
+    const cdp = await page.createCDPSession();
+    await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: scratch });
+    const maskFile = path.join(scratch, 'painted.bmp');
+    fs.writeFileSync(maskFile, mask);
+    fs.writeFileSync(path.join(scratch, 'broken.bmp'), Buffer.from('BM but nothing after'));
+    const documentView = await page.evaluate(() => document.getElementById('view').toDataURL());
+    const before = await page.evaluate(() => fendrakeEditor.zonesText());
+
+    // A file that does not decode: check's reason, and nothing changes.
+    await (await page.$('#open-mask')).uploadFile(path.join(scratch, 'broken.bmp'));
+    await page.waitForFunction(() => !document.getElementById('message').hidden);
+    assert.match(await page.$eval('#message-text', (e) => e.textContent), /not opened.*broken\.bmp/);
+    assert.equal(await page.$eval('#mask-banner', (e) => e.hidden), true);
+    assert.equal(await page.$eval('#mask-trace', (e) => e.disabled), true);
+
+    await (await page.$('#open-mask')).uploadFile(maskFile);
+    await page.waitForFunction(() => !document.getElementById('mask-banner').hidden);
+    assert.match(await page.$eval('#mask-banner-text', (e) => e.textContent), /painted\.bmp.*not part of your zones, not stored, not undone/);
+    assert.match(await page.$eval('#problems', (e) => e.textContent), /BMP.*512 by 640 pixels/);
+    assert.equal(module.openMask(new Uint8Array(mask), 'painted.bmp').opened, true);
+
+    // [world X, Y, blue car demolished, orange car demolished]: the blue team's home is Y < 0.
+    const points = [
+      [164, 244, false, true], [-164, 244, false, true], [164, -244, true, false], [-164, -244, true, false],
+      [964, 1724, true, false], [-964, -1724, false, true],
+      [2484, 4124, true, true], [-2484, 4124, true, true], [2484, -4124, true, true], [-2484, -4124, true, true],
+      [44, 44, false, false], [-3000, -100, false, false],
+    ];
+    const view = module.maskView(-facts.maskWidth, -facts.maskHeight, facts.fieldScale, facts.viewWidth, facts.viewHeight, 0);
+    for (const [x, y, blueCar, orangeCar] of points) {
+      const shown = await page.evaluate((x, y) => fendrakeEditor.probe(x, y), x, y);
+      const expected = module.maskProbe(x, y);
+      assert.deepEqual([shown.blue, shown.orange], [blueCar, orangeCar], `probe at ${x}, ${y}`);
+      assert.deepEqual(shown, expected, `the page's probe is the module's at ${x}, ${y}`);
+
+      // The mouse over the same point: the readout says the same.
+      const box = await page.$eval('#overlay', (e) => { const r = e.getBoundingClientRect(); return { left: r.left, top: r.top, width: r.width, height: r.height }; });
+      await page.mouse.move(box.left + ((x + facts.maskWidth) / (2 * facts.maskWidth)) * box.width,
+        box.top + ((y + facts.maskHeight) / (2 * facts.maskHeight)) * box.height);
+      const hover = await page.$eval('#hover', (e) => e.textContent);
+      assert.match(hover, new RegExp(`blue car: ${blueCar ? 'DEMOLISHED' : 'safe'}\\s+orange car: ${orangeCar ? 'DEMOLISHED' : 'safe'}`), `readout at ${x}, ${y}`);
+
+      // The field shows the mask's pixels there.
+      const pixel = await page.evaluate((x, y) => {
+        const p = fendrakeEditor.viewPixelOf(x, y);
+        return Array.from(document.getElementById('view').getContext('2d').getImageData(p.x, p.y, 1, 1).data);
+      }, x, y);
+      const at = 4 * (Math.floor((y + facts.maskHeight) / facts.fieldScale) * facts.viewWidth + Math.floor((x + facts.maskWidth) / facts.fieldScale));
+      assert.deepEqual(pixel, Array.from(view.rgba.slice(at, at + 4)), `view at ${x}, ${y}`);
+    }
+    assert.equal(await page.evaluate(() => fendrakeEditor.zonesText()), before, 'opening a mask leaves the document');
+
+    // Traced, replacing the document's zones: one edit, then the document's view again.
+    await page.select('#mask-trace-mode', 'replace');
+    await page.click('#mask-trace');
+    await page.waitForFunction(() => document.getElementById('mask-banner').hidden);
+    const traced = await page.evaluate(() => fendrakeEditor.zonesText());
+    assert.notEqual(traced, before);
+    assert.equal(JSON.parse(traced).zones.length, JSON.parse(module.traceMask(new Uint8Array(mask), 'painted.bmp').text).zones.length);
+    await page.click('#save-zones');
+    const saved = path.join(scratch, facts.zonesFileName);
+    for (let i = 0; i < 200 && !fs.existsSync(saved); ++i) await new Promise((r) => setTimeout(r, 50));
+    const rebuilt = path.join(scratch, 'rebuilt.bmp');
+    execFileSync(maskTool, ['build', saved, '-o', rebuilt]);
+    const original = marksOf(mask), again = marksOf(fs.readFileSync(rebuilt));
+    assert.deepEqual([again.width, again.height], [original.width, original.height]);
+    const differ = original.marks.reduce((n, m, i) => n + (m !== again.marks[i]), 0);
+    assert.equal(differ, 0, 'pixels marked differently after the trace and build');
+
+    // One undo takes the whole trace back; the view is the document's again.
+    await page.click('#undo');
+    assert.equal(await page.evaluate(() => fendrakeEditor.zonesText()), before);
+    assert.equal(await page.evaluate(() => document.getElementById('view').toDataURL()), documentView);
+
+    // Joined through the script call: after the document's own zones.
+    await page.evaluate(() => fendrakeEditor.load(JSON.stringify({ zones: [{ rule: 'both', circle: [-2000, -2000, 100] }] })));
+    await page.evaluate((bytes) => fendrakeEditor.traceMask(bytes, 'painted.bmp', { mode: 'join' }), Array.from(mask));
+    const joined = JSON.parse(await page.evaluate(() => fendrakeEditor.zonesText())).zones;
+    assert.deepEqual(joined[0].circle, [-2000, -2000, 100]);
+    assert.equal(joined.length, 1 + JSON.parse(traced).zones.length);
+
+    // A refused trace throws the module's message and leaves the zones as they were.
+    const kept = await page.evaluate(() => fendrakeEditor.zonesText());
+    const refusal = await page.evaluate((bytes) => {
+      try { fendrakeEditor.traceMask(bytes, 'broken.bmp'); return null; } catch (e) { return e.message; }
+    }, Array.from(Buffer.from('BM but nothing after')));
+    assert.equal(refusal, module.traceMask(new Uint8Array(Buffer.from('BM but nothing after')), 'broken.bmp').error);
+    assert.equal(await page.evaluate(() => fendrakeEditor.zonesText()), kept);
+    assert.deepEqual(editor.errors, []);
+  } finally {
+    await editor.close();
+    fs.rmSync(scratch, { recursive: true, force: true });
+  }
+});
