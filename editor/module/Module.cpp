@@ -232,6 +232,14 @@ val View(int width, int height, Pick pick, double x0, double y0, double unitsPer
         const std::vector<int> pictureRows = Distinct(down, rowAt);
         const MaskPicture shown = pick(pictureColumns, pictureRows);
 
+        // The stripes keep to the world, not to the part asked for: a part
+        // painted again after an edit meets the pixels around it.
+        const int period = 2 * kBothStripeWidth;
+        const auto phase = [&](double origin) {
+            const long long at = static_cast<long long>(std::floor(origin / unitsPerPixel + 0.5));
+            return static_cast<int>(((at % period) + period) % period);
+        };
+        const int phaseX = phase(x0), phaseY = phase(y0);
         const std::uint8_t showBlue = show == 2 ? 0 : kBlueCarDemolished;
         const std::uint8_t showOrange = show == 1 ? 0 : kOrangeCarDemolished;
         viewBytes.assign(std::size_t(columns) * std::size_t(rows), 0);
@@ -252,7 +260,7 @@ val View(int width, int height, Pick pick, double x0, double y0, double unitsPer
                                         (Forbids(argb, kOrangeTeam, y) ? kOrangeCarDemolished : 0));
                 }
                 out[i] = bits;
-                const Rgb colour = ZoneColour(bits & showBlue, bits & showOrange, i, j);
+                const Rgb colour = ZoneColour(bits & showBlue, bits & showOrange, i + phaseX, j + phaseY);
                 rgba[4 * i] = colour.r;
                 rgba[4 * i + 1] = colour.g;
                 rgba[4 * i + 2] = colour.b;

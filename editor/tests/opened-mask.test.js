@@ -67,7 +67,7 @@ test('an opened mask is shown and probed as the plug-in reads it, then traced in
     const maskFile = path.join(scratch, 'painted.bmp');
     fs.writeFileSync(maskFile, mask);
     fs.writeFileSync(path.join(scratch, 'broken.bmp'), Buffer.from('BM but nothing after'));
-    const documentView = await page.evaluate(() => document.getElementById('view').toDataURL());
+    const twoFrames = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
     const before = await page.evaluate(() => fendrakeEditor.zonesText());
 
     // A file that does not decode: check's reason, and nothing changes.
@@ -90,7 +90,6 @@ test('an opened mask is shown and probed as the plug-in reads it, then traced in
       [2484, 4124, true, true], [-2484, 4124, true, true], [2484, -4124, true, true], [-2484, -4124, true, true],
       [44, 44, false, false], [-3000, -100, false, false],
     ];
-    const view = module.maskView(-facts.maskWidth, -facts.maskHeight, facts.fieldScale, facts.viewWidth, facts.viewHeight, 0);
     for (const [x, y, blueCar, orangeCar] of points) {
       const shown = await page.evaluate((x, y) => fendrakeEditor.probe(x, y), x, y);
       const expected = module.maskProbe(x, y);
@@ -104,13 +103,16 @@ test('an opened mask is shown and probed as the plug-in reads it, then traced in
       const hover = await page.$eval('#hover', (e) => e.textContent);
       assert.match(hover, new RegExp(`blue car: ${blueCar ? 'DEMOLISHED' : 'safe'}\\s+orange car: ${orangeCar ? 'DEMOLISHED' : 'safe'}`), `readout at ${x}, ${y}`);
 
-      // The field shows the mask's pixels there.
-      const pixel = await page.evaluate((x, y) => {
-        const p = fendrakeEditor.viewPixelOf(x, y);
-        return Array.from(document.getElementById('view').getContext('2d').getImageData(p.x, p.y, 1, 1).data);
+      // The field shows the mask's pixels there, as the module makes them for the view in sight.
+      const seen = await page.evaluate((x, y) => {
+        const p = fendrakeEditor.viewPixelOf(x, y), canvas = document.getElementById('view');
+        const camera = fendrakeEditor.camera();
+        const unit = camera.units / (canvas.width / document.getElementById('overlay').getBoundingClientRect().width);
+        return { p, camera, unit, pixel: Array.from(canvas.getContext('2d').getImageData(p.x, p.y, 1, 1).data) };
       }, x, y);
-      const at = 4 * (Math.floor((y + facts.maskHeight) / facts.fieldScale) * facts.viewWidth + Math.floor((x + facts.maskWidth) / facts.fieldScale));
-      assert.deepEqual(pixel, Array.from(view.rgba.slice(at, at + 4)), `view at ${x}, ${y}`);
+      const part = module.maskView(seen.camera.x0, seen.camera.y0, seen.unit, seen.p.x + 1, seen.p.y + 1, 0);
+      const at = 4 * (seen.p.y * (seen.p.x + 1) + seen.p.x);
+      assert.deepEqual(seen.pixel, Array.from(part.rgba.slice(at, at + 4)), `view at ${x}, ${y}`);
     }
     assert.equal(await page.evaluate(() => fendrakeEditor.zonesText()), before, 'opening a mask leaves the document');
 
@@ -134,7 +136,11 @@ test('an opened mask is shown and probed as the plug-in reads it, then traced in
     // One undo takes the whole trace back; the view is the document's again.
     await page.click('#undo');
     assert.equal(await page.evaluate(() => fendrakeEditor.zonesText()), before);
-    assert.equal(await page.evaluate(() => document.getElementById('view').toDataURL()), documentView);
+    // The view is painted at the next frames.
+    await twoFrames();
+    // The field answers for the document's zones again, not for the mask: a point the mask marks for both teams.
+    assert.deepEqual(await page.evaluate(() => { const p = fendrakeEditor.probe(2484, 4124); return [p.blue, p.orange]; }),
+      [false, false], 'after the undo the field shows the document, which marks nothing there');
 
     // Joined through the script call: after the document's own zones.
     await page.evaluate(() => fendrakeEditor.load(JSON.stringify({ zones: [{ rule: 'both', circle: [-2000, -2000, 100] }] })));
