@@ -77,6 +77,11 @@ std::string Quoted(const std::string& arg) {
 #endif
 }
 
+#if defined(_WIN32)
+// How many times a run tries to start the command interpreter before it takes the failure.
+constexpr int kInterpreterStarts = 5;
+#endif
+
 // Runs a built program with its output in files of `scratch`, a folder of its own. Each run
 // writes files of its own: under Wine the handles of a program that has just ended can still
 // be open, and the next run's redirection to the same file then fails ("Sharing violation.").
@@ -101,9 +106,12 @@ Result RunProgram(const std::string& program, const std::vector<std::string>& ar
     wrapped += '"';
     command = std::move(wrapped);
 #endif
-    const int status = std::system(command.c_str());
+    int status = std::system(command.c_str());
     Result result;
 #if defined(_WIN32)
+    // Under Wine on a busy machine the command interpreter now and then fails to start: std::system
+    // then gives -1 before the program ran at all, and the start is tried again.
+    for (int tries = 1; status == -1 && tries < kInterpreterStarts; ++tries) status = std::system(command.c_str());
     result.exitCode = status;
 #else
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
