@@ -210,8 +210,14 @@ std::vector<int> Distinct(const std::vector<Source>& sources, std::vector<int>& 
 // picture of the chosen size, stretched and read as the plug-in does, at that
 // point. Only the picture pixels the view shows are made. Beside it the view's
 // RGBA pixels in the colours of `fendrake-mask preview`, for the teams that
-// `show` asks for (0 both, 1 blue, 2 orange).
+// `show` asks for (0 both, 1 blue, 2 orange), as opaque as `viewAlpha` says.
 std::vector<std::uint8_t> viewBytes, viewRgba;
+// How opaque the view's pixels are where a shown team is demolished and where
+// none is: below 255 when a picture under the view is to show through it.
+struct ViewAlpha {
+    std::uint8_t marked = 255;
+    std::uint8_t unmarked = 255;
+} viewAlpha;
 // `pick(columns, rows)` gives those pixels of a picture of width by height.
 template <typename Pick>
 val View(int width, int height, Pick pick, double x0, double y0, double unitsPerPixel, int columns, int rows,
@@ -264,7 +270,9 @@ val View(int width, int height, Pick pick, double x0, double y0, double unitsPer
                 rgba[4 * i] = colour.r;
                 rgba[4 * i + 1] = colour.g;
                 rgba[4 * i + 2] = colour.b;
-                rgba[4 * i + 3] = (bits & kOffTheMask) ? 0 : 255;
+                rgba[4 * i + 3] = (bits & kOffTheMask)                          ? 0
+                                  : (bits & (showBlue | showOrange)) != 0 ? viewAlpha.marked
+                                                                          : viewAlpha.unmarked;
             }
         }
         val out = val::object();
@@ -1224,6 +1232,15 @@ val MaskViewCall(double x0, double y0, double unitsPerPixel, int columns, int ro
     }
 }
 
+// Opacities from 0 to 1; anything else, not a number included, is opaque.
+void ViewAlphaCall(double marked, double unmarked) {
+    const auto alpha = [](double opacity) {
+        return opacity >= 0.0 && opacity <= 1.0 ? std::uint8_t(std::lround(opacity * 255.0)) : std::uint8_t{255};
+    };
+    viewAlpha.marked = alpha(marked);
+    viewAlpha.unmarked = alpha(unmarked);
+}
+
 val MaskProbeCall(double worldX, double worldY) {
     if (!opened.pixels) return Failure("no mask is open");
     try {
@@ -1299,6 +1316,7 @@ EMSCRIPTEN_BINDINGS(fendrake_editor) {
     emscripten::function("openMask", &OpenMaskCall);
     emscripten::function("maskView", &MaskViewCall);
     emscripten::function("maskProbe", &MaskProbeCall);
+    emscripten::function("viewAlpha", &ViewAlphaCall);
     emscripten::function("closeMask", &CloseMaskCall);
     emscripten::function("maskSizeFault", &MaskSizeFaultCall);
     emscripten::function("traceMask", &TraceMaskCall);

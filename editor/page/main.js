@@ -319,21 +319,7 @@ function wire() {
     event.target.value = '';
     if (file) openFile(file);
   });
-  $('open-trace').addEventListener('change', (event) => {
-    const file = event.target.files[0];
-    event.target.value = '';
-    if (!file) return;
-    const trace = $('trace');
-    trace.onload = () => {
-      trace.hidden = false;
-      $('trace-label').hidden = false;
-      $('trace-label').textContent = `Tracing picture, display only (stretched over the field by the browser): ${file.name}`;
-      $('clear-trace').hidden = false;
-    };
-    trace.onerror = () => message(`${file.name}: the browser cannot show this picture.`);
-    trace.src = URL.createObjectURL(file);
-  });
-  $('clear-trace').onclick = () => { $('trace').hidden = true; $('trace-label').hidden = true; $('clear-trace').hidden = true; };
+  wireTracing();
   $('save-zones').onclick = saveZones;
   $('save-bmp').onclick = saveBmp;
   $('undo').onclick = undo;

@@ -63,8 +63,8 @@ function setCamera(next) {
   camera.x0 = units === widest ? -facts.maskWidth : clampAxis(next.x0, spanX, facts.maskWidth);
   camera.y0 = units === widest ? -facts.maskHeight : clampAxis(next.y0, spanY, facts.maskHeight);
   if (camera.units === old.units && camera.x0 === old.x0 && camera.y0 === old.y0 && view.width === viewSize.width && view.height === viewSize.height) return;
-  placeTrace();
   backStale = true;
+  traceStale = true;
   if (camera.units === old.units && view.width === viewSize.width && view.height === viewSize.height && !viewAll) {
     // A pan by whole device pixels: the pixels in sight move, and only those
     // that come into sight are asked of the module.
@@ -72,7 +72,6 @@ function setCamera(next) {
     const dx = Math.round((old.x0 - camera.x0) / unit), dy = Math.round((old.y0 - camera.y0) / unit);
     camera.x0 = old.x0 - dx * unit;
     camera.y0 = old.y0 - dy * unit;
-    placeTrace();
     viewShift = { dx: (viewShift ? viewShift.dx : 0) + dx, dy: (viewShift ? viewShift.dy : 0) + dy };
     askFrame();
     return;
@@ -107,15 +106,6 @@ function zoomAt(px, py, factor) {
 }
 function panBy(dxCss, dyCss) { setCamera({ units: camera.units, x0: camera.x0 - dxCss * camera.units, y0: camera.y0 - dyCss * camera.units }); }
 
-// The tracing picture is stretched over the field and follows the camera.
-function placeTrace() {
-  const trace = $('trace');
-  trace.style.left = `${(-facts.maskWidth - camera.x0) / camera.units}px`;
-  trace.style.top = `${(-facts.maskHeight - camera.y0) / camera.units}px`;
-  trace.style.width = `${(2 * facts.maskWidth) / camera.units}px`;
-  trace.style.height = `${(2 * facts.maskHeight) / camera.units}px`;
-}
-
 // World and screen. A pointer past the field's edge places its points on the edge.
 function worldOf(event) {
   const box = overlay.getBoundingClientRect();
@@ -141,6 +131,7 @@ function viewPixelOf(x, y) {
 // What is to be painted at the next frame: the view (null: all of it, or a
 // list of quarter boxes) and the overlay.
 let viewWanted = null, viewAll = true, frameAsked = false;
+let traceStale = true;  // the tracing picture is drawn again at the next frame, with the view it lies under
 function paintSoon() { viewAll = true; viewShift = null; askFrame(); }
 function askFrame() {
   if (frameAsked) return;
@@ -150,6 +141,7 @@ function askFrame() {
 function paintFrame() {
   frameAsked = false;
   performance.mark('view-frame-start');
+  if (traceStale) { traceStale = false; paintTrace(); }
   if (viewAll) paintView();
   else if (viewShift) shiftView();
   if (!viewAll && viewWanted) for (const box of viewWanted) paintView(box);

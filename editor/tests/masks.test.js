@@ -12,35 +12,11 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { execFileSync, spawnSync } = require('node:child_process');
-const { maskTool, loadModule, repo } = require('./support');
+const { maskTool, loadModule, repo, bmp24 } = require('./support');
 
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'fendrake-masks-'));
 test.after(() => fs.rmSync(scratch, { recursive: true, force: true }));
 
-// An uncompressed 24-bit BMP of width by height whose pixel (x, y) is colour(x, y), 0xRRGGBB.
-function bmp24(width, height, colour) {
-  const rowBytes = Math.ceil((width * 3) / 4) * 4;
-  const bytes = Buffer.alloc(54 + rowBytes * height);
-  bytes.write('BM', 0);
-  bytes.writeUInt32LE(bytes.length, 2);
-  bytes.writeUInt32LE(54, 10);
-  bytes.writeUInt32LE(40, 14);
-  bytes.writeInt32LE(width, 18);
-  bytes.writeInt32LE(height, 22);
-  bytes.writeUInt16LE(1, 26);
-  bytes.writeUInt16LE(24, 28);
-  bytes.writeUInt32LE(rowBytes * height, 34);
-  for (let y = 0; y < height; y++) {
-    const row = 54 + (height - 1 - y) * rowBytes;
-    for (let x = 0; x < width; x++) {
-      const c = colour(x, y);
-      bytes[row + 3 * x] = c & 0xff;
-      bytes[row + 3 * x + 1] = (c >> 8) & 0xff;
-      bytes[row + 3 * x + 2] = (c >> 16) & 0xff;
-    }
-  }
-  return bytes;
-}
 
 const field = 0x002800, blue = 0x0000ff, red = 0xff0000, both = 0xff00ff;
 // Pixels of either rule or both at random, every way they can meet.

@@ -11,31 +11,8 @@ const os = require('node:os');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { openEditor } = require('./browser');
-const { maskTool, loadModule } = require('./support');
+const { maskTool, loadModule, bmp24 } = require('./support');
 
-// An uncompressed 24-bit BMP whose pixel (x, y) is colour(x, y), 0xRRGGBB.
-function bmp24(width, height, colour) {
-  const rowBytes = Math.ceil((width * 3) / 4) * 4;
-  const bytes = Buffer.alloc(54 + rowBytes * height);
-  bytes.write('BM', 0);
-  bytes.writeUInt32LE(bytes.length, 2);
-  bytes.writeUInt32LE(54, 10);
-  bytes.writeUInt32LE(40, 14);
-  bytes.writeInt32LE(width, 18);
-  bytes.writeInt32LE(height, 22);
-  bytes.writeUInt16LE(1, 26);
-  bytes.writeUInt16LE(24, 28);
-  bytes.writeUInt32LE(rowBytes * height, 34);
-  for (let y = 0; y < height; y++) {
-    for (let x = 0; x < width; x++) {
-      const at = 54 + (height - 1 - y) * rowBytes + 3 * x, c = colour(x, y);
-      bytes[at] = c & 0xff;
-      bytes[at + 1] = (c >> 8) & 0xff;
-      bytes[at + 2] = (c >> 16) & 0xff;
-    }
-  }
-  return bytes;
-}
 // Each pixel's rules as 1 (blue), 2 (red) or 3 (both), from an uncompressed BMP of 24 or 32 bits.
 function marksOf(bytes) {
   const offset = bytes.readUInt32LE(10), width = bytes.readInt32LE(18), signed = bytes.readInt32LE(22);
