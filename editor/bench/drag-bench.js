@@ -5,15 +5,18 @@
 // the move changed, so each frame shows the zone where it is.
 //   - dragging a zone with 20 and with 1,000 zones: p95 of a pointer move;
 //   - one 50,000-point polygon: select, a drag move, release, undo;
-//   - a pan over 1,000 zones: a frame's work on the view and the outlines;
+//   - a pan over 1,000 zones: a frame's work on the view and the outlines,
+//     then again over a 2048 by 2560 tracing picture placed as a mask;
 //   - opening a 1,000-zone file (the module's read and the whole redraw).
 //
 //   node editor/bench/drag-bench.js [moves]     (after the web preset's build)
 
 'use strict';
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const { openEditor } = require('../tests/browser');
+const { bmp24 } = require('../tests/support');
 
 const percentile = (values, p) => { const s = [...values].sort((a, b) => a - b); return s[Math.min(s.length - 1, Math.floor((p / 100) * s.length))]; };
 const ms = (v) => `${v.toFixed(1)} ms`;
@@ -73,18 +76,30 @@ const ms = (v) => `${v.toFixed(1)} ms`;
     await page.keyboard.press('+');
     await page.keyboard.press('+');
     await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
-    await clear();
-    const from = await screenOf(0, 0);
-    await page.keyboard.down(' ');
-    await page.mouse.move(from.x, from.y);
-    await page.mouse.down();
-    for (let i = 1; i <= 30; ++i) {
-      await page.mouse.move(from.x + i * 4, from.y + i * 3);
-      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
-    }
-    await page.mouse.up();
-    await page.keyboard.up(' ');
-    const pan = await taken('view-frame');
+    const panFrames = async () => {
+      await clear();
+      const from = await screenOf(0, 0);
+      await page.keyboard.down(' ');
+      await page.mouse.move(from.x, from.y);
+      await page.mouse.down();
+      for (let i = 1; i <= 30; ++i) {
+        await page.mouse.move(from.x + i * 4, from.y + i * 3);
+        await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+      }
+      await page.mouse.up();
+      await page.keyboard.up(' ');
+      return taken('view-frame');
+    };
+    const pan = await panFrames();
+    const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'fendrake-bench-'));
+    const tracingFile = path.join(scratch, 'tracing.bmp');
+    fs.writeFileSync(tracingFile, bmp24(2048, 2560, (x, y) => ((x * 7919) ^ (y * 104729)) & 0xffffff));
+    await (await page.$('#open-trace')).uploadFile(tracingFile);
+    await page.waitForFunction(() => !document.getElementById('trace-panel').hidden);
+    await page.select('#trace-place', 'mask');
+    const panTracing = await panFrames();
+    await page.click('#clear-trace');
+    fs.rmSync(scratch, { recursive: true, force: true });
     await page.keyboard.press('0');
 
     // One 50,000-point polygon.
@@ -102,6 +117,7 @@ const ms = (v) => `${v.toFixed(1)} ms`;
     console.log(`drag a zone among 20 zones: pointer move p95 ${ms(percentile(move20, 95))}, median ${ms(percentile(move20, 50))} over ${move20.length} moves`);
     console.log(`drag a zone among 1000 zones: pointer move p95 ${ms(percentile(move1000, 95))}, median ${ms(percentile(move1000, 50))} over ${move1000.length} moves`);
     console.log(`pan over 1000 zones at four times the fitted zoom: view and outlines a frame p95 ${ms(percentile(pan, 95))}, median ${ms(percentile(pan, 50))} over ${pan.length} frames`);
+    console.log(`the same pan over a 2048x2560 tracing picture placed as a mask: p95 ${ms(percentile(panTracing, 95))}, median ${ms(percentile(panTracing, 50))} over ${panTracing.length} frames`);
     console.log(`50000-point polygon: select ${ms(Math.max(...select))}, drag move p95 ${ms(percentile(moveBig, 95))} over ${moveBig.length} moves, ` +
       `release ${ms(Math.max(...release))}, undo ${ms(Math.max(...undo))}`);
     console.log(`open a 1000-zone file: median ${ms(percentile(opens, 50))}, slowest ${ms(Math.max(...opens))} over ${opens.length} opens`);
