@@ -49,9 +49,6 @@ Severity ProblemSeverity(ProblemKind kind) noexcept;
 std::string EffectOfRule(Rule rule);
 
 nlohmann::ordered_json ToJson(const CheckReport& report);
-// The survey's part of the report (zoneCount, zones, problems): what the
-// mask editor shows of a mask it has not written to a file.
-nlohmann::ordered_json ToJson(const Survey& survey);
 std::string ToText(const CheckReport& report);
 // What a problem is, in words, with its count and example, as the text report
 // words it; the mask editor shows it too.
