@@ -11,6 +11,12 @@
 
 namespace fendrake {
 
+// The memory a picture's decode may take: its pixels at 4 bytes each, and the
+// decoder's own rows, tables and buffers. Our image layer counts it as it
+// decodes; on Windows a picture whose pixels alone would take more is not
+// handed to GDI+; check's survey of a mask keeps within it too.
+inline constexpr std::size_t kDecodeBudget = std::size_t{256} << 20;
+
 // The formats GDI+ reads, known by their first bytes as GDI+ knows them; any
 // other file, however well another program reads it, is no picture here.
 enum class PictureFormat { Unknown, Bmp, Png, Gif, Jpeg };

@@ -1,5 +1,7 @@
 #include "FileInMemory.h"
 
+#include "InputFile.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -8,11 +10,7 @@
 #if defined(_WIN32)
 #  include <objbase.h>
 #else
-#  include <cerrno>
-#  include <fcntl.h>
 #  include <sys/mman.h>
-#  include <sys/stat.h>
-#  include <unistd.h>
 #endif
 
 namespace fendrake::image {
@@ -20,53 +18,6 @@ namespace fendrake::image {
 FileInMemory::~FileInMemory() { Clear(); }
 
 #if defined(_WIN32)
-
-namespace {
-
-// A file opened for reading as a picture, closed whatever leaves the read.
-class PictureFile {
-public:
-    // Others may go on writing, renaming or removing the file while it is
-    // read, as a painting program saving over it would. Only a disk file of
-    // at most kMaxPictureFileBytes.
-    explicit PictureFile(const std::filesystem::path& file) noexcept
-        : handle_(CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr)) {
-        LARGE_INTEGER length{};
-        if (handle_ != INVALID_HANDLE_VALUE && GetFileType(handle_) == FILE_TYPE_DISK &&
-            GetFileSizeEx(handle_, &length) && length.QuadPart >= 0 &&
-            std::uint64_t(length.QuadPart) <= kMaxPictureFileBytes)
-            size_ = std::size_t(length.QuadPart);
-    }
-    ~PictureFile() {
-        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-    }
-    PictureFile(const PictureFile&) = delete;
-    PictureFile& operator=(const PictureFile&) = delete;
-
-    // The file's size when it opened; empty when it cannot be read as a picture.
-    std::optional<std::size_t> Size() const noexcept { return size_; }
-
-    // Fills `into` with up to `wanted` bytes, however the system splits the
-    // reads; fewer only where the file ends. Nothing when the read fails.
-    std::optional<std::size_t> Fill(unsigned char* into, std::size_t wanted) const noexcept {
-        std::size_t filled = 0;
-        while (filled < wanted) {
-            const DWORD chunk = DWORD(wanted - filled < (DWORD{1} << 30) ? wanted - filled : (DWORD{1} << 30));
-            DWORD got = 0;
-            if (!ReadFile(handle_, into + filled, chunk, &got, nullptr)) return std::nullopt;
-            if (got == 0) break;  // the file shrank since it was opened: taken as it is now
-            filled += got;
-        }
-        return filled;
-    }
-
-private:
-    HANDLE handle_;
-    std::optional<std::size_t> size_;
-};
-
-}  // namespace
 
 void FileInMemory::Clear() noexcept {
     if (stream_ != nullptr) stream_->Release();
@@ -122,50 +73,6 @@ std::unique_ptr<Gdiplus::Bitmap> FileInMemory::Decode() noexcept {
 
 #else
 
-namespace {
-
-// A file opened for reading as a picture, closed whatever leaves the read.
-class PictureFile {
-public:
-    // Non-blocking, so that a FIFO at the path cannot hang the caller before
-    // it is refused; only a regular file of at most kMaxPictureFileBytes.
-    explicit PictureFile(const std::filesystem::path& file) noexcept
-        : fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
-        struct stat info {};
-        if (fd_ >= 0 && ::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
-            std::uintmax_t(info.st_size) <= kMaxPictureFileBytes)
-            size_ = std::size_t(info.st_size);
-    }
-    ~PictureFile() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    PictureFile(const PictureFile&) = delete;
-    PictureFile& operator=(const PictureFile&) = delete;
-
-    // The file's size when it opened; empty when it cannot be read as a picture.
-    std::optional<std::size_t> Size() const noexcept { return size_; }
-
-    // Fills `into` with up to `wanted` bytes, however the system splits the
-    // reads; fewer only where the file ends. Nothing when the read fails.
-    std::optional<std::size_t> Fill(unsigned char* into, std::size_t wanted) const noexcept {
-        std::size_t filled = 0;
-        while (filled < wanted) {
-            const ssize_t got = ::read(fd_, into + filled, wanted - filled);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) return std::nullopt;
-            if (got == 0) break;  // the file shrank since it was opened: taken as it is now
-            filled += std::size_t(got);
-        }
-        return filled;
-    }
-
-private:
-    int fd_;
-    std::optional<std::size_t> size_;
-};
-
-}  // namespace
-
 void FileInMemory::Clear() noexcept {
     if (mappedBytes_ != 0)
         ::munmap(data_, mappedBytes_);
@@ -218,15 +125,16 @@ std::unique_ptr<Gdiplus::Bitmap> FileInMemory::Decode() noexcept {
 
 bool FileInMemory::Read(const std::filesystem::path& file, const PieceTaker& eachPiece) {
     size_ = 0;
-    const PictureFile in(file);
-    if (!in.Size() || !Reserve(*in.Size())) {
+    inputs::InputFile in(file, kMaxPictureFileBytes);
+    const std::size_t size = std::size_t(in.Size());
+    if (!in.Opened() || !Reserve(size)) {
         Clear();
         return false;
     }
     // A piece at a time, each handed on while it is still in the cache.
     std::size_t filled = 0;
-    while (filled < *in.Size()) {
-        const std::size_t wanted = *in.Size() - filled < kReadPiece ? *in.Size() - filled : kReadPiece;
+    while (filled < size) {
+        const std::size_t wanted = size - filled < kReadPiece ? size - filled : kReadPiece;
         const std::optional<std::size_t> got = in.Fill(data_ + filled, wanted);
         if (!got) {
             Clear();
@@ -242,11 +150,11 @@ bool FileInMemory::Read(const std::filesystem::path& file, const PieceTaker& eac
 
 bool ReadInChunks(const std::filesystem::path& file, std::size_t chunk,
                   const std::function<bool(const unsigned char* data, std::size_t size)>& take) {
-    const PictureFile in(file);
-    if (!in.Size()) return false;
+    inputs::InputFile in(file, kMaxPictureFileBytes);
+    if (!in.Opened()) return false;
     std::unique_ptr<unsigned char[]> piece(new (std::nothrow) unsigned char[chunk]);
     if (piece == nullptr) return false;
-    std::size_t left = *in.Size();
+    std::size_t left = std::size_t(in.Size());
     while (left > 0) {
         const std::size_t wanted = left < chunk ? left : chunk;
         const std::optional<std::size_t> filled = in.Fill(piece.get(), wanted);

@@ -2,15 +2,15 @@
 // The limits of reading and decoding a picture, on every platform: what the
 // plug-in, the tools and our image layer hold a picture file to.
 
+#include "PictureHeader.h"
+
 #include <cstddef>
 
 namespace fendrake::image {
 
-// The memory a picture's decode may take: its pixels at 4 bytes each, and the
-// decoder's own rows, tables and buffers. Our layer counts it as it decodes;
-// on Windows a picture whose pixels alone would take more is not handed to
-// GDI+.
-inline constexpr std::size_t kDecodeBudget = std::size_t{256} << 20;
+// Written beside the pictures' headers, where check's survey, which links no
+// image code, finds it too.
+using fendrake::kDecodeBudget;
 
 // The largest file read: twice the largest picture's pixels, and a little more
 // for headers and palettes. A larger file is not a picture that decodes.

@@ -78,9 +78,8 @@ bool WriteOver(Gdiplus::Bitmap& raster, Gdiplus::Bitmap* picture) noexcept {
 namespace {
 // The platform decodes whatever picture it can read, however much memory that
 // takes (a small 16-bit PNG can ask for gigabytes). A picture whose decoded
-// pixels alone would take more than the decode budget is not handed to it: the
+// pixels alone would take more than kDecodeBudget is not handed to it: the
 // same limit as our own image layer's, there counted exactly.
-constexpr std::uint64_t kDecodeBudget = image::kDecodeBudget;
 // Enough of a file for the size of any picture whose header is not padded out.
 constexpr std::size_t kHeaderBytes = std::size_t{256} << 10;
 }  // namespace
@@ -91,7 +90,7 @@ bool WithinDecodeBudget(const image::FileInMemory& file) noexcept {
     if (header.width <= 0 || header.height <= 0) return true;  // the platform's own checks apply
     // Up to 32 bits a pixel decode to 4 bytes, deeper pictures to 8.
     const std::uint64_t bytesPerPixel = header.bitsPerPixel > 32 ? 8 : 4;
-    return std::uint64_t(header.width) * std::uint64_t(header.height) * bytesPerPixel <= kDecodeBudget;
+    return std::uint64_t(header.width) * std::uint64_t(header.height) * bytesPerPixel <= std::uint64_t{kDecodeBudget};
 }
 #else
 // Our own layer counts its memory against the same limit as it decodes.

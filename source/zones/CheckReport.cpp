@@ -57,8 +57,9 @@ void SurveyInto(CheckReport& report, const PixelRows& workingRaster) {
     report.survey = SurveyRaster(workingRaster, report.across.factor, report.down.factor);
     if (report.survey.overBudget)
         report.reason = "more than " + std::to_string(kMaxSurveyRuns) +
-                        " separate runs of marked pixels (noise or dithering): check stops rather than pass its "
-                        "256 MiB budget; the plug-in would load the mask, but a mask like this is almost surely a "
+                        " separate runs of marked pixels (noise or dithering): check stops rather than pass its " +
+                        std::to_string(kDecodeBudget >> 20) +
+                        " MiB budget; the plug-in would load the mask, but a mask like this is almost surely a "
                         "mistake";
 }
 

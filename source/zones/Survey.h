@@ -2,6 +2,7 @@
 // The survey behind `check`: the zones a working raster marks, and the faults
 // that painting programs leave in it.
 
+#include "PictureHeader.h"
 #include "Stretch.h"
 #include "Zones.h"
 
@@ -44,8 +45,8 @@ struct Problem {
 };
 
 // The survey's own memory is about 80 bytes for each run of marked pixels in a
-// row; this many keep it, with its flags, within the 256 MiB that decoding may
-// take. Only noise or dithering comes near it.
+// row; this many keep it, with its flags, within the kDecodeBudget that
+// decoding may take. Only noise or dithering comes near it.
 inline constexpr std::size_t kMaxSurveyRuns = 2'500'000;
 
 struct Survey {

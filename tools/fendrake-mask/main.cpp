@@ -97,7 +97,14 @@ row |Y|); every zone applies mirrored in all four quarters.
   each problem also has "advice": what to do about it (for a JPEG, to save it as BMP or PNG)
 
 Exit status: 0 no problems; 1 problems found; 2 the file cannot be read or decoded, or holds more than
-2500000 runs of marked pixels (noise), which check will not survey within its 256 MiB.)";
+)";
+
+// The end of check's help: its limits, as the survey holds them.
+std::string CheckHelp() {
+    return kCheckHelp + std::to_string(fendrake::zones::kMaxSurveyRuns) +
+           " runs of marked pixels (noise), which check will not survey within its " +
+           std::to_string(fendrake::kDecodeBudget >> 20) + " MiB.";
+}
 
 constexpr const char* kPreviewHelp =
     R"(Writes a top-down PNG of the whole field (1024 by 1280 pixels, 8 world units each; X to the
@@ -238,7 +245,7 @@ int main(int argc, char** argv) {
     build->add_flag("--allow-shared-folder", allowShared, kAllowSharedHelp);
 
     CLI::App* check = app.add_subcommand("check", "Tell what the plug-in will do with a mask");
-    check->footer(kCheckHelp);
+    check->footer(CheckHelp());
     check->add_option("mask", mask, "Mask picture")->type_name("MASK")->required();
     check->add_flag("--json", json, "Print the report as one JSON object");
 

@@ -1,17 +1,16 @@
 #include "FileBytes.h"
 
 #include "ImageLimits.h"
+#include "InputFile.h"
 #include "Utf8Codec.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace fendrake::image {
 namespace {
@@ -27,9 +26,9 @@ static_assert(kMaxFileBytes <= std::size_t{INT_MAX});
 // Paths on this platform are bytes; wide paths are taken as Unicode and
 // encoded in UTF-8, but for the escaped bytes of FileName.h. Fails (without
 // throwing) on an invalid code point or when memory runs out.
-bool WideToUtf8(const WCHAR* wide, std::string& out) noexcept {
+bool WideToPath(const WCHAR* wide, std::filesystem::path& path) noexcept {
     try {
-        out.clear();
+        std::string out;
         for (const WCHAR* p = wide; *p != 0; ++p) {
             auto code = static_cast<std::uint32_t>(*p);
             if constexpr (sizeof(WCHAR) == 2) {
@@ -49,12 +48,14 @@ bool WideToUtf8(const WCHAR* wide, std::string& out) noexcept {
             if ((code >= 0xD800 && code < 0xE000) || code > 0x10FFFF) return false;
             text::AppendUtf8(out, code);
         }
+        path = std::move(out);
         return true;
     } catch (...) {
         return false;
     }
 }
 
+// What GDI+ says of a file that cannot be opened or read, from the system's code.
 Status StatusFromErrno(int error) noexcept {
     switch (error) {
     case ENOENT:
@@ -69,38 +70,41 @@ Status StatusFromErrno(int error) noexcept {
     }
 }
 
+Status StatusOfRefusal(const inputs::InputFile& in) noexcept {
+    switch (in.WhyNot()) {
+    case inputs::Refusal::None: return Ok;
+    case inputs::Refusal::Missing: return FileNotFound;
+    case inputs::Refusal::NoPermission:
+    case inputs::Refusal::Folder: return AccessDenied;
+    case inputs::Refusal::Fifo:
+    case inputs::Refusal::CharacterDevice:
+    case inputs::Refusal::BlockDevice:
+    case inputs::Refusal::Socket:
+    case inputs::Refusal::OtherKind: return InvalidParameter;
+    case inputs::Refusal::TooLarge: return OutOfMemory;
+    case inputs::Refusal::NotOpened:
+    case inputs::Refusal::NotExamined: break;
+    }
+    return StatusFromErrno(in.Error());
+}
+
 }  // namespace
 
 FileBytes::~FileBytes() { std::free(data_); }
 
 Status FileBytes::Read(const WCHAR* filename) noexcept {
-    std::string path;
-    if (!WideToUtf8(filename, path)) return InvalidParameter;
-    // Non-blocking, so that a FIFO at the path cannot hang us before it is refused.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return StatusFromErrno(errno);
-    const Status status = ReadOpen(fd);
-    ::close(fd);
-    return status;
-}
-
-Status FileBytes::ReadOpen(int fd) noexcept {
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) return StatusFromErrno(errno);
-    if (S_ISDIR(info.st_mode)) return AccessDenied;
-    if (!S_ISREG(info.st_mode)) return InvalidParameter;
-    if (info.st_size <= 0) return UnknownImageFormat;
-    if (static_cast<std::uintmax_t>(info.st_size) > kMaxFileBytes) return OutOfMemory;
-    const auto expected = static_cast<std::size_t>(info.st_size);
+    std::filesystem::path path;
+    if (!WideToPath(filename, path)) return InvalidParameter;
+    inputs::InputFile in(path, kMaxFileBytes);
+    if (!in.Opened()) return StatusOfRefusal(in);
+    if (in.Size() == 0) return UnknownImageFormat;
+    const auto expected = static_cast<std::size_t>(in.Size());
     data_ = static_cast<unsigned char*>(std::malloc(expected));
     if (!data_) return OutOfMemory;
-    while (size_ < expected) {
-        const ssize_t got = ::read(fd, data_ + size_, expected - size_);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return StatusFromErrno(errno);
-        if (got == 0) break;  // the file shrank since fstat: decode what is there
-        size_ += static_cast<std::size_t>(got);
-    }
+    // A file that shrank since it was opened: what is there is decoded.
+    const std::optional<std::size_t> got = in.Fill(data_, expected);
+    if (!got) return StatusFromErrno(in.Error());
+    size_ = *got;
     return Ok;
 }
 

@@ -21,8 +21,6 @@ public:
     std::size_t size() const noexcept { return size_; }
 
 private:
-    Gdiplus::Status ReadOpen(int fd) noexcept;
-
     unsigned char* data_ = nullptr;
     std::size_t size_ = 0;
 };

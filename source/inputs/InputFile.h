@@ -1,0 +1,71 @@
+#pragma once
+// An input file opened for reading: only a regular disk file within a limit,
+// opened without waiting (a FIFO at the path cannot hang the reader before it
+// is refused), and read however the system splits the reads.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace fendrake::inputs {
+
+// Why a path gives no file to read, from the system's answers alone; each
+// reader puts it in its own words.
+enum class Refusal {
+    None,             // opened: a regular disk file within the limit
+    Missing,          // nothing at the path, or a name that leads nowhere (too long, a loop of links)
+    NoPermission,     // there, but this user may not read it
+    Folder,           // a folder, though on Windows it cannot even be opened
+    Fifo,             // a FIFO; on Windows, a pipe
+    CharacterDevice,  // /dev/zero, a terminal; on Windows, NUL or a console
+    BlockDevice,      // POSIX only
+    Socket,           // POSIX only; Linux does not open one at all (NotOpened)
+    OtherKind,        // any other kind of file the system knows
+    TooLarge,         // a regular file larger than the limit when it was opened
+    NotOpened,        // the system would not open it for another reason: Error() says which
+    NotExamined,      // opened, but its kind or size could not be learnt: Error() says why
+};
+
+class InputFile {
+public:
+    // Opens `file` for reading. Others may go on writing, renaming or removing
+    // it meanwhile, as a painting program saving over it would.
+    InputFile(const std::filesystem::path& file, std::uintmax_t limit) noexcept;
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    bool Opened() const noexcept { return refusal_ == Refusal::None; }
+    Refusal WhyNot() const noexcept { return refusal_; }
+    // The file's size when it was opened; for TooLarge too.
+    std::uintmax_t Size() const noexcept { return size_; }
+    // The system's code (errno; GetLastError on Windows) for NotOpened,
+    // NotExamined and the last Fill that failed; 0 otherwise.
+    int Error() const noexcept { return error_; }
+
+    // Fills `into` with the next `wanted` bytes, however the system splits the
+    // reads; fewer only where the file ends, as it does early when the file
+    // shrank since it was opened. Nothing when a read fails (Error() says why).
+    std::optional<std::size_t> Fill(unsigned char* into, std::size_t wanted) noexcept;
+
+    enum class Rest { Whole, Cut, Failed };
+    // Appends the rest of the file to `bytes`, the file as it is now, which
+    // may have grown since it was opened, but `bytes` never past `limit`:
+    // Cut when the file holds more. Failed when a read fails (Error() says
+    // why); what the string's allocation throws leaves it.
+    Rest ReadRest(std::string& bytes, std::uintmax_t limit);
+
+private:
+#if defined(_WIN32)
+    void* handle_;  // HANDLE
+#else
+    int fd_;
+#endif
+    Refusal refusal_ = Refusal::None;
+    std::uintmax_t size_ = 0;
+    int error_ = 0;
+};
+
+}  // namespace fendrake::inputs
