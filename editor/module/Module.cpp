@@ -270,7 +270,7 @@ val View(int width, int height, Pick pick, double x0, double y0, double unitsPer
                 rgba[4 * i] = colour.r;
                 rgba[4 * i + 1] = colour.g;
                 rgba[4 * i + 2] = colour.b;
-                rgba[4 * i + 3] = (bits & kOffTheMask)                          ? 0
+                rgba[4 * i + 3] = (bits & kOffTheMask)                    ? 0
                                   : (bits & (showBlue | showOrange)) != 0 ? viewAlpha.marked
                                                                           : viewAlpha.unmarked;
             }
