@@ -14,6 +14,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdint>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -29,7 +30,7 @@ using namespace fendrake::zones;
 constexpr int kExitError = 2;
 constexpr int kExitRefused = 1;
 
-constexpr const char* kBuildHelp = R"(Writes an uncompressed 24-bit BMP mask from zones given in world units.
+constexpr const char* kBuildHelpHead = R"(Writes an uncompressed 24-bit BMP mask from zones given in world units.
 
 The zones file is a JSON object:
   "size": [W, H]           picture size, at most and by default [4096, 5120] (one pixel per world unit)
@@ -52,9 +53,8 @@ A zone that marks no pixel at the chosen size (beyond the field, or between pixe
 error: nothing is written. A zone across X = 0 or Y = 0 that is not its own mirror image there is
 written with a WARNING: folding changes its outline (a diagonal strip across X = 0 becomes an X).
 
-Limits: a zones file of at most 4 MiB; at most 1000 zones and 100000 polygon points in all; every
-coordinate and radius from -1000000 to 1000000 world units. Anything beyond is refused, naming the field.
-
+)";
+constexpr const char* kBuildHelpTail = R"(
 The mask is written to a temporary file beside MASK.bmp and put in its place only when it is whole.
 MASK.bmp may not be the zones file, a folder, a device, a symbolic link or a file with other hard
 links; a file replaced keeps its permissions.)";
@@ -116,7 +116,7 @@ world unit under it is in one. Under the field, a caption names the maps the mas
 (UtopiaStadium_P and UtopiaStadium_Dusk_P for a mask named UtopiaStadium_P.bmp, else the mask's
 file name), explains each colour and has a scale bar of 1000 world units (125 pixels).)";
 
-constexpr const char* kTraceHelp =
+constexpr const char* kTraceHelpHead =
     R"(Writes a zones file that `build` turns back into the mask's marked pixels, every one of them and
 no other: `build` of ZONES.json marks exactly the pixels whose blue byte is 255 as own-half and those
 whose red byte is 255 as other-half (both where both are). The mask is decoded by this platform's
@@ -139,15 +139,35 @@ walked there and back. Under build's even-odd rule a bridge walked twice adds no
 centre lies on a pixel edge, so no pixel changes. An island inside a hole is an area, and a zone,
 of its own.
 
-Limits: a zones file holds at most 1000 zones and 100000 polygon points in all, in at most 4 MiB of
-text. A mask that needs more is refused, naming the zones and points it would need and what causes
-them (specks of a few pixels, holes, the corners of jagged edges), and nothing is written.
-
+)";
+constexpr const char* kTraceHelpTail = R"(
 ZONES.json is written to a temporary file beside it and put in its place only when it is whole; it
 may not be the mask, a folder, a device, a symbolic link or a file with other hard links.
 
 Exit status: 0 written; 1 refused, the mask needs more than a zones file may hold; 2 the mask cannot
 be read or decoded (check's reason is given), or ZONES.json cannot be written.)";
+
+// The limits of a zones file in the words of the help, from the reader's own.
+std::string ZonesFileBytes() { return std::to_string(fendrake::zones::kZonesFileBytes >> 20) + " MiB"; }
+std::string ZonesAndPoints() {
+    return std::to_string(fendrake::zones::kMaxZones) + " zones and " + std::to_string(fendrake::zones::kMaxVertices) +
+           " polygon points in all";
+}
+
+std::string BuildHelp() {
+    const std::string limit = std::to_string(std::int64_t(fendrake::zones::kCoordinateLimit));
+    return std::string(kBuildHelpHead) + "Limits: a zones file of at most " + ZonesFileBytes() + "; at most " +
+           ZonesAndPoints() + "; every\ncoordinate and radius from -" + limit + " to " + limit +
+           " world units. Anything beyond is refused, naming the field.\n" + kBuildHelpTail;
+}
+
+std::string TraceHelp() {
+    return std::string(kTraceHelpHead) + "Limits: a zones file holds at most " + ZonesAndPoints() + ", in at most " +
+           ZonesFileBytes() +
+           " of\ntext. A mask that needs more is refused, naming the zones and points it would need and what causes\n"
+           "them (specks of a few pixels, holes, the corners of jagged edges), and nothing is written.\n" +
+           kTraceHelpTail;
+}
 
 int Build(const std::string& zonesFile, const std::string& output, bool allowShared) {
     Outputs outputs;
@@ -239,7 +259,7 @@ int main(int argc, char** argv) {
         "Write the output even into a folder that every user can write into and that has no sticky bit, where "
         "another user could swap the file while it is written";
     CLI::App* build = app.add_subcommand("build", "Write a mask from zones given in world units");
-    build->footer(kBuildHelp);
+    build->footer(BuildHelp());
     build->add_option("zones", zonesFile, "Zones file (JSON)")->type_name("ZONES.json")->required();
     build->add_option("-o,--output", output, "Mask picture to write")->type_name("MASK.bmp")->required();
     build->add_flag("--allow-shared-folder", allowShared, kAllowSharedHelp);
@@ -256,7 +276,7 @@ int main(int argc, char** argv) {
     preview->add_flag("--allow-shared-folder", allowShared, kAllowSharedHelp);
 
     CLI::App* trace = app.add_subcommand("trace", "Write the zones that build turns back into a mask, pixel for pixel");
-    trace->footer(kTraceHelp);
+    trace->footer(TraceHelp());
     trace->add_option("mask", mask, "Mask picture")->type_name("MASK")->required();
     trace->add_option("-o,--output", output, "Zones file to write")->type_name("ZONES.json")->required();
     trace->add_flag("--allow-shared-folder", allowShared, kAllowSharedHelp);
