@@ -171,6 +171,8 @@ function hoverSoon(p, place = placeAt) {
 }
 
 // The size of what is being drawn or dragged, as the module measures it, beside the pointer.
+// One formatter for every move: making one per number costs a millisecond a move.
+const measureFormat = new Intl.NumberFormat('en');
 function showMeasure(drag) {
   const box = $('measure');
   let shape = null, coords = null;
@@ -181,7 +183,7 @@ function showMeasure(drag) {
   // A move keeps the size: it is measured once, when the drag begins.
   const m = drag.kind === 'move' && drag.measured ? drag.measured : module.measure(shape, coords);
   if (drag.kind === 'move') drag.measured = m;
-  const round = (v) => (Math.round(v * 10) / 10).toLocaleString('en');
+  const round = (v) => measureFormat.format(Math.round(v * 10) / 10);
   const parts = [];
   if (m.radius !== undefined) parts.push(`radius ${round(m.radius)}`);
   else if (m.width !== undefined) parts.push(`${round(m.width)} × ${round(m.height)}`);
