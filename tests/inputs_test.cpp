@@ -12,15 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,38 +28,8 @@ using fendrake::test::TempDir;
 constexpr int kSimError = 1;
 constexpr int kToolError = 2;
 
-struct Ran {
-    int exitCode = -1;
-    std::string err;
-};
-
-// Runs a built program with its standard error in a file of `scratch`.
-Ran RunProgram(std::vector<std::string> args, const fs::path& scratch) {
-    const fs::path out = scratch / "stdout.txt", err = scratch / "stderr.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    Ran ran;
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << argv[0];
-        return ran;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ran.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(err, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    ran.err = text.str();
-    return ran;
-}
+using Ran = fendrake::test::ProgramRun;
+using fendrake::test::RunProgram;
 
 struct BadInput {
     const char* name;

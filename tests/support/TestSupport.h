@@ -7,6 +7,7 @@
 #include "SettingsWindow.h"
 #include "World.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -34,6 +35,20 @@ private:
 
 // A path as the plug-in logs it: forward slashes, the name in UTF-8.
 std::string ShownPath(const std::filesystem::path& path);
+
+#if !defined(_WIN32)
+// A built program run to its end, its standard output and error in files of
+// `scratch`: its exit code (128 and the signal's number when a signal ended
+// it) and what it wrote. A run that outlasts `limit` (a read waiting on a
+// FIFO, say) is killed, and fails the test.
+struct ProgramRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+ProgramRun RunProgram(std::vector<std::string> args, const std::filesystem::path& scratch,
+                      std::chrono::seconds limit = std::chrono::seconds(120));
+#endif
 
 // The mask file's place under a data folder.
 std::filesystem::path MaskPathIn(const std::filesystem::path& dataFolder);
