@@ -22,15 +22,19 @@ public:
 // created, checked and renamed relative to this handle, not by its path.
 class Folder {
 public:
-    // Throws OutputFailure with the system's reason.
+    // Opens the folder one part of its path at a time, each through the one
+    // before it, so that no link on the way is followed unless nobody else
+    // could have put it there (see PathRule.h), on every kernel alike.
+    // Throws OutputFailure with the system's reason or the link refused.
     explicit Folder(const std::filesystem::path& folder);
     ~Folder();
     Folder(const Folder&) = delete;
     Folder& operator=(const Folder&) = delete;
 
-    // Why a file in this folder could be swapped by another user while it is
-    // written (the folder is writable by everyone and has no sticky bit), or
-    // empty. POSIX only: on Windows a folder's access list decides this.
+    // Why a file in this folder, or a folder on the way to it, could be
+    // swapped by another user while it is written (a folder writable by
+    // everyone without the sticky bit), or empty. POSIX only: on Windows a
+    // folder's access list decides this.
     std::string WhyShared() const;
 
     // Removes the temporary files that runs which ended without cleaning up
@@ -41,8 +45,11 @@ public:
 private:
     friend class TemporaryFile;
     std::filesystem::path path_;
-#if !defined(_WIN32)
+#if defined(_WIN32)
+    void* handle_ = nullptr;
+#else
     int descriptor_ = -1;
+    std::string whyShared_;
 #endif
     bool swept_ = false;
 };

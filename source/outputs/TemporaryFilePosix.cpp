@@ -130,23 +130,11 @@ void PauseIfAsked(const std::string& option) {
     if (wanted != nullptr && option == wanted) raise(SIGSTOP);
 }
 
-Folder::Folder(const std::filesystem::path& folder) : path_(folder) {
-    descriptor_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descriptor_ < 0) throw OutputFailure("no folder " + folder.string() + " (" + Reason(errno) + ")");
-}
-
 Folder::~Folder() {
     if (descriptor_ >= 0) close(descriptor_);
 }
 
-std::string Folder::WhyShared() const {
-    struct stat status {};
-    if (fstat(descriptor_, &status) != 0) return "";
-    if ((status.st_mode & S_IWOTH) == 0 || (status.st_mode & S_ISVTX) != 0) return "";
-    return "its folder " + path_.string() +
-           " can be written by every user and has no sticky bit, so another user could swap the file while it "
-           "is written (pass --allow-shared-folder to write there anyway)";
-}
+std::string Folder::WhyShared() const { return whyShared_; }
 
 void Folder::RemoveStaleTemporaries() {
     if (swept_) return;
