@@ -39,8 +39,14 @@ function layOut() {
   box.style.height = `${fieldCss.height + 2 * frame}px`;
   box.style.background = `linear-gradient(${rgb(facts.colours.blueFrame)} 50%, ${rgb(facts.colours.orangeFrame)} 50%)`;
   const ratio = window.devicePixelRatio || 1;
-  overlay.width = view.width = Math.max(1, Math.round(fieldCss.width * ratio));
-  overlay.height = view.height = Math.max(1, Math.round(fieldCss.height * ratio));
+  const width = Math.max(1, Math.round(fieldCss.width * ratio)), height = Math.max(1, Math.round(fieldCss.height * ratio));
+  // Setting a canvas's size clears it, even to the size it has: the layout
+  // observer's first call, right after the first paint, would leave the field
+  // blank. A new size is painted whole by the camera below.
+  if (view.width !== width || view.height !== height) {
+    overlay.width = view.width = width;
+    overlay.height = view.height = height;
+  }
   if (fitted || !camera.units) fit(); else setCamera(camera);
 }
 

@@ -103,6 +103,12 @@ test('an opened mask is shown and probed as the plug-in reads it, then traced in
     await page.click('#save-zones');
     const saved = path.join(scratch, facts.zonesFileName);
     for (let i = 0; i < 200 && !fs.existsSync(saved); ++i) await new Promise((r) => setTimeout(r, 50));
+    // One spelling of a zones file: the page's save, its module's trace and the native trace, byte for byte.
+    const native = path.join(scratch, 'native.json');
+    execFileSync(maskTool, ['trace', maskFile, '-o', native]);
+    const nativeText = fs.readFileSync(native, 'utf8');
+    assert.equal(fs.readFileSync(saved, 'utf8'), nativeText, '"Save zones" after the trace writes what fendrake-mask trace writes');
+    assert.equal(module.traceMask(new Uint8Array(mask), 'painted.bmp').text, nativeText);
     const rebuilt = path.join(scratch, 'rebuilt.bmp');
     execFileSync(maskTool, ['build', saved, '-o', rebuilt]);
     const original = marksOf(mask), again = marksOf(fs.readFileSync(rebuilt));

@@ -196,3 +196,19 @@ for (const [width, height] of [[1000, 700], [1366, 768], [800, 1100]]) {
     assert.deepEqual(await box('#frame'), frame, 'the field did not move');
   }));
 }
+
+test('the field shows each team\'s colours as soon as the page is ready, with and without stored work', () => withEditor({}, async ({ page }) => {
+  const BLUE = [40, 110, 255], ORANGE = [255, 130, 20], GRASS = [38, 92, 52];
+  // Two frames after ready: the layout observer's first call comes after the first paint.
+  const viewAfterFrames = (points) => page.evaluate((points) => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(() => {
+    const c = document.getElementById('view').getContext('2d');
+    done(points.map(([x, y]) => { const p = fendrakeEditor.viewPixelOf(x, y); return Array.from(c.getImageData(p.x, p.y, 1, 1).data); }));
+  }))), points);
+  const grass = [[3500, -4500], [-3000, 3000]];
+  assert.deepEqual(await viewAfterFrames(grass), [[...GRASS, 255], [...GRASS, 255]], 'a fresh page');
+
+  await page.evaluate(() => fendrakeEditor.load(JSON.stringify({ zones: [{ rule: 'own-half', rect: [500, -4000, 1500, -3000] }] })));
+  await reload(page);
+  assert.deepEqual(await viewAfterFrames([[1000, -3500], [1000, 3500], ...grass]),
+    [[...BLUE, 255], [...ORANGE, 255], [...GRASS, 255], [...GRASS, 255]], 'stored work after a reload');
+}));

@@ -17,7 +17,6 @@
 #include "Survey.h"
 #include "Zones.h"
 
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>
@@ -312,19 +311,6 @@ private:
     Corner last_;
 };
 
-// The shortest text that reads back as `value`, a whole number without a point.
-std::string NumberText(double value) {
-    if (value == std::floor(value)) return std::to_string(std::int64_t(value));
-    return nlohmann::json(value).dump();
-}
-
-// The world coordinate of each pixel edge along one axis.
-std::vector<std::string> EdgeTexts(int count, int extent) {
-    std::vector<std::string> texts(std::size_t(count) + 1);
-    for (int i = 0; i <= count; ++i) texts[std::size_t(i)] = NumberText(double(i) * double(extent) / double(count));
-    return texts;
-}
-
 // The most common colour, alpha aside, of the pixels that mark nothing; the
 // default background when every pixel marks something. Of equally common
 // colours, the lowest.
@@ -436,33 +422,28 @@ TracedMask TraceMask(const PixelRows& picture) {
         return traced;
     }
 
-    const std::vector<std::string> xs = EdgeTexts(traced.width, kMaskWidth);
-    const std::vector<std::string> ys = EdgeTexts(traced.height, kMaskHeight);
+    ZoneFile file;
+    file.comment =
+        "\"Traced from a mask: one polygon per connected area of a rule along pixel edges; holes are joined to "
+        "their outline by bridges of zero width\"";
+    file.width = traced.width;
+    file.height = traced.height;
     const std::array<int, 3> background = Background(rows);
-    std::string& text = traced.text;
-    text =
-        "{\n  \"comment\": \"Traced from a mask: one polygon per connected area of a rule along pixel edges; "
-        "holes are joined to their outline by bridges of zero width\",\n  \"size\": [" +
-        std::to_string(traced.width) + ", " + std::to_string(traced.height) + "],\n  \"background\": [" +
-        std::to_string(background[0]) + ", " + std::to_string(background[1]) + ", " + std::to_string(background[2]) +
-        "],\n  \"zones\": [";
-    bool firstZone = true;
+    std::copy(background.begin(), background.end(), file.background);
+    // The world coordinate of each pixel edge along each axis.
+    const auto edge = [](int i, int count, int extent) { return double(i) * double(extent) / double(count); };
     for (int k = 0; k < kRules; ++k)
         for (const std::vector<Corner>& points : polygons[k]) {
-            text += firstZone ? "\n    {\"rule\": \"" : ",\n    {\"rule\": \"";
-            firstZone = false;
-            text += RuleName(k == 0 ? Rule::OwnHalf : Rule::OtherHalf);
-            text += "\", \"polygon\": [";
-            for (std::size_t i = 0; i < points.size(); ++i) {
-                text += i == 0 ? "[" : ", [";
-                text += xs[std::size_t(points[i].x)];
-                text += ", ";
-                text += ys[std::size_t(points[i].y)];
-                text += "]";
-            }
-            text += "]}";
+            Zone& zone = file.zones.emplace_back();
+            zone.rule = k == 0 ? Rule::OwnHalf : Rule::OtherHalf;
+            zone.shape = Zone::Shape::Polygon;
+            zone.points.reserve(points.size());
+            for (const Corner& corner : points)
+                zone.points.push_back(
+                    {edge(corner.x, traced.width, kMaskWidth), edge(corner.y, traced.height, kMaskHeight)});
         }
-    text += firstZone ? "]\n}\n" : "\n  ]\n}\n";
+    std::string& text = traced.text;
+    text = ZonesText(file);
     traced.textBytes = text.size();
     if (traced.textBytes > kZonesFileBytes) {
         traced.refusal = RefusalOf(traced);

@@ -28,13 +28,6 @@ Rule ReadRule(const FieldReader& field) {
 
 constexpr std::initializer_list<const char*> kZoneFields = {"rule", "rect", "circle", "polygon", "name", "comment"};
 
-// A number as the reader shows a number it read: whole numbers without a fraction.
-std::string Shown(double value) {
-    using Ordered = nlohmann::ordered_json;
-    if (value == std::trunc(value) && std::fabs(value) < 9e15) return Ordered(std::int64_t(value)).dump();
-    return Ordered(value).dump();
-}
-
 std::string OutsideLimit(const std::string& number) {
     return number + " is outside -" + std::to_string(std::int64_t(kCoordinateLimit)) + " to " +
            std::to_string(std::int64_t(kCoordinateLimit)) + " world units";
@@ -196,33 +189,103 @@ ZoneFile ParseZones(const std::string& text, const std::string& name) {
     return zones;
 }
 
-std::string ZoneText(const Zone& zone) {
-    using Ordered = nlohmann::ordered_json;
-    Ordered out;
-    if (!zone.comment.empty()) out["comment"] = Ordered::parse(zone.comment);
-    if (!zone.name.empty()) out["name"] = zone.name;
-    out["rule"] = RuleName(zone.rule);
-    switch (zone.shape) {
-    case Zone::Shape::Rect:
-        out["rect"] = {zone.points[0].x, zone.points[0].y, zone.points[1].x, zone.points[1].y};
+std::string NumberText(double value) {
+    // Beyond 2^53 a double holds whole numbers only, and int64 text would pass
+    // what the JSON reader takes back exactly.
+    if (value == std::trunc(value) && std::fabs(value) < 9e15) return std::to_string(std::int64_t(value));
+    return nlohmann::json(value).dump();
+}
+
+namespace {
+
+using Ordered = nlohmann::ordered_json;
+
+// JSON with a space after every comma and colon and numbers by NumberText:
+// one spelling of a zones file, whichever program writes it.
+void AppendSpaced(std::string& out, const Ordered& value) {
+    switch (value.type()) {
+    case Ordered::value_t::array:
+        out += '[';
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (i != 0) out += ", ";
+            AppendSpaced(out, value[i]);
+        }
+        out += ']';
         break;
-    case Zone::Shape::Circle: out["circle"] = {zone.points[0].x, zone.points[0].y, zone.radius}; break;
-    case Zone::Shape::Polygon:
-        out["polygon"] = Ordered::array();
-        for (const WorldPoint& p : zone.points) out["polygon"].push_back({p.x, p.y});
+    case Ordered::value_t::object: {
+        out += '{';
+        bool first = true;
+        for (const auto& [key, item] : value.items()) {
+            if (!first) out += ", ";
+            first = false;
+            out += Ordered(key).dump();
+            out += ": ";
+            AppendSpaced(out, item);
+        }
+        out += '}';
         break;
     }
-    return out.dump();
+    case Ordered::value_t::number_float: out += NumberText(value.get<double>()); break;
+    default: out += value.dump(); break;
+    }
+}
+
+void AppendNumbers(std::string& out, std::initializer_list<double> values) {
+    out += '[';
+    bool first = true;
+    for (const double value : values) {
+        if (!first) out += ", ";
+        first = false;
+        out += NumberText(value);
+    }
+    out += ']';
+}
+
+}  // namespace
+
+std::string ZoneText(const Zone& zone) {
+    std::string out = "{";
+    if (!zone.comment.empty()) {
+        out += "\"comment\": ";
+        AppendSpaced(out, Ordered::parse(zone.comment));
+        out += ", ";
+    }
+    if (!zone.name.empty()) out += "\"name\": " + Ordered(zone.name).dump() + ", ";
+    out += "\"rule\": \"";
+    out += RuleName(zone.rule);
+    out += "\", ";
+    switch (zone.shape) {
+    case Zone::Shape::Rect:
+        out += "\"rect\": ";
+        AppendNumbers(out, {zone.points[0].x, zone.points[0].y, zone.points[1].x, zone.points[1].y});
+        break;
+    case Zone::Shape::Circle:
+        out += "\"circle\": ";
+        AppendNumbers(out, {zone.points[0].x, zone.points[0].y, zone.radius});
+        break;
+    case Zone::Shape::Polygon:
+        out += "\"polygon\": [";
+        for (std::size_t i = 0; i < zone.points.size(); ++i) {
+            if (i != 0) out += ", ";
+            AppendNumbers(out, {zone.points[i].x, zone.points[i].y});
+        }
+        out += ']';
+        break;
+    }
+    return out + "}";
 }
 
 std::string ZonesText(const ZoneFile& zones) {
-    using Ordered = nlohmann::ordered_json;
     // One zone a line: a file of many zones stays easy to read and to compare.
     std::string text = "{\n";
-    if (!zones.comment.empty()) text += "  \"comment\": " + Ordered::parse(zones.comment).dump() + ",\n";
-    text += "  \"size\": " + Ordered{zones.width, zones.height}.dump() +
-            ",\n  \"background\": " + Ordered{zones.background[0], zones.background[1], zones.background[2]}.dump() +
-            ",\n  \"zones\": [";
+    if (!zones.comment.empty()) {
+        text += "  \"comment\": ";
+        AppendSpaced(text, Ordered::parse(zones.comment));
+        text += ",\n";
+    }
+    text += "  \"size\": [" + std::to_string(zones.width) + ", " + std::to_string(zones.height) +
+            "],\n  \"background\": [" + std::to_string(zones.background[0]) + ", " +
+            std::to_string(zones.background[1]) + ", " + std::to_string(zones.background[2]) + "],\n  \"zones\": [";
     for (std::size_t i = 0; i < zones.zones.size(); ++i)
         text += (i == 0 ? "\n    " : ",\n    ") + ZoneText(zones.zones[i]);
     return text + (zones.zones.empty() ? "]\n}\n" : "\n  ]\n}\n");
@@ -242,8 +305,8 @@ std::string TooManyZones(std::size_t count) {
 void SetPolygonPoint(Zone& zone, std::size_t k, WorldPoint at, std::size_t index, const std::string& name) {
     if (zone.shape != Zone::Shape::Polygon || k >= zone.points.size()) return;
     const std::string where = name + ": zones[" + std::to_string(index) + "].polygon[" + std::to_string(k) + "][";
-    if (!(std::fabs(at.x) <= kCoordinateLimit)) throw InputError(where + "0]: " + OutsideLimit(Shown(at.x)));
-    if (!(std::fabs(at.y) <= kCoordinateLimit)) throw InputError(where + "1]: " + OutsideLimit(Shown(at.y)));
+    if (!(std::fabs(at.x) <= kCoordinateLimit)) throw InputError(where + "0]: " + OutsideLimit(NumberText(at.x)));
+    if (!(std::fabs(at.y) <= kCoordinateLimit)) throw InputError(where + "1]: " + OutsideLimit(NumberText(at.y)));
     zone.points[k] = at;
 }
 
@@ -265,7 +328,7 @@ void MoveZone(Zone& zone, double dx, double dy, std::size_t index, const std::st
             where = "polygon[" + std::to_string(point) + "][" + std::to_string(axis) + "]";
             break;
         }
-        throw InputError(at + where + ": " + OutsideLimit(Shown(value)));
+        throw InputError(at + where + ": " + OutsideLimit(NumberText(value)));
     };
     for (std::size_t i = 0; i < zone.points.size(); ++i) {
         const double x = zone.points[i].x + dx, y = zone.points[i].y + dy;

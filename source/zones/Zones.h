@@ -80,8 +80,14 @@ std::string ZonesFileUnreadable(const std::string& name, const std::string& reas
 // the text's size.
 ZoneFile ParseZones(const std::string& text, const std::string& name);
 
+// A number as every zones file is written with it, and as messages show it:
+// the shortest text that reads back as the same value, a whole number without
+// a fraction ("256", not "256.0").
+std::string NumberText(double value);
+
 // The zones file's text for these zones: what ParseZones reads back to the
-// same zones, values and comments, one zone a line.
+// same zones, values and comments, one zone a line. Every program that writes
+// a zones file writes it through this, so the same zones give the same bytes.
 std::string ZonesText(const ZoneFile& zones);
 
 // One zone object's text as it would stand at zones[index] of a file whose
