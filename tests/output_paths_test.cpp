@@ -89,14 +89,20 @@ const PathCase kCases[] = {
      [](const fs::path& root) {
          MakeFolder(root / "home", 0755);
          MakeLink(root / "home/theirs", "../victim", kOther);
-         return Place{(root / "home/theirs/x.bmp").string(), {}, {}, {},
+         return Place{(root / "home/theirs/x.bmp").string(),
+                      {},
+                      {},
+                      {},
                       {"the link " + (root / "home/theirs").string(), "belongs to another user"}};
      }},
     {"AnotherUsersLinkIsRefusedEvenWhereSharedFoldersAreAllowed", true,
      [](const fs::path& root) {
          MakeFolder(root / "home", 0755);
          MakeLink(root / "home/theirs", "../victim", kOther);
-         return Place{(root / "home/theirs/x.bmp").string(), {}, {}, {},
+         return Place{(root / "home/theirs/x.bmp").string(),
+                      {},
+                      {},
+                      {},
                       {"the link " + (root / "home/theirs").string(), "not even with --allow-shared-folder"}};
      }},
     // Root's "sub" in a folder every user can write: another user could
@@ -105,7 +111,10 @@ const PathCase kCases[] = {
      [](const fs::path& root) {
          MakeFolder(root / "shared/sub", 0755);
          chmod((root / "shared").c_str(), 0777);
-         return Place{(root / "shared/sub/x.bmp").string(), {}, {}, {},
+         return Place{(root / "shared/sub/x.bmp").string(),
+                      {},
+                      {},
+                      {},
                       {"the folder " + (root / "shared").string() + " on its path", "--allow-shared-folder"}};
      }},
     // And then did so.
@@ -113,8 +122,7 @@ const PathCase kCases[] = {
      [](const fs::path& root) {
          MakeFolder(root / "shared", 0777);
          MakeLink(root / "shared/sub", "../victim", kOther);
-         return Place{(root / "shared/sub/x.bmp").string(), {}, {}, {},
-                      {"the link " + (root / "shared/sub").string()}};
+         return Place{(root / "shared/sub/x.bmp").string(), {}, {}, {}, {"the link " + (root / "shared/sub").string()}};
      }},
     // Whether the kernel protects links in sticky folders or not.
     {"AnotherUsersLinkInAStickyFolderIsRefused", false,
@@ -141,7 +149,8 @@ TEST_P(OutputPath, OnlyWhatNoOtherUserCouldHaveRedirectedIsWritten) {
     const Place place = GetParam().prepare(root.path());
     std::vector<std::string> args;
     if (place.cwd) args = {"/usr/bin/env", "-C", place.cwd->string()};
-    args.insert(args.end(), {FENDRAKE_MASK_TOOL_PATH, "build", (root.path() / "zones.json").string(), "-o", place.output});
+    args.insert(args.end(),
+                {FENDRAKE_MASK_TOOL_PATH, "build", (root.path() / "zones.json").string(), "-o", place.output});
     if (GetParam().allowShared) args.push_back("--allow-shared-folder");
     const auto run = fendrake::test::RunProgram(args, scratch.path());
 

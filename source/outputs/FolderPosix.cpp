@@ -122,7 +122,8 @@ Folder::Folder(const std::filesystem::path& folder) : path_(folder) {
             struct stat link {};
             if (fstatat(here.get(), part.c_str(), &link, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(link.st_mode))
                 throw fail(error);
-            const std::string why = WhyLinkNotFollowed(Joined(shown, part), OwnerOf(link), SharedWithOthers(here.get()));
+            const std::string why =
+                WhyLinkNotFollowed(Joined(shown, part), OwnerOf(link), SharedWithOthers(here.get()));
             if (!why.empty()) throw OutputFailure(why);
             if (++links > kMostLinksOnPath) throw fail(ELOOP);
             std::string target;

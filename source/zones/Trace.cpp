@@ -17,7 +17,6 @@
 #include "Survey.h"
 #include "Zones.h"
 
-
 #include <algorithm>
 #include <array>
 #include <cmath>
