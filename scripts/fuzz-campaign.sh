@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Runs a bounded fuzzing campaign on one core: each libFuzzer target in turn
 # (or only those named) for SECONDS each (default 120), starting from the
-# committed seeds and regression files. New inputs collect in build/fuzz/corpus/,
+# committed seeds and regression files, with the picture libraries instrumented
+# alike (scripts/install-fuzz-picture-libs.sh). New inputs collect in build/fuzz/corpus/,
 # crashes, leaks and slow inputs in build/fuzz/artifacts/; add a finding to
 # fuzz/corpus/regression/ once it is fixed.
-#   scripts/fuzz-campaign.sh [SECONDS] [decode|mask|zones|scenario ...]
+#   scripts/fuzz-campaign.sh [SECONDS] [decode|mask|zones|trace|scenario ...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-120}
 shift || true
 targets=("$@")
-if ((${#targets[@]} == 0)); then targets=(decode mask zones scenario); fi
+if ((${#targets[@]} == 0)); then targets=(decode mask zones trace scenario); fi
 
 scripts/install-deps.sh
+scripts/install-fuzz-picture-libs.sh
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j 2
 
