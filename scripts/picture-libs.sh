@@ -111,11 +111,12 @@ build_library() {
 # line each, which the tests quote when the builds decode differently from the native one.
 build_picture_libs() {
   prefix=$cache/prefix
-  mkdir -p "$cache" "$prefix/include" "$prefix/lib"
+  if [[ ! -d $prefix/lib ]]; then mkdir -p "$prefix/include" "$prefix/lib"; fi
   build_library zlib zlib1g-dev zlib_steps
   build_library libpng libpng-dev libpng_steps
   build_library libjpeg-turbo libjpeg62-turbo-dev libjpeg_steps
   build_library giflib libgif-dev giflib_steps
-  cat "$cache"/zlib.version "$cache"/libpng.version "$cache"/libjpeg-turbo.version "$cache"/giflib.version \
-    >"$cache/versions"
+  local versions
+  versions=$(cat "$cache"/zlib.version "$cache"/libpng.version "$cache"/libjpeg-turbo.version "$cache"/giflib.version)
+  if [[ $versions != "$(cat "$cache/versions" 2>/dev/null)" ]]; then echo "$versions" >"$cache/versions"; fi
 }
