@@ -66,14 +66,15 @@ function libraryVersions() {
     : `unknown (${path.relative(repo, file)} is missing)`;
   const devs = built.length ? built.map(([dev]) => dev) : ['zlib1g-dev', 'libpng-dev', 'libjpeg62-turbo-dev', 'libgif-dev'];
   const installed = spawnSync('dpkg-query', ['-W', '-f=${Package} ${source:Package} ${source:Version}\n', ...devs],
-    { encoding: 'utf8' }).stdout.trim().split('\n').map((line) => line.split(' '));
+    { encoding: 'utf8' }).stdout.trim().split('\n').map((line) => line.split(' '))
+    .sort((a, b) => devs.indexOf(a[0]) - devs.indexOf(b[0]));
   const native = installed.map(([dev, source, version]) => `${source} ${version} (${dev})`).join(', ');
   const same = built.length > 0 && built.every(([, , source, version]) =>
     installed.some(([, s, v]) => s === source && v === version));
   return { same, text: `the module's picture libraries are built from ${module}; the native fendrake-mask's are ${native}` };
 }
 const versions = libraryVersions();
-if (!versions.same) console.log(`# ${versions.text}: the tests below show whether they decode alike`);
+if (!versions.same) console.log(`${versions.text}: the tests below show whether they decode alike`);
 
 for (const file of files) {
   const name = path.relative(repo, file).startsWith('..') ? path.basename(file) : path.relative(repo, file);
@@ -81,7 +82,8 @@ for (const file of files) {
     try {
       await moduleAndToolAgree(file);
     } catch (error) {
-      throw new Error(`the module and fendrake-mask differ on ${name}: ${versions.text}`, { cause: error });
+      throw new Error(`the module and fendrake-mask differ on ${name}: ${versions.text}\n${error.message}`,
+        { cause: error });
     }
   });
 }
