@@ -38,8 +38,9 @@ ctest --preset clang -j "$(nproc)"
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
+corpus=(fuzz/corpus/seeds/* fuzz/corpus/text/* fuzz/corpus/grow/* fuzz/corpus/regression/*)
 for target in decode mask zones trace scenario; do
-  build/fuzz/bin/"${target}"_fuzzer -timeout=2 -rss_limit_mb=768 fuzz/corpus/seeds/* fuzz/corpus/text/* fuzz/corpus/grow/* fuzz/corpus/regression/* \
+  build/fuzz/bin/"${target}"_fuzzer -timeout=2 -rss_limit_mb=768 "${corpus[@]}" \
     2>build/fuzz/"${target}"-replay.log || { cat build/fuzz/"${target}"-replay.log; exit 1; }
-  echo "${target}_fuzzer: $(ls fuzz/corpus/seeds fuzz/corpus/text fuzz/corpus/grow fuzz/corpus/regression | grep -c .) corpus files replayed"
+  echo "${target}_fuzzer: ${#corpus[@]} corpus files replayed"
 done
