@@ -27,6 +27,17 @@ int main(int argc, char** argv) {
                                              {2, 1, 0, 3, 2, 1, 2, 0, 0, 0, 5, 2, 0, 0, 0, 2, 1, 0, 2, 1, 0, 1}));
     write("bmp-rle4.bmp", test::EncodeRleBmp(5, 3, 4, {0xFF000000, 0xFFFF0000, 0xFF0000FF},
                                              {5, 0x12, 0, 0, 0, 3, 0x21, 0x20, 2, 0x11, 0, 0, 0, 1}));
+    // A mask as the tracer meets one: an own-half ring round a hole holding an
+    // island, an other-half diagonal of pixels meeting only at their corners
+    // and crossing the ring, on the field's green.
+    test::BmpPicture mask{12, 10, {}};
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 12; ++x) {
+            const bool ring = x >= 1 && x <= 9 && y >= 1 && y <= 8 && !(x >= 3 && x <= 7 && y >= 3 && y <= 6);
+            const bool island = x == 5 && (y == 4 || y == 5);
+            mask.pixels.push_back((ring || island ? 0xFF0000FFu : 0xFF002800u) | (x == y ? 0xFFFF0000u : 0u));
+        }
+    write("mask-ring-island-diagonal.bmp", test::EncodeBmp(mask));
     using Kind = test::PngOptions::Kind;
     write("rgba8.png", test::EncodePng(picture));
     write("rgba16-interlaced.png", test::EncodePng(picture, {.bitDepth = 16, .interlaced = true}));

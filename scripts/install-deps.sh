@@ -2,9 +2,11 @@
 # Installs the Debian packages that the build, the format check, the stand-in host, the tests, the
 # benchmarks, the fuzzing targets (clang and its libFuzzer runtime) and the mask editor's page
 # (emscripten, Node.js, Chromium) need, and only those that are missing; then the picture libraries
-# built for the page by scripts/install-web-picture-libs.sh.
+# built for the page by scripts/install-web-picture-libs.sh. A package the system has is left at its
+# version; as a user who is not root it stops, saying so, before it would change the system.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/system-changes.sh
 
 packages=(
   cmake ninja-build g++ pkg-config git clang-format
@@ -20,19 +22,6 @@ packages=(
 if ! command -v node >/dev/null; then packages+=(nodejs); fi
 if ! command -v npm >/dev/null; then packages+=(npm); fi
 
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
-done
-
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  sudo_cmd=()
-  if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+install_missing "${packages[@]}"
 
 scripts/install-web-picture-libs.sh

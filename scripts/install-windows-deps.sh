@@ -4,9 +4,11 @@
 # Dear ImGui 1.86, Google Benchmark and GoogleTest from Debian (Dear ImGui and
 # Google Benchmark via `apt-get source`, which needs a deb-src entry for
 # Debian's archive), and emscripten with the picture libraries built for the mask editor's page
-# that the ZIP ships.
+# that the ZIP ships. A package the system has is left at its version; as a user who is not root it
+# stops, saying so, before it would change the system.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/system-changes.sh
 
 packages=(
   cmake ninja-build pkg-config dpkg-dev
@@ -16,31 +18,9 @@ packages=(
   imagemagick python3-pil
   emscripten libpng-dev libjpeg62-turbo-dev libgif-dev zlib1g-dev
 )
-sudo_cmd=()
-if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi
-
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
-done
-
-source_list=/etc/apt/sources.list.d/fendrake-debian-src.sources
-need_update=0
-if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
-  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-  printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s %s-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-    "$codename" "$codename" | "${sudo_cmd[@]}" tee "$source_list" >/dev/null
-  need_update=1
-fi
-
-if ((${#missing[@]})) || ((need_update)); then
-  "${sudo_cmd[@]}" apt-get update -qq
-fi
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+install_missing "${packages[@]}"
+if [[ ! -f .deps/imgui/imgui.cpp || ! -f .deps/benchmark/include/benchmark/benchmark.h ]]; then
+  ensure_debian_sources
 fi
 
 # Dear ImGui's source, unpacked once into .deps/ (not part of the repository).

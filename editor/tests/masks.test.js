@@ -52,34 +52,68 @@ const files = [
   ...corpus('tests/differential/corpus'),
 ];
 
+// The module's picture libraries are built from Debian's sources, of the installed -dev packages'
+// versions or, when a version's source is not to be had, the nearest one that is; the native tool
+// links the installed packages. These tests are what shows whether the two decode alike, and a
+// difference names both sides' versions.
+function libraryVersions() {
+  const file = path.join(repo, '.deps/web/versions');
+  const built = fs.existsSync(file)
+    ? fs.readFileSync(file, 'utf8').trim().split('\n').map((line) => line.split(' '))
+    : [];
+  const module = built.length
+    ? built.map(([, , source, version]) => `${source} ${version}`).join(', ')
+    : `unknown (${path.relative(repo, file)} is missing)`;
+  const devs = built.length ? built.map(([dev]) => dev) : ['zlib1g-dev', 'libpng-dev', 'libjpeg62-turbo-dev', 'libgif-dev'];
+  const installed = spawnSync('dpkg-query', ['-W', '-f=${Package} ${source:Package} ${source:Version}\n', ...devs],
+    { encoding: 'utf8' }).stdout.trim().split('\n').map((line) => line.split(' '))
+    .sort((a, b) => devs.indexOf(a[0]) - devs.indexOf(b[0]));
+  const native = installed.map(([dev, source, version]) => `${source} ${version} (${dev})`).join(', ');
+  const same = built.length > 0 && built.every(([, , source, version]) =>
+    installed.some(([, s, v]) => s === source && v === version));
+  return { same, text: `the module's picture libraries are built from ${module}; the native fendrake-mask's are ${native}` };
+}
+const versions = libraryVersions();
+if (!versions.same) console.log(`${versions.text}: the tests below show whether they decode alike`);
+
 for (const file of files) {
   const name = path.relative(repo, file).startsWith('..') ? path.basename(file) : path.relative(repo, file);
   test(`module and fendrake-mask agree on ${name}`, async () => {
-    const module = await loadModule();
-    const bytes = new Uint8Array(fs.readFileSync(file));
-
-    const check = spawnSync(maskTool, ['check', '--json', file], { encoding: 'utf8' });
-    const opened = module.openMask(bytes, file);
-    assert.equal(opened.error, undefined);
-    const { descriptions, ...report } = JSON.parse(opened.json);
-    assert.deepEqual(report, JSON.parse(check.stdout));
-    assert.equal(opened.opened, report.decodable);
-    assert.equal(descriptions.length, report.problems.length);
-
-    const zones = path.join(scratch, `${path.basename(file)}.zones.json`);
-    fs.rmSync(zones, { force: true });
-    const traced = spawnSync(maskTool, ['trace', file, '-o', zones], { encoding: 'utf8' });
-    const module_ = module.traceMask(bytes, file);
-    if (traced.status === 0) {
-      assert.equal(module_.error, undefined);
-      assert.equal(module_.text, fs.readFileSync(zones, 'utf8'));
-    } else {
-      // Refused alike: the tool's line is the module's message after the program's name.
-      assert.ok(module_.error, 'the module traced what the tool refused');
-      assert.ok(traced.stderr.startsWith(`fendrake-mask: ${module_.error}`), `${traced.stderr}\n${module_.error}`);
-      assert.equal(fs.existsSync(zones), false);
+    try {
+      await moduleAndToolAgree(file);
+    } catch (error) {
+      throw new Error(`the module and fendrake-mask differ on ${name}: ${versions.text}\n${error.message}`,
+        { cause: error });
     }
   });
+}
+
+// The same report and the same trace, or the same refusal, from the module and the tool.
+async function moduleAndToolAgree(file) {
+  const module = await loadModule();
+  const bytes = new Uint8Array(fs.readFileSync(file));
+
+  const check = spawnSync(maskTool, ['check', '--json', file], { encoding: 'utf8' });
+  const opened = module.openMask(bytes, file);
+  assert.equal(opened.error, undefined);
+  const { descriptions, ...report } = JSON.parse(opened.json);
+  assert.deepEqual(report, JSON.parse(check.stdout));
+  assert.equal(opened.opened, report.decodable);
+  assert.equal(descriptions.length, report.problems.length);
+
+  const zones = path.join(scratch, `${path.basename(file)}.zones.json`);
+  fs.rmSync(zones, { force: true });
+  const traced = spawnSync(maskTool, ['trace', file, '-o', zones], { encoding: 'utf8' });
+  const module_ = module.traceMask(bytes, file);
+  if (traced.status === 0) {
+    assert.equal(module_.error, undefined);
+    assert.equal(module_.text, fs.readFileSync(zones, 'utf8'));
+  } else {
+    // Refused alike: the tool's line is the module's message after the program's name.
+    assert.ok(module_.error, 'the module traced what the tool refused');
+    assert.ok(traced.stderr.startsWith(`fendrake-mask: ${module_.error}`), `${traced.stderr}\n${module_.error}`);
+    assert.equal(fs.existsSync(zones), false);
+  }
 }
 
 test('the module views and probes the opened mask as the plug-in reads it, one quarter mirrored into four', async () => {
