@@ -919,6 +919,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, TarvexSimEscapes,
                                                     "Ada\xc2\x9b"
                                                     "31m",
                                                     "Ada\\u009b31m"},
+                                         // The controls that reorder the rest of a line, at each end of
+                                         // both ranges; a mark that reorders nothing (U+200F) stays.
+                                         EscapeCase{"BidirectionalControls",
+                                                    "\xe2\x80\xaa"
+                                                    "Ada\xe2\x80\xae"
+                                                    "oB\xe2\x81\xa6"
+                                                    "x\xe2\x81\xa9\xe2\x80\x8f",
+                                                    "\\u202aAda\\u202eoB\\u2066x\\u2069\xe2\x80\x8f"},
                                          EscapeCase{"LettersStayAsTheyAre", "Zo\xc3\xab \xe5\xa4\xaa\xe9\x83\x8e",
                                                     "Zo\xc3\xab \xe5\xa4\xaa\xe9\x83\x8e"}),
                          [](const testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
