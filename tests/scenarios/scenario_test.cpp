@@ -397,7 +397,7 @@ TEST_P(TarvexSimFrames, DrawLogAgreesWithTheConsole) {
     s["settings"]["Draw Debug Rendering"] = c.drawDebug;
     if (!c.camera) s["camera"] = nullptr;
     s["canvas"] = {640, 360};
-    s["frames"] = {1.0, 0.5, 1.04};  // the last falls on the tick of 1.0 s too
+    s["frames"] = {1.0, 0.5, 1.00000001};  // the last, a ten-millionth of a tick off, falls on that of 1.0 s too
     ScenarioRun run(s);
     const Result r = run.Run({"--draws", run.at("draws.jsonl").string()});
     ASSERT_EQ(r.exitCode, 0) << Describe(r);
@@ -739,6 +739,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "respawnSeconds, settings, cars, camera, canvas, frames)"},
         BadCase{"FrameAfterTheEnd", R"({ "seconds": 2, "ticksPerSecond": 10, "frames": [2] })",
                 "frames[0]: 2 s falls on no tick of the match (ticks run from 0 to 19, at 10 a second)"},
+        BadCase{"FrameBetweenTicks", R"({ "frames": [5.0000001] })",
+                "frames[0]: 5.0000001 s falls between ticks 600 (5 s) and 601 (5.008333333333334 s), at 120 a second"},
         BadCase{"UnknownCheckBox", R"({ "settings": { "Hurt Green": true } })",
                 "settings.Hurt Green: the settings panel shows no check box \"Hurt Green\" (it shows: [x] Enabled, "
                 "[x] Hurt Blue, [x] Hurt Orange, ---, [ ] Draw Debug Rendering)"},
