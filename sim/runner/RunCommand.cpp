@@ -6,12 +6,14 @@
 #include "Match.h"
 #include "Outputs.h"
 #include "Picture.h"
+#include "PluginHost.h"
 #include "Report.h"
 #include "Scenario.h"
 #include "Shown.h"
 #include "Utf8.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -74,7 +76,8 @@ int RunScenario(const RunOptions& options) {
     fendrake::outputs::Outputs outputs;
     if (options.allowSharedFolder) outputs.AllowSharedFolders();
     if (!options.scenario.empty()) outputs.Input(PathFromUtf8(options.scenario));
-    outputs.Input(PathFromUtf8(options.plugin));
+    const std::filesystem::path plugin = PluginLibraryPath(PathFromUtf8(options.plugin));
+    outputs.Input(plugin);
     outputs.Input(fendrake::MaskPathIn(scenario.dataFolder));
     std::optional<std::size_t> consoleFile, drawsFile, reportFile, fieldFile;
     if (!options.console.empty()) consoleFile = outputs.Add(PathFromUtf8(options.console), "--console");
@@ -97,7 +100,7 @@ int RunScenario(const RunOptions& options) {
               << " ticks a second, " << Count(scenario.cars.size(), "car", "cars") << ", "
               << Count(scenario.frames.size(), "frame", "frames") << ")\n"
               << "data folder: " << Shown(fendrake::text::Utf8Of(scenario.dataFolder)) << "\n"
-              << "plug-in: " << Shown(options.plugin) << "\n";
+              << "plug-in: " << Shown(fendrake::text::Utf8Of(plugin)) << "\n";
 
     // The console's lines as they come, so that a run that fails part way
     // still leaves its record.
@@ -148,7 +151,7 @@ int RunScenario(const RunOptions& options) {
         outputs.Write(*consoleFile, consoleText.data(), consoleText.size());
     };
     try {
-        report = RunMatch(scenario, PathFromUtf8(options.plugin), observer);
+        report = RunMatch(scenario, plugin, observer);
         matchEnded = true;
         if (consoleFile) {
             writeConsole();

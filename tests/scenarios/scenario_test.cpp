@@ -937,9 +937,17 @@ TEST(TarvexSim, RefusesWhatIsNoPlugin) {
     TempDir dir;
     const auto missing = dir.path() / "libMissing.so";
     const auto sdk = fendrake::test::PluginPath().parent_path() / "libpluginsdk.so";
+    // Refused as every input is, without the loader waiting on the FIFO.
+    const auto fifo = dir.path() / "libFifo.so";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const auto folder = dir.path() / "libFolder.so";
+    std::filesystem::create_directory(folder);
     const std::vector<std::pair<std::filesystem::path, std::string>> cases = {
         {missing, "tarvex-sim: error: cannot load plug-in library " + missing.string() + ": "},
         {sdk, "tarvex-sim: error: not a plug-in: " + sdk.string() + ": it exports no record 'exports'"},
+        {fifo,
+         "tarvex-sim: error: cannot load plug-in library " + fifo.string() + ": it is not a regular file but a FIFO\n"},
+        {folder, "tarvex-sim: error: cannot load plug-in library " + folder.string() + ": it is a folder\n"},
     };
     for (const auto& [library, message] : cases) {
         SCOPED_TRACE(library.string());
@@ -947,6 +955,28 @@ TEST(TarvexSim, RefusesWhatIsNoPlugin) {
         EXPECT_EQ(r.exitCode, 1) << Describe(r);
         EXPECT_EQ(r.err.rfind(message, 0), 0u) << Describe(r);
     }
+}
+
+// A name without a folder is the file of that name in the current folder,
+// as a path is, never a library the loader would find elsewhere (the build's
+// own copy, beside tarvex-sim); the run names the file it loaded in full.
+TEST(TarvexSim, TakesAPlugInNameWithoutAFolderFromTheCurrentFolder) {
+    TempDir dir;
+    const std::filesystem::path name = fendrake::test::PluginPath().filename();
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const std::string file = (std::filesystem::current_path() / name).string();
+    const Result missing = RunSim(dir, {"--plugin", name.string()}, false);
+    std::filesystem::create_symlink(fendrake::test::PluginPath(), dir.path() / name);
+    const Result loaded = RunSim(dir, {"--plugin", name.string()}, false);
+    std::filesystem::current_path(previous);
+
+    EXPECT_EQ(missing.exitCode, 1) << Describe(missing);
+    EXPECT_EQ(missing.err,
+              "tarvex-sim: error: cannot load plug-in library " + file + ": no such file or no permission\n")
+        << Describe(missing);
+    EXPECT_EQ(loaded.exitCode, 0) << Describe(loaded);
+    EXPECT_NE(loaded.out.find("\nplug-in: " + file + "\n"), std::string::npos) << Describe(loaded);
 }
 
 TEST(TarvexSim, ReportsErrorsThatLeaveThePluginsCallbacks) {
