@@ -1,7 +1,8 @@
 // What the tools' outputs withstand, in both tools: the folder changed under
 // a writer at a known moment (the writer stops itself right after creating
 // its temporary file, FENDRAKE_OUTPUT_PAUSE), a writer killed there, a full
-// disk (a file size limit) and a folder every user can write into.
+// disk (a file size limit, and a small disk of its own) and a folder every
+// user can write into.
 
 #include "TestSupport.h"
 
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -285,5 +287,50 @@ TEST_P(OutputUnderAttack, AFolderEveryoneCanWriteIsRefusedUnlessAllowed) {
 
 INSTANTIATE_TEST_SUITE_P(Tools, OutputUnderAttack, testing::ValuesIn(kTools),
                          [](const testing::TestParamInfo<Tool>& info) { return std::string(info.param.name); });
+
+// A disk of its own, small enough for the draw records of the built-in
+// scenario to fill it (about 3 MB) and large enough for its console record.
+class SmallDisk {
+public:
+    SmallDisk() {
+        if (mount("tmpfs", folder_.path().c_str(), "tmpfs", 0, "size=64k,mode=0700") == 0)
+            mounted_ = true;
+        else
+            why_ = std::strerror(errno);
+    }
+    ~SmallDisk() {
+        if (mounted_) umount2(folder_.path().c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool Mounted() const { return mounted_; }
+    const std::string& WhyNot() const { return why_; }
+    const fs::path& path() const { return folder_.path(); }
+
+private:
+    TempDir folder_;
+    bool mounted_ = false;
+    std::string why_;
+};
+
+// The temporary file of the output that failed holds the space the console's
+// record needs until it is removed; the cause is what the user reads first.
+TEST(OutputOnAFullDisk, AnotherOutputFillingItKeepsTheConsoleAndIsNamedFirst) {
+    const SmallDisk disk;
+    if (!disk.Mounted()) GTEST_SKIP() << "needs a small tmpfs, which cannot be mounted here: " << disk.WhyNot();
+    const TempDir scratch;
+    const fs::path console = disk.path() / "console.txt", draws = disk.path() / "draws.jsonl";
+    WriteText(console, "old");
+    WriteText(draws, "old");
+    const Ran r = RunTool({TARVEX_SIM_PATH, "run", "--plugin", fendrake::test::PluginPath().string(), "--console",
+                           console.string(), "--draws", draws.string()},
+                          scratch.path());
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_EQ(r.err,
+              "tarvex-sim: error: --draws: cannot write " + draws.string() + ": " + std::strerror(ENOSPC) + "\n");
+    EXPECT_NE(ReadFile(console).find("Fendrake"), std::string::npos) << "the console's record is kept";
+    EXPECT_EQ(ReadFile(draws), "old");
+    EXPECT_TRUE(TemporaryFilesIn(disk.path()).empty());
+}
 
 }  // namespace

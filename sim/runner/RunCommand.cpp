@@ -144,11 +144,11 @@ int RunScenario(const RunOptions& options) {
     // included: it tells what happened. Everything else is put in place only
     // when all is written.
     MatchReport report;
-    bool matchEnded = false, consoleWritten = false;
+    bool matchEnded = false, consoleWritten = false;  // written: whole, in its temporary file
     auto writeConsole = [&] {
         if (!consoleFile || consoleWritten) return;
-        consoleWritten = true;
         outputs.Write(*consoleFile, consoleText.data(), consoleText.size());
+        consoleWritten = true;
     };
     try {
         report = RunMatch(scenario, plugin, observer);
@@ -170,18 +170,24 @@ int RunScenario(const RunOptions& options) {
             outputs.Write(*reportFile, json.data(), json.size());
         }
         outputs.Commit();
-    } catch (...) {
+    } catch (const std::exception& failure) {
         // A match that never began (a plug-in that does not load) has no
         // record to keep, and the file that was there stays.
-        if (consoleFile && (matchEnded || !consoleText.empty())) {
-            try {
-                writeConsole();
-                outputs.Commit(*consoleFile);
-            } catch (const std::exception& also) {
-                std::cerr << "tarvex-sim: error: " << Shown(also.what()) << '\n';
-            }
+        if (!consoleFile || !(matchEnded || !consoleText.empty())) throw;
+        // The cause first, then the record. The other outputs' temporary files
+        // go before it is written: on a full disk they hold the space it needs.
+        // A record the failure cut short is written anew.
+        std::cout.flush();
+        std::cerr << "tarvex-sim: error: " << Shown(failure.what()) << '\n';
+        outputs.DiscardAllBut(*consoleFile);
+        if (!consoleWritten) outputs.Discard(*consoleFile);
+        try {
+            writeConsole();
+            outputs.Commit(*consoleFile);
+        } catch (const std::exception& also) {
+            std::cerr << "tarvex-sim: error: " << Shown(also.what()) << '\n';
         }
-        throw;
+        return kExitError;
     }
     PrintSummary(report, written);
 
