@@ -84,7 +84,11 @@ public:
     int Tick() { return world.FireEvent(Tarvex::Events::kVehicleInput); }
     int BeginPlay() { return world.FireEvent(Tarvex::Events::kTeamBeginPlay); }
     std::vector<std::string>& Lines() { return world.console.lines; }
-    int Calls(const std::string& operation) { return world.calls[operation]; }
+    long long Calls(const std::string& operation) {
+        const auto calls = world.Calls();
+        const auto found = calls.find(operation);
+        return found == calls.end() ? 0 : found->second;
+    }
 
 private:
     std::unique_ptr<sim::SettingsWindow> panel_;
