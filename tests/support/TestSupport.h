@@ -15,6 +15,16 @@
 
 namespace fendrake::test {
 
+// Whether the hooks that tests drive through the environment are compiled in
+// (FENDRAKE_TEST_HOOKS, on in the test presets); a test that needs one skips
+// elsewhere with kNeedsTestHooks and the hook's name.
+#if defined(FENDRAKE_TEST_HOOKS)
+inline constexpr bool kTestHooks = true;
+#else
+inline constexpr bool kTestHooks = false;
+#endif
+inline constexpr char kNeedsTestHooks[] = "built without -DFENDRAKE_TEST_HOOKS=ON, so there is no hook ";
+
 // The plug-in library under test: $FENDRAKE_PLUGIN, else the one this build made.
 std::filesystem::path PluginPath();
 // A library of the build beside the plug-in, by its base name ("pluginsdk").
