@@ -3,7 +3,8 @@
 // mask and at full size; beside them the file's read, the warm write of the
 // raster and a fresh raster's first write. Then the platform's decode from a
 // file's name and from its bytes, the check of a full-size mask, busy and as
-// built from the sample zones, and the per-tick car check.
+// built from the sample zones, and the per-tick car check with 8 cars and
+// with 64.
 
 #include "Bmp.h"
 #include "FileInMemory.h"
@@ -310,14 +311,15 @@ void BM_SurveyRaster4096x5120(benchmark::State& state) {
 }
 BENCHMARK(BM_SurveyRaster4096x5120)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// One vehicle-input tick with 8 cars on the field, none of them on a zone:
-// the local-match gate and the check of every car.
-void BM_CheckCars8(benchmark::State& state) {
+// One vehicle-input tick with `cars` cars on the field, none of them on a
+// zone: the local-match gate and the check of every car, each asking the host
+// for the count of cars again.
+void CheckCars(benchmark::State& state, int cars) {
     Fixture f(16, 20);
     // Nothing marked where the cars stand, so every car is tested to the end.
     fendrake::test::BmpPicture empty{16, 20, std::vector<std::uint32_t>(16 * 20, 0xFF000000)};
     fendrake::test::WriteBmp(fendrake::MaskPathIn(f.data), empty);
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < cars; ++i)
         f.world.AddCar(std::uint8_t(i % 2), {float(100 + 400 * i), float(-2000 + 500 * i), 17.0f},
                        "Player " + std::to_string(i));
     sim::SettingsWindow settings(*f.host.settings);
@@ -326,6 +328,11 @@ void BM_CheckCars8(benchmark::State& state) {
     for (auto _ : state) f.world.FireEvent(Tarvex::Events::kVehicleInput);
     if (f.world.console.lines.size() != 2) state.SkipWithError("unexpected console lines");
 }
+void BM_CheckCars8(benchmark::State& state) { CheckCars(state, 8); }
 BENCHMARK(BM_CheckCars8);
+// The most cars a scenario may have: the largest scenario's match is 432000
+// of these ticks, so the host's side of each call counts too.
+void BM_CheckCars64(benchmark::State& state) { CheckCars(state, 64); }
+BENCHMARK(BM_CheckCars64);
 
 }  // namespace

@@ -14,6 +14,8 @@
 namespace {
 
 using fendrake::test::Filled;
+using fendrake::test::kNeedsTestHooks;
+using fendrake::test::kTestHooks;
 using fendrake::test::LoadedPlugin;
 
 constexpr std::uint32_t kBlue = 0xFF0000FF;
@@ -54,6 +56,7 @@ const FaultCase kFaultCases[] = {
 class LayerFault : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(LayerFault, LeavesNoMaskAndTheNextLoadWorks) {
+    if (!kTestHooks) GTEST_SKIP() << kNeedsTestHooks << fendrake::image::kFaultsVariable;
     const FaultCase& c = GetParam();
     LoadedPlugin p;
     p.WriteMask(Filled(8, 8, kBlue));
@@ -89,6 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, LayerFault, ::testing::ValuesIn(kFaultCases),
 // allocation that would fail does not stop it; every pixel of the old mask is
 // written over.
 TEST(LayerFault, ReloadWritesOverTheRasterItHolds) {
+    if (!kTestHooks) GTEST_SKIP() << kNeedsTestHooks << fendrake::image::kFaultsVariable;
     LoadedPlugin p;
     p.WriteMask(Filled(8, 8, kBlue));
     p.Enable();
@@ -111,6 +115,7 @@ TEST(LayerFault, ReloadWritesOverTheRasterItHolds) {
 
 // The mask load reads the picture and writes the raster through LockBits.
 TEST(LayerFault, LockBitsLeavesAnEmptyMaskOrNone) {
+    if (!kTestHooks) GTEST_SKIP() << kNeedsTestHooks << fendrake::image::kFaultsVariable;
     LoadedPlugin p;
     p.WriteMask(Filled(8, 8, kBlue));
     p.Enable();
@@ -130,6 +135,7 @@ TEST(LayerFault, LockBitsLeavesAnEmptyMaskOrNone) {
 // A file whose bytes are those the mask in force was made from is neither
 // decoded nor written again: a reload asks the layer for nothing that can fail.
 TEST(LayerFault, AnUnchangedFileReloadsWithoutTheLayer) {
+    if (!kTestHooks) GTEST_SKIP() << kNeedsTestHooks << fendrake::image::kFaultsVariable;
     LoadedPlugin p;
     p.WriteMask(Filled(8, 8, kBlue));
     p.Enable();

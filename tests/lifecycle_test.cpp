@@ -420,14 +420,14 @@ TEST(HostFault, UnloadAndThePanelMakeNoHostCall) {
     Armed p;
     p.world.AddCar(0, {100, -100, 17}, std::string("Ada"));
     p.Tick();  // a mask is loaded, a car demolished
-    const auto calls = p.world.calls;
+    const auto calls = p.world.Calls();
     const auto lines = p.Lines();
     p.Panel().DrawFrame();
     p.Set("Hurt Blue", false);
     p.Set("Hurt Blue", true);
-    EXPECT_EQ(p.world.calls, calls) << "the panel";
+    EXPECT_EQ(p.world.Calls(), calls) << "the panel";
     p.host.Unload();
-    EXPECT_EQ(p.world.calls, calls) << "unloading";
+    EXPECT_EQ(p.world.Calls(), calls) << "unloading";
     EXPECT_EQ(p.Lines(), lines);
     EXPECT_TRUE(p.world.callbackErrors.empty());
 }

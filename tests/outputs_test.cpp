@@ -1,7 +1,8 @@
 // What the tools' outputs withstand, in both tools: the folder changed under
 // a writer at a known moment (the writer stops itself right after creating
 // its temporary file, FENDRAKE_OUTPUT_PAUSE), a writer killed there, a full
-// disk (a file size limit) and a folder every user can write into.
+// disk (a file size limit, and a small disk of its own) and a folder every
+// user can write into; and that the test hooks are in only where built in.
 
 #include "TestSupport.h"
 
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -31,6 +33,10 @@ namespace {
 namespace fs = std::filesystem;
 using fendrake::test::TempDir;
 
+using fendrake::test::kNeedsTestHooks;
+using fendrake::test::kTestHooks;
+
+constexpr char kPauseVariable[] = "FENDRAKE_OUTPUT_PAUSE";
 constexpr rlim_t kSmallFileLimit = 16 * 1024;  // above the console's and the terminal's, below every picture's
 constexpr mode_t kSetuidAndMore = 04751;
 
@@ -121,7 +127,7 @@ Ran RunTool(const std::vector<std::string>& args, const fs::path& scratch, const
         const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(o, 1);
         dup2(e, 2);
-        if (pause != nullptr) setenv("FENDRAKE_OUTPUT_PAUSE", pause, 1);
+        if (pause != nullptr) setenv(kPauseVariable, pause, 1);
         if (fileLimit) {
             const rlimit limit{*fileLimit, *fileLimit};
             setrlimit(RLIMIT_FSIZE, &limit);
@@ -152,6 +158,7 @@ protected:
 };
 
 TEST_P(OutputUnderAttack, ATemporaryFileSwappedForALinkNeverRedirectsTheWrite) {
+    if (!kTestHooks) GTEST_SKIP() << kNeedsTestHooks << kPauseVariable;
     const fs::path victim = inputs.path() / "victim";
     WriteText(victim, "precious");
     WriteText(Output(), "old");
@@ -173,6 +180,7 @@ TEST_P(OutputUnderAttack, ATemporaryFileSwappedForALinkNeverRedirectsTheWrite) {
 }
 
 TEST_P(OutputUnderAttack, ATargetSwappedForALinkLendsItNoPermissions) {
+    if (!kTestHooks) GTEST_SKIP() << kNeedsTestHooks << kPauseVariable;
     const fs::path secret = inputs.path() / "secret";
     WriteText(secret, "secret");
     chmod(secret.c_str(), kSetuidAndMore);
@@ -213,6 +221,7 @@ TEST_P(OutputUnderAttack, AReplacedFileKeepsItsPermissionsWithoutSetuidAndItsOwn
 }
 
 TEST_P(OutputUnderAttack, AWriterKilledLeavesTheOldFileAndTheNextRunClearsOnlyItsOwnLeftovers) {
+    if (!kTestHooks) GTEST_SKIP() << kNeedsTestHooks << kPauseVariable;
     WriteText(Output(), "old");
     const Ran killed = RunTool(Args(), scratch.path(), GetParam().option, [](pid_t) { return false; });
     EXPECT_EQ(killed.exitCode, 128 + SIGKILL);
@@ -285,5 +294,109 @@ TEST_P(OutputUnderAttack, AFolderEveryoneCanWriteIsRefusedUnlessAllowed) {
 
 INSTANTIATE_TEST_SUITE_P(Tools, OutputUnderAttack, testing::ValuesIn(kTools),
                          [](const testing::TestParamInfo<Tool>& info) { return std::string(info.param.name); });
+
+// The test hooks obey their variables where they are compiled in and nowhere
+// else: a build without them (the release preset, the Windows ZIP) neither
+// stops its writer nor fails a picture because the environment says so.
+struct Hook {
+    const char* name;
+    const char* variable;
+    const char* value;
+    std::function<std::vector<std::string>(const fs::path& folder)> args;
+};
+
+void PrintTo(const Hook& hook, std::ostream* os) { *os << hook.name; }
+
+const Hook kHooks[] = {
+    {"OutputPause", kPauseVariable, "-o",
+     [](const fs::path& folder) {
+         return std::vector<std::string>{FENDRAKE_MASK_TOOL_PATH, "build", ZonesIn(folder).string(), "-o",
+                                         (folder / "mask.bmp").string()};
+     }},
+    {"ImageFaults", "FENDRAKE_IMAGE_FAULTS", "alloc",
+     [](const fs::path& folder) {
+         fendrake::test::WriteMask(folder, fendrake::test::Filled(8, 8, 0xFF0000FF));
+         return std::vector<std::string>{FENDRAKE_MASK_TOOL_PATH, "check", fendrake::test::MaskPathIn(folder).string()};
+     }},
+};
+
+class TestHook : public testing::TestWithParam<Hook> {};
+
+TEST_P(TestHook, IsObeyedOnlyWhereCompiledIn) {
+    const Hook& hook = GetParam();
+    const TempDir folder, scratch;
+    std::vector<std::string> args = hook.args(folder.path());
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int quiet = open((scratch.path() / "output.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(quiet, 1);
+        dup2(quiet, 2);
+        setenv(hook.variable, hook.value, 1);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, WUNTRACED);
+    const bool stopped = WIFSTOPPED(status);
+    if (stopped) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    const bool undisturbed = !stopped && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    EXPECT_EQ(undisturbed, !kTestHooks) << (kTestHooks ? "with" : "without") << " FENDRAKE_TEST_HOOKS, "
+                                        << hook.variable << "=" << hook.value << ": "
+                                        << ReadFile(scratch.path() / "output.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(Hooks, TestHook, testing::ValuesIn(kHooks),
+                         [](const testing::TestParamInfo<Hook>& info) { return std::string(info.param.name); });
+
+// A disk of its own, small enough for the draw records of the built-in
+// scenario to fill it (about 3 MB) and large enough for its console record.
+class SmallDisk {
+public:
+    SmallDisk() {
+        if (mount("tmpfs", folder_.path().c_str(), "tmpfs", 0, "size=64k,mode=0700") == 0)
+            mounted_ = true;
+        else
+            why_ = std::strerror(errno);
+    }
+    ~SmallDisk() {
+        if (mounted_) umount2(folder_.path().c_str(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool Mounted() const { return mounted_; }
+    const std::string& WhyNot() const { return why_; }
+    const fs::path& path() const { return folder_.path(); }
+
+private:
+    TempDir folder_;
+    bool mounted_ = false;
+    std::string why_;
+};
+
+// The temporary file of the output that failed holds the space the console's
+// record needs until it is removed; the cause is what the user reads first.
+TEST(OutputOnAFullDisk, AnotherOutputFillingItKeepsTheConsoleAndIsNamedFirst) {
+    const SmallDisk disk;
+    if (!disk.Mounted()) GTEST_SKIP() << "needs a small tmpfs, which cannot be mounted here: " << disk.WhyNot();
+    const TempDir scratch;
+    const fs::path console = disk.path() / "console.txt", draws = disk.path() / "draws.jsonl";
+    WriteText(console, "old");
+    WriteText(draws, "old");
+    const Ran r = RunTool({TARVEX_SIM_PATH, "run", "--plugin", fendrake::test::PluginPath().string(), "--console",
+                           console.string(), "--draws", draws.string()},
+                          scratch.path());
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_EQ(r.err,
+              "tarvex-sim: error: --draws: cannot write " + draws.string() + ": " + std::strerror(ENOSPC) + "\n");
+    EXPECT_NE(ReadFile(console).find("Fendrake"), std::string::npos) << "the console's record is kept";
+    EXPECT_EQ(ReadFile(draws), "old");
+    EXPECT_TRUE(TemporaryFilesIn(disk.path()).empty());
+}
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "PluginHost.h"
 
+#include "FileRead.h"
 #include "Utf8.h"
 
 #if defined(_WIN32)
@@ -57,6 +58,14 @@ std::filesystem::path DefaultPluginPath() {
 #endif
 }
 
+std::filesystem::path PluginLibraryPath(const std::filesystem::path& given) {
+    // Only "." parts go: taking "a/.." away would be wrong where "a" is a link.
+    std::filesystem::path path;
+    for (const std::filesystem::path& part : std::filesystem::absolute(given))
+        if (part != ".") path /= part;
+    return path;
+}
+
 PluginHost::PluginHost(World& w) : world(w) {}
 
 PluginHost::~PluginHost() {
@@ -68,8 +77,16 @@ PluginHost::~PluginHost() {
 
 void* PluginHost::Symbol(const char* name) const { return library_ ? FindSymbol(library_, name) : nullptr; }
 
-void PluginHost::Open(const std::filesystem::path& library) {
+void PluginHost::Open(const std::filesystem::path& given) {
     if (Loaded()) throw PluginLoadError("a plug-in is already loaded");
+    const std::filesystem::path library = PluginLibraryPath(given);
+    // The loader would wait for ever on a FIFO; the plug-in is refused like
+    // every other input that is not a regular file.
+    try {
+        fendrake::program::CheckRegularFile(library);
+    } catch (const fendrake::program::FileReadError& e) {
+        throw PluginLoadError("cannot load plug-in library " + fendrake::text::Utf8Of(library) + ": " + e.what());
+    }
     std::string why;
     void* handle = OpenLibrary(library, why);
     if (handle == nullptr)
@@ -113,7 +130,7 @@ void PluginHost::Load(const std::filesystem::path& library) {
     PluginHandle* handle = CallGetPlugin();
     if (handle == nullptr || !*handle) {
         Close();
-        throw PluginLoadError("plug-in " + fendrake::text::Utf8Of(library) + " created no plug-in object");
+        throw PluginLoadError("plug-in " + fendrake::text::Utf8Of(path_) + " created no plug-in object");
     }
     plugin = *handle;
     settings = dynamic_cast<Tarvex::Plugin::PluginSettingsWindow*>(plugin.get());

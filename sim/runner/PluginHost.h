@@ -28,6 +28,11 @@ using PluginHandle = std::shared_ptr<Tarvex::Plugin::TarvexPlugin>;
 // The default plug-in library: the one this build produced.
 std::filesystem::path DefaultPluginPath();
 
+// The file the host loads for the path it is given: made absolute against the
+// current folder, so that a bare name is the file of that name there, never
+// one the system's loader would find on its library path.
+std::filesystem::path PluginLibraryPath(const std::filesystem::path& given);
+
 class PluginHost {
 public:
     explicit PluginHost(World& world);
@@ -35,8 +40,10 @@ public:
     PluginHost(const PluginHost&) = delete;
     PluginHost& operator=(const PluginHost&) = delete;
 
-    // Opens the library, checks its record, creates the plug-in, fills its
-    // handles and calls onLoad. Throws PluginLoadError with a clear message.
+    // Opens the library at PluginLibraryPath(library), checks its record,
+    // creates the plug-in, fills its handles and calls onLoad. What is not a
+    // regular file (a FIFO, a folder, a device) is refused without being
+    // opened by the loader. Throws PluginLoadError with a clear message.
     void Load(const std::filesystem::path& library);
     // onUnload, then the host's copies go, deleteMe, and the library is closed.
     void Unload();

@@ -6,12 +6,14 @@
 #include "Match.h"
 #include "Outputs.h"
 #include "Picture.h"
+#include "PluginHost.h"
 #include "Report.h"
 #include "Scenario.h"
 #include "Shown.h"
 #include "Utf8.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -74,7 +76,8 @@ int RunScenario(const RunOptions& options) {
     fendrake::outputs::Outputs outputs;
     if (options.allowSharedFolder) outputs.AllowSharedFolders();
     if (!options.scenario.empty()) outputs.Input(PathFromUtf8(options.scenario));
-    outputs.Input(PathFromUtf8(options.plugin));
+    const std::filesystem::path plugin = PluginLibraryPath(PathFromUtf8(options.plugin));
+    outputs.Input(plugin);
     outputs.Input(fendrake::MaskPathIn(scenario.dataFolder));
     std::optional<std::size_t> consoleFile, drawsFile, reportFile, fieldFile;
     if (!options.console.empty()) consoleFile = outputs.Add(PathFromUtf8(options.console), "--console");
@@ -97,7 +100,7 @@ int RunScenario(const RunOptions& options) {
               << " ticks a second, " << Count(scenario.cars.size(), "car", "cars") << ", "
               << Count(scenario.frames.size(), "frame", "frames") << ")\n"
               << "data folder: " << Shown(fendrake::text::Utf8Of(scenario.dataFolder)) << "\n"
-              << "plug-in: " << Shown(options.plugin) << "\n";
+              << "plug-in: " << Shown(fendrake::text::Utf8Of(plugin)) << "\n";
 
     // The console's lines as they come, so that a run that fails part way
     // still leaves its record.
@@ -141,14 +144,14 @@ int RunScenario(const RunOptions& options) {
     // included: it tells what happened. Everything else is put in place only
     // when all is written.
     MatchReport report;
-    bool matchEnded = false, consoleWritten = false;
+    bool matchEnded = false, consoleWritten = false;  // written: whole, in its temporary file
     auto writeConsole = [&] {
         if (!consoleFile || consoleWritten) return;
-        consoleWritten = true;
         outputs.Write(*consoleFile, consoleText.data(), consoleText.size());
+        consoleWritten = true;
     };
     try {
-        report = RunMatch(scenario, PathFromUtf8(options.plugin), observer);
+        report = RunMatch(scenario, plugin, observer);
         matchEnded = true;
         if (consoleFile) {
             writeConsole();
@@ -167,18 +170,24 @@ int RunScenario(const RunOptions& options) {
             outputs.Write(*reportFile, json.data(), json.size());
         }
         outputs.Commit();
-    } catch (...) {
+    } catch (const std::exception& failure) {
         // A match that never began (a plug-in that does not load) has no
         // record to keep, and the file that was there stays.
-        if (consoleFile && (matchEnded || !consoleText.empty())) {
-            try {
-                writeConsole();
-                outputs.Commit(*consoleFile);
-            } catch (const std::exception& also) {
-                std::cerr << "tarvex-sim: error: " << Shown(also.what()) << '\n';
-            }
+        if (!consoleFile || !(matchEnded || !consoleText.empty())) throw;
+        // The cause first, then the record. The other outputs' temporary files
+        // go before it is written: on a full disk they hold the space it needs.
+        // A record the failure cut short is written anew.
+        std::cout.flush();
+        std::cerr << "tarvex-sim: error: " << Shown(failure.what()) << '\n';
+        outputs.DiscardAllBut(*consoleFile);
+        if (!consoleWritten) outputs.Discard(*consoleFile);
+        try {
+            writeConsole();
+            outputs.Commit(*consoleFile);
+        } catch (const std::exception& also) {
+            std::cerr << "tarvex-sim: error: " << Shown(also.what()) << '\n';
         }
-        throw;
+        return kExitError;
     }
     PrintSummary(report, written);
 

@@ -6,6 +6,7 @@
 
 #include "BuiltinScenario.inc"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -32,6 +33,17 @@ double NumberOr(const FieldReader& r, const char* field, double fallback) {
 
 std::string StringOr(const FieldReader& r, const char* field, std::string fallback) {
     return r.Has(field) ? r.Field(field).String() : fallback;
+}
+
+// How far from a whole tick a frame's time may be, in ticks: far above a
+// double's error in seconds times ticks a second, far below any tick apart.
+constexpr double kTickTolerance = 1e-6;
+
+// A number in as few digits as tell it apart, where 5.0000001 and 5 differ.
+std::string Shortest(double value) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
 }
 
 constexpr long long kWholeLimit = 9'000'000'000'000'000;  // the whole numbers a double still tells apart, and more
@@ -195,6 +207,16 @@ Scenario Parse(const Json& root, const std::string& file, const std::filesystem:
                      << (s.TickCount() > 0 ? std::to_string(s.TickCount() - 1) : std::string("none")) << ", at "
                      << s.ticksPerSecond << " a second)";
                 frame.Fail(text.str());
+            }
+            // A frame is drawn in the tick it falls on; a time that only comes
+            // near one is a mistake in the file, not a rounding of its writer's.
+            const double ticks = time * s.ticksPerSecond;
+            if (std::fabs(ticks - double(tick)) > kTickTolerance) {
+                const long long before = std::llround(std::floor(ticks));
+                frame.Fail(Shortest(time) + " s falls between ticks " + std::to_string(before) + " (" +
+                           Shortest(double(before) / s.ticksPerSecond) + " s) and " + std::to_string(before + 1) +
+                           " (" + Shortest(double(before + 1) / s.ticksPerSecond) + " s), at " +
+                           std::to_string(s.ticksPerSecond) + " a second");
             }
             s.frames.push_back(time);
         }

@@ -31,7 +31,10 @@ int main(int argc, char** argv) {
         "run", "Play a scenario (the built-in one when none is given) and report what the plug-in did.");
     run->add_option("scenario", options.scenario, "Scenario file (JSON); paths in it are relative to its folder")
         ->type_name("SCENARIO.json");
-    run->add_option("--plugin", options.plugin, "Plug-in library to load")->type_name("PATH")->capture_default_str();
+    run->add_option("--plugin", options.plugin,
+                    "Plug-in library to load; a name without a folder is the file of that name in the current folder")
+        ->type_name("PATH")
+        ->capture_default_str();
     run->add_option("--console", options.console, "Write the console's lines, exactly as written, to FILE")
         ->type_name("FILE");
     run->add_option("--draws", options.draws, "Write every canvas call of every drawn frame to FILE as JSON lines")

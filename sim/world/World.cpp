@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <iterator>
 #include <numbers>
 #include <stdexcept>
 
@@ -175,6 +176,30 @@ void World::TakeOffField(Car& car) { field.erase(std::remove(field.begin(), fiel
 
 void World::FailCall(std::string operation, int nth, int count) {
     planned_ = {std::move(operation), nth > 1 ? nth - 1 : 0, count > 0 ? count : -1};
+}
+
+namespace {
+constexpr const char* kOperationNames[] = {
+    "GetLocation",          "GetTeamNum2",      "GetPRI",         "Demolish2",
+    "GetPlayerName",        "GetCars",          "Count",          "Get",
+    "HookEventPost",        "RegisterDrawable", "IsInOnlineGame", "IsInGame",
+    "GetGameEventAsServer", "GetCurrentMap",    "GetDataFolder",  "GetCamera",
+};
+static_assert(std::size(kOperationNames) == kCountedOperations);
+}  // namespace
+
+const char* NameOf(Operation operation) { return kOperationNames[static_cast<std::size_t>(operation)]; }
+
+void World::Called(Operation operation) {
+    ++called_[static_cast<std::size_t>(operation)];
+    if (FailureArmed()) MaybeFail(NameOf(operation));
+}
+
+std::map<std::string, long long> World::Calls() const {
+    std::map<std::string, long long> calls;
+    for (std::size_t i = 0; i < kCountedOperations; ++i)
+        if (called_[i] > 0) calls.emplace(kOperationNames[i], called_[i]);
+    return calls;
 }
 
 void World::MaybeFail(const char* operation) {

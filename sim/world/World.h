@@ -8,6 +8,8 @@
 #include "Values.h"
 #include "Wrappers.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -129,6 +131,30 @@ private:
 
 enum class Match { None, Local, Online };
 
+// The host operations that are counted: those on cars, the car list, the game
+// and the console's registrations.
+enum class Operation {
+    GetLocation,
+    GetTeamNum2,
+    GetPRI,
+    Demolish2,
+    GetPlayerName,
+    GetCars,
+    Count,
+    Get,
+    HookEventPost,
+    RegisterDrawable,
+    IsInOnlineGame,
+    IsInGame,
+    GetGameEventAsServer,
+    GetCurrentMap,
+    GetDataFolder,
+    GetCamera,
+};
+inline constexpr std::size_t kCountedOperations = 16;
+// The operation's name in the host interface: "GetCars".
+TARVEX_SDK_API const char* NameOf(Operation operation);
+
 // A plug-in callback that let an error out, as the host's dispatch saw it.
 struct CallbackError {
     std::string where;
@@ -193,12 +219,16 @@ public:
     // A new plan replaces the old one.
     void FailCall(std::string operation, int nth = 1, int count = 1);
     int failuresThrown = 0;  // by FailCall's plan
-    // Throws when `operation` is to fail. The host operations on cars, the car
-    // list, the game and the console's registrations call it (and are counted in
-    // `calls`); the camera's ("Camera.GetLocation", "Camera.GetRotation",
+    // Throws when `operation` is to fail. The counted operations call it
+    // through Called; the camera's ("Camera.GetLocation", "Camera.GetRotation",
     // "Camera.GetFOV") and the canvas's ("Canvas.GetSize", "Canvas.ProjectF",
     // "Canvas.SetColor", "Canvas.DrawLine") call it too but are not counted.
     void MaybeFail(const char* operation);
+    // Counts a call of `operation`, then MaybeFail. Each operation has a
+    // counter of its own, so a call costs the same however many there were:
+    // an hour's match of 64 cars makes hundreds of millions of them, the
+    // plug-in reading the count of cars again for every car of every tick.
+    void Called(Operation operation);
     // Whether any operation is set to fail: the canvas's calls, tens of
     // thousands a frame, ask this first.
     bool FailureArmed() const noexcept { return planned_.remaining != 0; }
@@ -206,7 +236,9 @@ public:
     // --- what the plug-in registered ------------------------------------------
     std::map<std::string, std::vector<std::function<void(std::string)>>> hooks;
     std::vector<std::function<void(CanvasWrapper)>> drawables;
-    std::map<std::string, int> calls;  // host operations by name, how often
+    // How often the plug-in called each counted operation, by name; those
+    // never called are left out.
+    std::map<std::string, long long> Calls() const;
 
     // Runs every hook registered for the event; returns how many ran.
     int FireEvent(const std::string& eventName);
@@ -237,6 +269,7 @@ private:
         int remaining = 0;  // calls to fail then; negative: every one
     };
     PlannedFailure planned_;
+    std::array<long long, kCountedOperations> called_{};
 };
 
 }  // namespace sim

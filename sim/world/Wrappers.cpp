@@ -16,11 +16,6 @@ T& As(std::uintptr_t address) {
 // Every actor handed out as an ActorWrapper in this host is a car.
 sim::Car& CarAt(std::uintptr_t address) { return As<sim::Car>(address); }
 
-void Count(sim::World& world, const char* operation) {
-    ++world.calls[operation];
-    world.MaybeFail(operation);
-}
-
 }  // namespace
 
 // --- actors -------------------------------------------------------------------
@@ -28,28 +23,28 @@ void Count(sim::World& world, const char* operation) {
 Vector ActorWrapper::GetLocation() const {
     sim::Car& car = CarAt(memory_address);
     ++car.reads.location;
-    Count(*car.world, "GetLocation");
+    car.world->Called(sim::Operation::GetLocation);
     return car.location;
 }
 
 std::uint8_t ActorWrapper::GetTeamNum2() const {
     sim::Car& car = CarAt(memory_address);
     ++car.reads.team;
-    Count(*car.world, "GetTeamNum2");
+    car.world->Called(sim::Operation::GetTeamNum2);
     return car.team;
 }
 
 PriWrapper VehicleWrapper::GetPRI() const {
     sim::Car& car = CarAt(memory_address);
     ++car.reads.pri;
-    Count(*car.world, "GetPRI");
+    car.world->Called(sim::Operation::GetPRI);
     return PriWrapper(car.player ? reinterpret_cast<std::uintptr_t>(&car) : 0);
 }
 
 void CarWrapper::Demolish2(RBActorWrapper demolisher) {
     sim::Car& car = CarAt(memory_address);
     sim::World& world = *car.world;
-    Count(world, "Demolish2");
+    world.Called(sim::Operation::Demolish2);
     if (demolisher.memory_address != memory_address)
         throw std::logic_error("Demolish2: the demolisher is not the car itself");
     world.Demolish(car);
@@ -58,7 +53,7 @@ void CarWrapper::Demolish2(RBActorWrapper demolisher) {
 UnrealStringWrapper PlayerReplicationInfoWrapper::GetPlayerName() const {
     sim::Car& car = CarAt(memory_address);
     ++car.reads.name;
-    Count(*car.world, "GetPlayerName");
+    car.world->Called(sim::Operation::GetPlayerName);
     return UnrealStringWrapper(reinterpret_cast<std::uintptr_t>(&car.player->name));
 }
 
@@ -68,21 +63,21 @@ std::string UnrealStringWrapper::ToString() const { return As<std::string>(memor
 
 ArrayWrapper<CarWrapper> GameEventWrapper::GetCars() const {
     sim::World& world = *As<sim::World::GameEvent>(memory_address).world;
-    Count(world, "GetCars");
+    world.Called(sim::Operation::GetCars);
     return ArrayWrapper<CarWrapper>(world.carListExists ? reinterpret_cast<std::uintptr_t>(&world.carList) : 0);
 }
 
 template <>
 int ArrayWrapper<CarWrapper>::Count() const {
     sim::World& world = *As<sim::World::CarList>(memory_address).world;
-    ::Count(world, "Count");
+    world.Called(sim::Operation::Count);
     return static_cast<int>(world.field.size());
 }
 
 template <>
 CarWrapper ArrayWrapper<CarWrapper>::Get(int index) const {
     sim::World& world = *As<sim::World::CarList>(memory_address).world;
-    ::Count(world, "Get");
+    world.Called(sim::Operation::Get);
     if (world.beforeGetCar) world.beforeGetCar(index);
     // Reading past the end is a fault of the caller, as it would be in the game.
     if (index < 0 || static_cast<std::size_t>(index) >= world.field.size())
@@ -136,50 +131,50 @@ sim::World& WorldOf(std::uintptr_t address) { return As<sim::World>(address); }
 
 void GameWrapper::HookEventPost(std::string eventName, std::function<void(std::string)> callback) {
     sim::World& world = WorldOf(memory_address);
-    Count(world, "HookEventPost");
+    world.Called(sim::Operation::HookEventPost);
     world.hooks[std::move(eventName)].push_back(std::move(callback));
 }
 
 void GameWrapper::RegisterDrawable(std::function<void(CanvasWrapper)> callback) {
     sim::World& world = WorldOf(memory_address);
-    Count(world, "RegisterDrawable");
+    world.Called(sim::Operation::RegisterDrawable);
     world.drawables.push_back(std::move(callback));
 }
 
 bool GameWrapper::IsInOnlineGame() {
     sim::World& world = WorldOf(memory_address);
-    Count(world, "IsInOnlineGame");
+    world.Called(sim::Operation::IsInOnlineGame);
     return world.match == sim::Match::Online;
 }
 
 bool GameWrapper::IsInGame() {
     sim::World& world = WorldOf(memory_address);
-    Count(world, "IsInGame");
+    world.Called(sim::Operation::IsInGame);
     return world.match == sim::Match::Local;
 }
 
 ServerWrapper GameWrapper::GetGameEventAsServer() {
     sim::World& world = WorldOf(memory_address);
-    Count(world, "GetGameEventAsServer");
+    world.Called(sim::Operation::GetGameEventAsServer);
     const bool exists = world.match != sim::Match::None && world.gameEventExists;
     return ServerWrapper(exists ? reinterpret_cast<std::uintptr_t>(&world.gameEvent) : 0);
 }
 
 std::string GameWrapper::GetCurrentMap() {
     sim::World& world = WorldOf(memory_address);
-    Count(world, "GetCurrentMap");
+    world.Called(sim::Operation::GetCurrentMap);
     return world.map;
 }
 
 std::filesystem::path GameWrapper::GetDataFolder() {
     sim::World& world = WorldOf(memory_address);
-    Count(world, "GetDataFolder");
+    world.Called(sim::Operation::GetDataFolder);
     return world.dataFolder;
 }
 
 CameraWrapper GameWrapper::GetCamera() {
     sim::World& world = WorldOf(memory_address);
-    Count(world, "GetCamera");
+    world.Called(sim::Operation::GetCamera);
     if (world.camera) world.camera->world = &world;
     return CameraWrapper(world.camera ? reinterpret_cast<std::uintptr_t>(&*world.camera) : 0);
 }

@@ -6,6 +6,7 @@
 // these words (several separated by commas), every matching call fails as if
 // memory had run out. The layer reads the variable on each such call, a few
 // per mask load, so a test sets it around the event it means and unsets it.
+// Only where built with FENDRAKE_TEST_HOOKS; elsewhere the variable is not read.
 //   alloc    - GdipAlloc yields null: no wrapper object, picture or context
 //   raster   - a raster's pixels cannot be had: GdipCreateBitmapFromScan0
 //              fails with OutOfMemory

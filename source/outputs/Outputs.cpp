@@ -118,6 +118,16 @@ void Outputs::Append(std::size_t handle, const void* data, std::size_t size) {
 
 void Outputs::Write(std::size_t handle, const void* data, std::size_t size) { Append(handle, data, size); }
 
+void Outputs::Discard(std::size_t handle) {
+    Output& output = outputs_.at(handle);
+    if (!output.placed) output.temporary.reset();
+}
+
+void Outputs::DiscardAllBut(std::size_t keep) {
+    for (std::size_t handle = 0; handle < outputs_.size(); ++handle)
+        if (handle != keep) Discard(handle);
+}
+
 void Outputs::Commit() {
     for (std::size_t handle = 0; handle < outputs_.size(); ++handle) Commit(handle);
 }

@@ -58,6 +58,13 @@ public:
     // Writes output `handle`'s whole content.
     void Write(std::size_t handle, const void* data, std::size_t size);
 
+    // Removes output `handle`'s temporary file, if it is not in its place:
+    // the file stays as it was unless the output is written again.
+    void Discard(std::size_t handle);
+    // Discard for every output but `keep`: after a failure, before `keep` is
+    // put in place alone, so that on a full disk their space goes to it.
+    void DiscardAllBut(std::size_t keep);
+
     // Puts every output written so far in its place.
     void Commit();
     // Puts output `handle` in its place, if it was written.

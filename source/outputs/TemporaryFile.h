@@ -89,7 +89,8 @@ private:
 // The test hook (environment variable FENDRAKE_OUTPUT_PAUSE): when it holds an
 // output's option ("-o", "--field"), the program stops itself (SIGSTOP) right
 // after that output's temporary file is created, so that a test can change the
-// folder under it at a known moment and let it go on (SIGCONT). POSIX only.
+// folder under it at a known moment and let it go on (SIGCONT). POSIX only,
+// and only where built with FENDRAKE_TEST_HOOKS; elsewhere it does nothing.
 inline constexpr char kPauseVariable[] = "FENDRAKE_OUTPUT_PAUSE";
 void PauseIfAsked(const std::string& option);
 

@@ -125,9 +125,11 @@ void PrepareProcessForOutputs() {
     (void)prepared;
 }
 
-void PauseIfAsked(const std::string& option) {
+void PauseIfAsked([[maybe_unused]] const std::string& option) {
+#if defined(FENDRAKE_TEST_HOOKS)
     const char* wanted = std::getenv(kPauseVariable);
     if (wanted != nullptr && option == wanted) raise(SIGSTOP);
+#endif
 }
 
 Folder::~Folder() {

@@ -53,4 +53,9 @@ FileContent ReadRegularFile(const std::filesystem::path& file, std::uintmax_t li
     return content;
 }
 
+void CheckRegularFile(const std::filesystem::path& file) {
+    const InputFile in(file, UINTMAX_MAX);
+    if (!in.Opened()) throw FileReadError(RefusalReason(in, UINTMAX_MAX));
+}
+
 }  // namespace fendrake::program

@@ -43,4 +43,9 @@ inline std::string TooLargeReason(std::uintmax_t bytes, std::uintmax_t limit, bo
 // never read. Throws FileReadError.
 FileContent ReadRegularFile(const std::filesystem::path& file, std::uintmax_t limit, ReadMode mode);
 
+// Refuses what ReadRegularFile refuses, whatever the file's size, without
+// reading it: for a file that another reader opens by its name afterwards
+// (a plug-in library, which the system's loader maps). Throws FileReadError.
+void CheckRegularFile(const std::filesystem::path& file);
+
 }  // namespace fendrake::program

@@ -30,6 +30,14 @@ std::size_t SequenceAt(std::string_view text, std::size_t i, unsigned& code) noe
     return length;
 }
 
+// The bidirectional controls that override or isolate the direction of the
+// text after them: a name ending in U+202E shows the rest of its line
+// backwards, so it could make the line read as another. The marks (U+200E,
+// U+200F, U+061C) only lean on neighbouring text and reorder nothing.
+bool IsBidiControl(unsigned code) noexcept {
+    return (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+}
+
 }  // namespace
 
 std::string Shown(std::string_view text) {
@@ -55,7 +63,7 @@ std::string Shown(std::string_view text) {
         default:
             if (code < 0x20 || code == 0x7F)
                 hex("\\x", code, 2);
-            else if (code >= 0x80 && code <= 0x9F)
+            else if ((code >= 0x80 && code <= 0x9F) || IsBidiControl(code))
                 hex("\\u", code, 4);
             else
                 out.append(text.substr(i, length));

@@ -397,7 +397,7 @@ TEST_P(TarvexSimFrames, DrawLogAgreesWithTheConsole) {
     s["settings"]["Draw Debug Rendering"] = c.drawDebug;
     if (!c.camera) s["camera"] = nullptr;
     s["canvas"] = {640, 360};
-    s["frames"] = {1.0, 0.5, 1.04};  // the last falls on the tick of 1.0 s too
+    s["frames"] = {1.0, 0.5, 1.00000001};  // the last, a ten-millionth of a tick off, falls on that of 1.0 s too
     ScenarioRun run(s);
     const Result r = run.Run({"--draws", run.at("draws.jsonl").string()});
     ASSERT_EQ(r.exitCode, 0) << Describe(r);
@@ -739,6 +739,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "respawnSeconds, settings, cars, camera, canvas, frames)"},
         BadCase{"FrameAfterTheEnd", R"({ "seconds": 2, "ticksPerSecond": 10, "frames": [2] })",
                 "frames[0]: 2 s falls on no tick of the match (ticks run from 0 to 19, at 10 a second)"},
+        BadCase{"FrameBetweenTicks", R"({ "frames": [5.0000001] })",
+                "frames[0]: 5.0000001 s falls between ticks 600 (5 s) and 601 (5.008333333333334 s), at 120 a second"},
         BadCase{"UnknownCheckBox", R"({ "settings": { "Hurt Green": true } })",
                 "settings.Hurt Green: the settings panel shows no check box \"Hurt Green\" (it shows: [x] Enabled, "
                 "[x] Hurt Blue, [x] Hurt Orange, ---, [ ] Draw Debug Rendering)"},
@@ -919,6 +921,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, TarvexSimEscapes,
                                                     "Ada\xc2\x9b"
                                                     "31m",
                                                     "Ada\\u009b31m"},
+                                         // The controls that reorder the rest of a line, at each end of
+                                         // both ranges; a mark that reorders nothing (U+200F) stays.
+                                         EscapeCase{"BidirectionalControls",
+                                                    "\xe2\x80\xaa"
+                                                    "Ada\xe2\x80\xae"
+                                                    "oB\xe2\x81\xa6"
+                                                    "x\xe2\x81\xa9\xe2\x80\x8f",
+                                                    "\\u202aAda\\u202eoB\\u2066x\\u2069\xe2\x80\x8f"},
                                          EscapeCase{"LettersStayAsTheyAre", "Zo\xc3\xab \xe5\xa4\xaa\xe9\x83\x8e",
                                                     "Zo\xc3\xab \xe5\xa4\xaa\xe9\x83\x8e"}),
                          [](const testing::TestParamInfo<EscapeCase>& info) { return std::string(info.param.name); });
@@ -927,9 +937,17 @@ TEST(TarvexSim, RefusesWhatIsNoPlugin) {
     TempDir dir;
     const auto missing = dir.path() / "libMissing.so";
     const auto sdk = fendrake::test::PluginPath().parent_path() / "libpluginsdk.so";
+    // Refused as every input is, without the loader waiting on the FIFO.
+    const auto fifo = dir.path() / "libFifo.so";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const auto folder = dir.path() / "libFolder.so";
+    std::filesystem::create_directory(folder);
     const std::vector<std::pair<std::filesystem::path, std::string>> cases = {
         {missing, "tarvex-sim: error: cannot load plug-in library " + missing.string() + ": "},
         {sdk, "tarvex-sim: error: not a plug-in: " + sdk.string() + ": it exports no record 'exports'"},
+        {fifo,
+         "tarvex-sim: error: cannot load plug-in library " + fifo.string() + ": it is not a regular file but a FIFO\n"},
+        {folder, "tarvex-sim: error: cannot load plug-in library " + folder.string() + ": it is a folder\n"},
     };
     for (const auto& [library, message] : cases) {
         SCOPED_TRACE(library.string());
@@ -937,6 +955,28 @@ TEST(TarvexSim, RefusesWhatIsNoPlugin) {
         EXPECT_EQ(r.exitCode, 1) << Describe(r);
         EXPECT_EQ(r.err.rfind(message, 0), 0u) << Describe(r);
     }
+}
+
+// A name without a folder is the file of that name in the current folder,
+// as a path is, never a library the loader would find elsewhere (the build's
+// own copy, beside tarvex-sim); the run names the file it loaded in full.
+TEST(TarvexSim, TakesAPlugInNameWithoutAFolderFromTheCurrentFolder) {
+    TempDir dir;
+    const std::filesystem::path name = fendrake::test::PluginPath().filename();
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    const std::string file = (std::filesystem::current_path() / name).string();
+    const Result missing = RunSim(dir, {"--plugin", name.string()}, false);
+    std::filesystem::create_symlink(fendrake::test::PluginPath(), dir.path() / name);
+    const Result loaded = RunSim(dir, {"--plugin", name.string()}, false);
+    std::filesystem::current_path(previous);
+
+    EXPECT_EQ(missing.exitCode, 1) << Describe(missing);
+    EXPECT_EQ(missing.err,
+              "tarvex-sim: error: cannot load plug-in library " + file + ": no such file or no permission\n")
+        << Describe(missing);
+    EXPECT_EQ(loaded.exitCode, 0) << Describe(loaded);
+    EXPECT_NE(loaded.out.find("\nplug-in: " + file + "\n"), std::string::npos) << Describe(loaded);
 }
 
 TEST(TarvexSim, ReportsErrorsThatLeaveThePluginsCallbacks) {

@@ -15,6 +15,16 @@
 
 namespace fendrake::test {
 
+// Whether the hooks that tests drive through the environment are compiled in
+// (FENDRAKE_TEST_HOOKS, on in the test presets); a test that needs one skips
+// elsewhere with kNeedsTestHooks and the hook's name.
+#if defined(FENDRAKE_TEST_HOOKS)
+inline constexpr bool kTestHooks = true;
+#else
+inline constexpr bool kTestHooks = false;
+#endif
+inline constexpr char kNeedsTestHooks[] = "built without -DFENDRAKE_TEST_HOOKS=ON, so there is no hook ";
+
 // The plug-in library under test: $FENDRAKE_PLUGIN, else the one this build made.
 std::filesystem::path PluginPath();
 // A library of the build beside the plug-in, by its base name ("pluginsdk").
@@ -84,7 +94,11 @@ public:
     int Tick() { return world.FireEvent(Tarvex::Events::kVehicleInput); }
     int BeginPlay() { return world.FireEvent(Tarvex::Events::kTeamBeginPlay); }
     std::vector<std::string>& Lines() { return world.console.lines; }
-    int Calls(const std::string& operation) { return world.calls[operation]; }
+    long long Calls(const std::string& operation) {
+        const auto calls = world.Calls();
+        const auto found = calls.find(operation);
+        return found == calls.end() ? 0 : found->second;
+    }
 
 private:
     std::unique_ptr<sim::SettingsWindow> panel_;

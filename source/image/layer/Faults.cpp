@@ -8,6 +8,10 @@
 namespace fendrake::image {
 
 bool FaultRequested(Fault fault) noexcept {
+#if !defined(FENDRAKE_TEST_HOOKS)
+    (void)fault;
+    return false;
+#else
     const char* value = std::getenv(kFaultsVariable);
     if (!value) return false;
     const std::string_view wanted = fault == Fault::Alloc ? "alloc" : fault == Fault::Raster ? "raster" : "lockbits";
@@ -19,6 +23,7 @@ bool FaultRequested(Fault fault) noexcept {
         rest.remove_prefix(comma + 1);
     }
     return false;
+#endif
 }
 
 }  // namespace fendrake::image
