@@ -1,6 +1,6 @@
 #pragma once
 // The summary of a played match as JSON, for programs: what `tarvex-sim run
-// --report FILE.json` writes. scenarios/README.md describes its fields.
+// --report FILE.json` writes. docs/scenarios.md describes its fields.
 
 #include "Match.h"
 #include "Scenario.h"
