@@ -3,7 +3,7 @@
 // snapping, Shift's square, nudging, box selection with duplicate, copy and
 // paste, a polygon's corners added, removed and taken back while drawing, the
 // view's pixels at known world points after a zoom, and the field's marks. It
-// writes build/editor-goal-end.png, the README's picture.
+// writes build/editor-goal-end.png, the picture in docs/editor.md.
 
 'use strict';
 const { test, before, after, beforeEach } = require('node:test');
