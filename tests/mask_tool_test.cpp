@@ -36,6 +36,7 @@
 
 using fendrake::test::BmpPicture;
 using fendrake::test::LoadedPlugin;
+using fendrake::test::ReadFile;
 using fendrake::test::TempDir;
 using Json = nlohmann::json;
 namespace fs = std::filesystem;
@@ -57,13 +58,6 @@ struct Result {
     std::string out;
     std::string err;
 };
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string Quoted(const std::string& arg) {
 #if defined(_WIN32)

@@ -31,6 +31,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using fendrake::test::ReadFile;
 using fendrake::test::TempDir;
 
 using fendrake::test::kNeedsTestHooks;
@@ -39,13 +40,6 @@ using fendrake::test::kTestHooks;
 constexpr char kPauseVariable[] = "FENDRAKE_OUTPUT_PAUSE";
 constexpr rlim_t kSmallFileLimit = 16 * 1024;  // above the console's and the terminal's, below every picture's
 constexpr mode_t kSetuidAndMore = 04751;
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void WriteText(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
 

@@ -65,46 +65,62 @@ void PrintSummary(const MatchReport& report, const std::vector<std::string>& wri
     std::cout.flush();
 }
 
-}  // namespace
+std::string PngName(const RunOptions& options, std::size_t index) {
+    return options.png + "-" + std::to_string(index) + ".png";
+}
 
-int RunScenario(const RunOptions& options) {
-    const Scenario scenario =
-        options.scenario.empty() ? BuiltinScenario() : LoadScenario(PathFromUtf8(options.scenario));
+// The run's files: declared and checked before the match, so that a wrong path
+// costs no run and no output can be a file the run reads or another output.
+struct RunOutputs {
+    fendrake::outputs::Outputs files;
+    std::optional<std::size_t> console, draws, report, field;
+    std::vector<std::size_t> png;         // by frame
+    std::vector<std::size_t> pngWritten;  // the frames whose picture was written
 
-    // Every output is checked before the match, so that a wrong path costs no
-    // run and no output can be a file the run reads or another output.
-    fendrake::outputs::Outputs outputs;
-    if (options.allowSharedFolder) outputs.AllowSharedFolders();
-    if (!options.scenario.empty()) outputs.Input(PathFromUtf8(options.scenario));
-    const std::filesystem::path plugin = PluginLibraryPath(PathFromUtf8(options.plugin));
-    outputs.Input(plugin);
-    outputs.Input(fendrake::MaskPathIn(scenario.dataFolder));
-    std::optional<std::size_t> consoleFile, drawsFile, reportFile, fieldFile;
-    if (!options.console.empty()) consoleFile = outputs.Add(PathFromUtf8(options.console), "--console");
-    if (!options.draws.empty()) drawsFile = outputs.Add(PathFromUtf8(options.draws), "--draws");
-    if (!options.report.empty()) reportFile = outputs.Add(PathFromUtf8(options.report), "--report");
-    if (!options.field.empty()) fieldFile = outputs.Add(PathFromUtf8(options.field), "--field");
-    auto pngName = [&](std::size_t index) { return options.png + "-" + std::to_string(index) + ".png"; };
-    std::vector<std::size_t> pngFiles;
-    if (!options.png.empty())
-        for (std::size_t i = 0; i < scenario.frames.size(); ++i)
-            pngFiles.push_back(outputs.Add(PathFromUtf8(pngName(i)), "--png"));
-    // Files written during or after the match are made now: a folder that
-    // cannot take them fails before the match, and each is held from the start.
-    if (drawsFile) outputs.Open(*drawsFile);
-    if (fieldFile) outputs.Open(*fieldFile);
-    std::vector<std::string> written;
+    RunOutputs(const RunOptions& options, const Scenario& scenario, const std::filesystem::path& plugin) {
+        if (options.allowSharedFolder) files.AllowSharedFolders();
+        if (!options.scenario.empty()) files.Input(PathFromUtf8(options.scenario));
+        files.Input(plugin);
+        files.Input(fendrake::MaskPathIn(scenario.dataFolder));
+        if (!options.console.empty()) console = files.Add(PathFromUtf8(options.console), "--console");
+        if (!options.draws.empty()) draws = files.Add(PathFromUtf8(options.draws), "--draws");
+        if (!options.report.empty()) report = files.Add(PathFromUtf8(options.report), "--report");
+        if (!options.field.empty()) field = files.Add(PathFromUtf8(options.field), "--field");
+        if (!options.png.empty())
+            for (std::size_t i = 0; i < scenario.frames.size(); ++i)
+                png.push_back(files.Add(PathFromUtf8(PngName(options, i)), "--png"));
+        // Files written during or after the match are made now: a folder that
+        // cannot take them fails before the match, and each is held from the start.
+        if (draws) files.Open(*draws);
+        if (field) files.Open(*field);
+    }
 
+    // The files a successful run wrote, in the order the summary and the
+    // report list them.
+    std::vector<std::string> Written(const RunOptions& options) const {
+        std::vector<std::string> written;
+        if (console) written.push_back(options.console);
+        if (draws) written.push_back(options.draws);
+        for (const std::size_t frame : pngWritten) written.push_back(PngName(options, frame));
+        if (field) written.push_back(options.field);
+        if (report) written.push_back(options.report);
+        return written;
+    }
+};
+
+void PrintHeader(const Scenario& scenario, const std::filesystem::path& plugin) {
     std::cout << "scenario: " << Shown(scenario.name) << " (map " << Shown(scenario.map) << ", "
               << MatchName(scenario.match) << " match, " << scenario.seconds << " s at " << scenario.ticksPerSecond
               << " ticks a second, " << Count(scenario.cars.size(), "car", "cars") << ", "
               << Count(scenario.frames.size(), "frame", "frames") << ")\n"
               << "data folder: " << Shown(fendrake::text::Utf8Of(scenario.dataFolder)) << "\n"
               << "plug-in: " << Shown(fendrake::text::Utf8Of(plugin)) << "\n";
+}
 
-    // The console's lines as they come, so that a run that fails part way
-    // still leaves its record.
-    std::string consoleText;
+// What the match shows as it is played: its lines printed and kept for the
+// console's record (so that a run that fails part way still leaves it), and
+// each frame's draw records and picture written as it is drawn.
+MatchObserver Observers(const RunOptions& options, RunOutputs& outputs, std::string& consoleText) {
     MatchObserver observer;
     observer.onLine = [&consoleText](double time, const std::string& line) {
         consoleText += line;
@@ -116,78 +132,89 @@ int RunScenario(const RunOptions& options) {
         std::cout << "error caught by the host at " << Seconds(error.time) << " in " << Shown(error.where) << ": "
                   << Shown(error.what) << '\n';
     };
-    std::string records;
-    observer.onFrame = [&](const DrawnFrame& frame) {
+    observer.onFrame = [&options, &outputs, records = std::string()](const DrawnFrame& frame) mutable {
         std::cout << "frame " << frame.index << " drawn at " << Seconds(frame.time) << ": " << frame.strokes
                   << " strokes, " << frame.colors << " colours\n";
-        if (drawsFile) {
+        if (outputs.draws) {
             records.clear();
             AppendDrawRecords(records, frame);
-            outputs.Append(*drawsFile, records.data(), records.size());
+            outputs.files.Append(*outputs.draws, records.data(), records.size());
         }
         if (!options.png.empty()) {
             const std::size_t index = std::size_t(frame.index);
-            while (pngFiles.size() <= index)
-                pngFiles.push_back(outputs.Add(PathFromUtf8(pngName(pngFiles.size())), "--png"));
-            const std::size_t file = pngFiles[index];
-            outputs.Open(file);
-            WriteFramePicture(frame,
-                              [&](const unsigned char* data, std::size_t size) { outputs.Append(file, data, size); });
-            written.push_back(pngName(index));
+            while (outputs.png.size() <= index)
+                outputs.png.push_back(outputs.files.Add(PathFromUtf8(PngName(options, outputs.png.size())), "--png"));
+            const std::size_t file = outputs.png[index];
+            outputs.files.Open(file);
+            WriteFramePicture(
+                frame, [&](const unsigned char* data, std::size_t size) { outputs.files.Append(file, data, size); });
+            outputs.pngWritten.push_back(index);
         }
     };
+    return observer;
+}
 
+// After a failure: the cause first, then the console's record, which is kept
+// even when another output fails, the match included: it tells what happened.
+// The other outputs' temporary files go before it is written: on a full disk
+// they hold the space it needs. A record the failure cut short is written anew.
+int KeepTheRecord(const std::exception& failure, RunOutputs& outputs, const std::string& consoleText,
+                  bool consoleWritten) {
+    std::cout.flush();
+    std::cerr << "tarvex-sim: error: " << Shown(failure.what()) << '\n';
+    outputs.files.DiscardAllBut(*outputs.console);
+    try {
+        if (!consoleWritten) {
+            outputs.files.Discard(*outputs.console);
+            outputs.files.Write(*outputs.console, consoleText.data(), consoleText.size());
+        }
+        outputs.files.Commit(*outputs.console);
+    } catch (const std::exception& also) {
+        std::cerr << "tarvex-sim: error: " << Shown(also.what()) << '\n';
+    }
+    return kExitError;
+}
+
+}  // namespace
+
+int RunScenario(const RunOptions& options) {
+    const Scenario scenario =
+        options.scenario.empty() ? BuiltinScenario() : LoadScenario(PathFromUtf8(options.scenario));
+    const std::filesystem::path plugin = PluginLibraryPath(PathFromUtf8(options.plugin));
+    RunOutputs outputs(options, scenario, plugin);
+    PrintHeader(scenario, plugin);
+
+    std::string consoleText;
+    MatchObserver observer = Observers(options, outputs, consoleText);
     FieldRecording field;
-    if (fieldFile) field.Attach(observer, scenario);
+    if (outputs.field) field.Attach(observer, scenario);
 
-    // The console's record is kept even when another output fails, the match
-    // included: it tells what happened. Everything else is put in place only
-    // when all is written.
+    // Everything but the console's record is put in place only when all is written.
     MatchReport report;
     bool matchEnded = false, consoleWritten = false;  // written: whole, in its temporary file
-    auto writeConsole = [&] {
-        if (!consoleFile || consoleWritten) return;
-        outputs.Write(*consoleFile, consoleText.data(), consoleText.size());
-        consoleWritten = true;
-    };
+    std::vector<std::string> written;
     try {
         report = RunMatch(scenario, plugin, observer);
         matchEnded = true;
-        if (consoleFile) {
-            writeConsole();
-            written.insert(written.begin(), options.console);
+        if (outputs.console) {
+            outputs.files.Write(*outputs.console, consoleText.data(), consoleText.size());
+            consoleWritten = true;
         }
-        if (fieldFile) {
+        if (outputs.field)
             WriteFieldPicture(scenario, field, [&](const unsigned char* data, std::size_t size) {
-                outputs.Append(*fieldFile, data, size);
+                outputs.files.Append(*outputs.field, data, size);
             });
-            written.push_back(options.field);
-        }
-        if (drawsFile) written.insert(written.begin() + (consoleFile ? 1 : 0), options.draws);
-        if (reportFile) {
-            written.push_back(options.report);
+        written = outputs.Written(options);
+        if (outputs.report) {
             const std::string json = ReportJson(scenario, report, written);
-            outputs.Write(*reportFile, json.data(), json.size());
+            outputs.files.Write(*outputs.report, json.data(), json.size());
         }
-        outputs.Commit();
+        outputs.files.Commit();
     } catch (const std::exception& failure) {
         // A match that never began (a plug-in that does not load) has no
         // record to keep, and the file that was there stays.
-        if (!consoleFile || !(matchEnded || !consoleText.empty())) throw;
-        // The cause first, then the record. The other outputs' temporary files
-        // go before it is written: on a full disk they hold the space it needs.
-        // A record the failure cut short is written anew.
-        std::cout.flush();
-        std::cerr << "tarvex-sim: error: " << Shown(failure.what()) << '\n';
-        outputs.DiscardAllBut(*consoleFile);
-        if (!consoleWritten) outputs.Discard(*consoleFile);
-        try {
-            writeConsole();
-            outputs.Commit(*consoleFile);
-        } catch (const std::exception& also) {
-            std::cerr << "tarvex-sim: error: " << Shown(also.what()) << '\n';
-        }
-        return kExitError;
+        if (!outputs.console || !(matchEnded || !consoleText.empty())) throw;
+        return KeepTheRecord(failure, outputs, consoleText, consoleWritten);
     }
     PrintSummary(report, written);
 

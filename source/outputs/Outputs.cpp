@@ -57,7 +57,7 @@ Outputs::Outputs() { PrepareProcessForOutputs(); }
 Outputs::~Outputs() = default;
 
 void Outputs::Fail(const Output& output, const std::string& reason) const {
-    throw InputError(output.option + ": cannot write " + Named(output.file) + ": " + reason);
+    throw OutputError(output.option + ": cannot write " + Named(output.file) + ": " + reason);
 }
 
 void Outputs::Input(const fs::path& file) { inputs_.push_back(file); }

@@ -15,12 +15,11 @@
 // sticky) and, when root writes it, its owner. Every error names the option
 // and the path the user gave, with the system's reason.
 
-#include "InputError.h"
-
 #include <cstddef>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -28,6 +27,13 @@ namespace fendrake::outputs {
 
 class Folder;
 class TemporaryFile;
+
+// An output that may not or could not be written; the message is one line
+// naming the option, the path given and the reason.
+class OutputError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class Outputs {
 public:
@@ -44,7 +50,7 @@ public:
     void AllowSharedFolders() { allowShared_ = true; }
 
     // Declares an output, named in messages by `option` ("-o", "--report")
-    // and its path; returns its handle. Throws InputError with the reason when
+    // and its path; returns its handle. Throws OutputError with the reason when
     // it may not be written.
     std::size_t Add(const std::filesystem::path& file, const std::string& option);
 

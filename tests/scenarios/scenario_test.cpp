@@ -23,6 +23,7 @@
 namespace {
 
 using fendrake::test::BmpPicture;
+using fendrake::test::ReadFile;
 using fendrake::test::TempDir;
 using Json = nlohmann::ordered_json;
 
@@ -84,13 +85,6 @@ struct Result {
     std::string err;
     Json report;  // what --report wrote; null when it wrote nothing
 };
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::vector<std::string> SplitLines(const std::string& text) {
     std::vector<std::string> lines;

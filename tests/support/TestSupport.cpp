@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #if defined(_WIN32)
 #  ifndef NOMINMAX
@@ -22,8 +24,6 @@
 #  include <sys/wait.h>
 #  include <unistd.h>
 
-#  include <fstream>
-#  include <sstream>
 #  include <thread>
 
 extern char** environ;
@@ -61,17 +61,18 @@ ProgramRun RunProgram(std::vector<std::string> args, const std::filesystem::path
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    const auto read = [](const std::filesystem::path& file) {
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    };
-    run.out = read(out);
-    run.err = read(err);
+    run.out = ReadFile(out);
+    run.err = ReadFile(err);
     return run;
 }
 #endif
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 std::filesystem::path PluginPath() {
     if (const char* path = std::getenv("FENDRAKE_PLUGIN"); path != nullptr && *path != '\0') return path;

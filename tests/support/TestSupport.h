@@ -43,6 +43,9 @@ private:
     std::filesystem::path path_;
 };
 
+// A file's whole content as bytes; empty when it cannot be read.
+std::string ReadFile(const std::filesystem::path& path);
+
 // A path as the plug-in logs it: forward slashes, the name in UTF-8.
 std::string ShownPath(const std::filesystem::path& path);
 
