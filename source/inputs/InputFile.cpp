@@ -98,9 +98,7 @@ std::optional<std::size_t> InputFile::Fill(unsigned char* into, std::size_t want
 
 #else
 
-namespace {
-
-Refusal RefusalOfOpen(int error) noexcept {
+Refusal RefusalOfOpenError(int error) noexcept {
     switch (error) {
     case ENOENT:
     case ENOTDIR:
@@ -114,6 +112,8 @@ Refusal RefusalOfOpen(int error) noexcept {
     default: return Refusal::NotOpened;
     }
 }
+
+namespace {
 
 Refusal RefusalOfKind(mode_t mode) noexcept {
     if (S_ISREG(mode)) return Refusal::None;
@@ -133,7 +133,7 @@ InputFile::InputFile(const std::filesystem::path& file, std::uintmax_t limit) no
     : fd_(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
     if (fd_ < 0) {
         error_ = errno;
-        refusal_ = RefusalOfOpen(error_);
+        refusal_ = RefusalOfOpenError(error_);
         return;
     }
     struct stat info {};

@@ -28,6 +28,14 @@ enum class Refusal {
     NotExamined,      // opened, but its kind or size could not be learnt: Error() says why
 };
 
+#if !defined(_WIN32)
+// What an open that failed with the system's code `error` means; NotOpened
+// for a code that names no refusal of its own. Readers that see the system's
+// codes elsewhere put them in their words through this, so a code means the
+// same to every reader.
+Refusal RefusalOfOpenError(int error) noexcept;
+#endif
+
 class InputFile {
 public:
     // Opens `file` for reading. Others may go on writing, renaming or removing

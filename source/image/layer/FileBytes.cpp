@@ -55,23 +55,10 @@ bool WideToPath(const WCHAR* wide, std::filesystem::path& path) noexcept {
     }
 }
 
-// What GDI+ says of a file that cannot be opened or read, from the system's code.
-Status StatusFromErrno(int error) noexcept {
-    switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP: return FileNotFound;
-    case EACCES:
-    case EPERM:
-    case EISDIR: return AccessDenied;
-    case ENOMEM: return OutOfMemory;
-    default: return Win32Error;
-    }
-}
-
-Status StatusOfRefusal(const inputs::InputFile& in) noexcept {
-    switch (in.WhyNot()) {
+// What GDI+ says of a file the reader refused, or that failed with the
+// system's code `error`.
+Status StatusOf(inputs::Refusal refusal, int error) noexcept {
+    switch (refusal) {
     case inputs::Refusal::None: return Ok;
     case inputs::Refusal::Missing: return FileNotFound;
     case inputs::Refusal::NoPermission:
@@ -85,7 +72,9 @@ Status StatusOfRefusal(const inputs::InputFile& in) noexcept {
     case inputs::Refusal::NotOpened:
     case inputs::Refusal::NotExamined: break;
     }
-    return StatusFromErrno(in.Error());
+    const inputs::Refusal meant = inputs::RefusalOfOpenError(error);
+    if (meant != inputs::Refusal::NotOpened) return StatusOf(meant, error);
+    return error == ENOMEM ? OutOfMemory : Win32Error;
 }
 
 }  // namespace
@@ -96,14 +85,14 @@ Status FileBytes::Read(const WCHAR* filename) noexcept {
     std::filesystem::path path;
     if (!WideToPath(filename, path)) return InvalidParameter;
     inputs::InputFile in(path, kMaxFileBytes);
-    if (!in.Opened()) return StatusOfRefusal(in);
+    if (!in.Opened()) return StatusOf(in.WhyNot(), in.Error());
     if (in.Size() == 0) return UnknownImageFormat;
     const auto expected = static_cast<std::size_t>(in.Size());
     data_ = static_cast<unsigned char*>(std::malloc(expected));
     if (!data_) return OutOfMemory;
     // A file that shrank since it was opened: what is there is decoded.
     const std::optional<std::size_t> got = in.Fill(data_, expected);
-    if (!got) return StatusFromErrno(in.Error());
+    if (!got) return StatusOf(inputs::Refusal::NotOpened, in.Error());
     size_ = *got;
     return Ok;
 }
