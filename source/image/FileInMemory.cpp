@@ -131,20 +131,16 @@ bool FileInMemory::Read(const std::filesystem::path& file, const PieceTaker& eac
         Clear();
         return false;
     }
-    // A piece at a time, each handed on while it is still in the cache.
-    std::size_t filled = 0;
-    while (filled < size) {
-        const std::size_t wanted = size - filled < kReadPiece ? size - filled : kReadPiece;
-        const std::optional<std::size_t> got = in.Fill(data_ + filled, wanted);
-        if (!got) {
-            Clear();
-            return false;
-        }
-        if (*got > 0 && eachPiece) eachPiece(data_ + filled, *got);
-        filled += *got;
-        if (*got < wanted) break;  // the file shrank since it was opened: taken as it is now
+    const std::optional<std::size_t> filled =
+        in.ReadPieces(data_, kReadPiece, [&](const unsigned char* piece, std::size_t bytes) {
+            if (eachPiece) eachPiece(piece, bytes);
+            return true;
+        });
+    if (!filled) {
+        Clear();
+        return false;
     }
-    size_ = filled;
+    size_ = *filled;
     return true;
 }
 
@@ -152,19 +148,7 @@ bool ReadInChunks(const std::filesystem::path& file, std::size_t chunk,
                   const std::function<bool(const unsigned char* data, std::size_t size)>& take) {
     inputs::InputFile in(file, kMaxPictureFileBytes);
     if (!in.Opened()) return false;
-    std::unique_ptr<unsigned char[]> piece(new (std::nothrow) unsigned char[chunk]);
-    if (piece == nullptr) return false;
-    std::size_t left = std::size_t(in.Size());
-    while (left > 0) {
-        const std::size_t wanted = left < chunk ? left : chunk;
-        const std::optional<std::size_t> filled = in.Fill(piece.get(), wanted);
-        if (!filled) return false;
-        if (*filled == 0) break;
-        if (!take(piece.get(), *filled)) return false;
-        if (*filled < wanted) break;
-        left -= *filled;
-    }
-    return true;
+    return in.ReadPieces(nullptr, chunk, take).has_value();
 }
 
 }  // namespace fendrake::image

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
+#include <new>
 
 #if defined(_WIN32)
 #  ifndef NOMINMAX
@@ -168,6 +170,27 @@ std::optional<std::size_t> InputFile::Fill(unsigned char* into, std::size_t want
 }
 
 #endif
+
+std::optional<std::size_t> InputFile::ReadPieces(unsigned char* into, std::size_t piece,
+                                                 const std::function<bool(const unsigned char*, std::size_t)>& take) {
+    const std::size_t size = std::size_t(size_);
+    std::unique_ptr<unsigned char[]> own;
+    if (into == nullptr && size > 0) {
+        own.reset(new (std::nothrow) unsigned char[std::min(size, piece)]);
+        if (own == nullptr) return std::nullopt;
+    }
+    std::size_t filled = 0;
+    while (filled < size) {
+        const std::size_t wanted = std::min(size - filled, piece);
+        unsigned char* at = into != nullptr ? into + filled : own.get();
+        const std::optional<std::size_t> got = Fill(at, wanted);
+        if (!got) return std::nullopt;
+        if (*got > 0 && take && !take(at, *got)) return std::nullopt;
+        filled += *got;
+        if (*got < wanted) break;  // the file shrank since it was opened: taken as it is now
+    }
+    return filled;
+}
 
 InputFile::Rest InputFile::ReadRest(std::string& bytes, std::uintmax_t limit) {
     // One byte past the limit tells a file that holds more from one that ends there.

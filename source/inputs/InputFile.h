@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -57,6 +58,15 @@ public:
     // reads; fewer only where the file ends, as it does early when the file
     // shrank since it was opened. Nothing when a read fails (Error() says why).
     std::optional<std::size_t> Fill(unsigned char* into, std::size_t wanted) noexcept;
+
+    // Reads the file's size at opening a piece of at most `piece` bytes at a
+    // time and hands each to `take` while it is still in the cache: into
+    // `into`, the pieces one after another, or with `into` null into one
+    // piece's memory used again. The bytes read, fewer where the file shrank;
+    // nothing when a read fails (Error() says why), memory for the piece
+    // cannot be had, or `take` says to stop.
+    std::optional<std::size_t> ReadPieces(unsigned char* into, std::size_t piece,
+                                          const std::function<bool(const unsigned char*, std::size_t)>& take);
 
     enum class Rest { Whole, Cut, Failed };
     // Appends the rest of the file to `bytes`, the file as it is now, which
