@@ -40,11 +40,11 @@ void MakeLink(const fs::path& link, const fs::path& target, uid_t owner) {
 }
 
 struct Place {
-    std::string output;                  // as given to -o
-    std::optional<fs::path> cwd;         // where the tool runs
-    std::optional<fs::path> writtenAt;   // where the mask must land, or refused
-    std::optional<uid_t> keptOwner;      // the owner the written file keeps
-    std::vector<std::string> refusal{};  // what the refusal names
+    std::string output;                   // as given to -o
+    std::optional<fs::path> cwd{};        // where the tool runs
+    std::optional<fs::path> writtenAt{};  // where the mask must land, or refused
+    std::optional<uid_t> keptOwner{};     // the owner the written file keeps
+    std::vector<std::string> refusal{};   // what the refusal names
 };
 
 struct PathCase {

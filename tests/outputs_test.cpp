@@ -101,47 +101,17 @@ const Tool kTools[] = {
      [](const fs::path& folder) { return folder / "draws.jsonl"; }, true},
 };
 
-struct Ran {
-    int exitCode = -1;
-    std::string err;
-};
+using Ran = fendrake::test::ProgramRun;
 
 // Runs the program; with `pause`, it stops after its temporary file is made,
 // `whilePaused` changes the folder, and the program goes on unless killed.
 Ran RunTool(const std::vector<std::string>& args, const fs::path& scratch, const char* pause = nullptr,
             const std::function<bool(pid_t)>& whilePaused = {}, std::optional<rlim_t> fileLimit = {}) {
-    const fs::path out = scratch / "stdout.txt", err = scratch / "stderr.txt";
-    std::vector<char*> argv;
-    std::vector<std::string> copy = args;
-    for (std::string& arg : copy) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(o, 1);
-        dup2(e, 2);
-        if (pause != nullptr) setenv(kPauseVariable, pause, 1);
-        if (fileLimit) {
-            const rlimit limit{*fileLimit, *fileLimit};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, WUNTRACED);
-    if (WIFSTOPPED(status)) {
-        const bool goOn = whilePaused ? whilePaused(pid) : true;
-        kill(pid, goOn ? SIGCONT : SIGKILL);
-        waitpid(pid, &status, 0);
-    } else if (pause != nullptr) {
-        ADD_FAILURE() << "the writer never paused";
-    }
-    Ran run;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.err = ReadFile(err);
-    return run;
+    fendrake::test::RunSettings settings;
+    settings.pause = pause;
+    settings.whilePaused = whilePaused;
+    settings.fileLimit = fileLimit;
+    return fendrake::test::RunProgram(args, scratch, settings);
 }
 
 class OutputUnderAttack : public testing::TestWithParam<Tool> {
@@ -319,30 +289,17 @@ class TestHook : public testing::TestWithParam<Hook> {};
 TEST_P(TestHook, IsObeyedOnlyWhereCompiledIn) {
     const Hook& hook = GetParam();
     const TempDir folder, scratch;
-    std::vector<std::string> args = hook.args(folder.path());
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int quiet = open((scratch.path() / "output.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(quiet, 1);
-        dup2(quiet, 2);
-        setenv(hook.variable, hook.value, 1);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, WUNTRACED);
-    const bool stopped = WIFSTOPPED(status);
-    if (stopped) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
-    const bool undisturbed = !stopped && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    fendrake::test::RunSettings settings;
+    settings.environment = {std::string(hook.variable) + "=" + hook.value};
+    bool stopped = false;
+    settings.whilePaused = [&stopped](pid_t) {
+        stopped = true;
+        return false;
+    };
+    const Ran run = fendrake::test::RunProgram(hook.args(folder.path()), scratch.path(), settings);
+    const bool undisturbed = !stopped && run.exitCode == 0;
     EXPECT_EQ(undisturbed, !kTestHooks) << (kTestHooks ? "with" : "without") << " FENDRAKE_TEST_HOOKS, "
-                                        << hook.variable << "=" << hook.value << ": "
-                                        << ReadFile(scratch.path() / "output.txt");
+                                        << hook.variable << "=" << hook.value << ": " << run.out << run.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Hooks, TestHook, testing::ValuesIn(kHooks),

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -20,7 +21,7 @@
 #else
 #  include <fcntl.h>
 #  include <signal.h>
-#  include <spawn.h>
+#  include <sys/resource.h>
 #  include <sys/wait.h>
 #  include <unistd.h>
 
@@ -33,33 +34,69 @@ namespace fendrake::test {
 
 #if !defined(_WIN32)
 ProgramRun RunProgram(std::vector<std::string> args, const std::filesystem::path& scratch, std::chrono::seconds limit) {
+    RunSettings settings;
+    settings.limit = limit;
+    return RunProgram(std::move(args), scratch, settings);
+}
+
+ProgramRun RunProgram(std::vector<std::string> args, const std::filesystem::path& scratch,
+                      const RunSettings& settings) {
     const std::filesystem::path out = scratch / "stdout.txt", err = scratch / "stderr.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    // Made before the fork: the child only opens, duplicates and starts.
+    std::vector<std::string> more = settings.environment;
+    if (settings.pause != nullptr) more.push_back(std::string("FENDRAKE_OUTPUT_PAUSE=") + settings.pause);
+    const auto setHere = [&more](const char* variable) {
+        for (const std::string& entry : more)
+            if (std::strncmp(variable, entry.c_str(), entry.find('=') + 1) == 0) return true;
+        return false;
+    };
+    std::vector<char*> envp;
+    for (char** variable = environ; *variable != nullptr; ++variable)
+        if (!setHere(*variable)) envp.push_back(*variable);
+    for (std::string& entry : more) envp.push_back(entry.data());
+    envp.push_back(nullptr);
     ProgramRun run;
-    if (spawned != 0) {
+    const pid_t pid = fork();
+    if (pid < 0) {
         ADD_FAILURE() << "cannot start " << argv[0];
         return run;
     }
+    if (pid == 0) {
+        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (o < 0 || e < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0) _exit(126);
+        if (settings.fileLimit) {
+            const rlimit most{*settings.fileLimit, *settings.fileLimit};
+            setrlimit(RLIMIT_FSIZE, &most);
+        }
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
     int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
+    bool paused = false;
+    const auto deadline = std::chrono::steady_clock::now() + settings.limit;
+    for (;;) {
+        const pid_t waited = waitpid(pid, &status, WNOHANG | WUNTRACED);
+        if (waited == pid && WIFSTOPPED(status)) {
+            // Stopped by the pause hook: the test changes the folder, then lets it go on or kills it.
+            paused = true;
+            const bool goOn = settings.whilePaused ? settings.whilePaused(pid) : true;
+            kill(pid, goOn ? SIGCONT : SIGKILL);
+            continue;
+        }
+        if (waited == pid) break;
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
-            ADD_FAILURE() << args.front() << " did not finish within " << limit.count() << " s";
+            ADD_FAILURE() << args.front() << " did not finish within " << settings.limit.count() << " s";
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    if (settings.pause != nullptr && !paused) ADD_FAILURE() << "the writer never paused";
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.out = ReadFile(out);
     run.err = ReadFile(err);

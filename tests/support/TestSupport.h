@@ -9,7 +9,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,11 @@ std::string ReadFile(const std::filesystem::path& path);
 std::string ShownPath(const std::filesystem::path& path);
 
 #if !defined(_WIN32)
+}  // namespace fendrake::test
+#  include <sys/resource.h>
+#  include <sys/types.h>
+namespace fendrake::test {
+
 // A built program run to its end, its standard output and error in files of
 // `scratch`: its exit code (128 and the signal's number when a signal ended
 // it) and what it wrote. A run that outlasts `limit` (a read waiting on a
@@ -61,6 +68,22 @@ struct ProgramRun {
 };
 ProgramRun RunProgram(std::vector<std::string> args, const std::filesystem::path& scratch,
                       std::chrono::seconds limit = std::chrono::seconds(120));
+
+// How a program is run beyond its arguments.
+struct RunSettings {
+    std::chrono::seconds limit = std::chrono::seconds(120);
+    // The output (its option, "-o") whose writer stops itself right after
+    // making its temporary file (FENDRAKE_OUTPUT_PAUSE; test hooks only):
+    // then `whilePaused` changes the folder under it, and the program goes on
+    // unless it returns false, which kills it there. A run that never pauses
+    // fails the test. `whilePaused` is asked too when a program stops itself
+    // by another hook.
+    const char* pause = nullptr;
+    std::function<bool(pid_t)> whilePaused;
+    std::optional<rlim_t> fileLimit;       // the program's largest file (RLIMIT_FSIZE)
+    std::vector<std::string> environment;  // NAME=VALUE, beside or in place of this process's
+};
+ProgramRun RunProgram(std::vector<std::string> args, const std::filesystem::path& scratch, const RunSettings& settings);
 #endif
 
 // The mask file's place under a data folder.
