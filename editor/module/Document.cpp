@@ -11,8 +11,6 @@
 #include <numbers>
 #include <utility>
 
-#include <nlohmann/json.hpp>
-
 #include "Editor.h"
 
 namespace fendrake::editor {
@@ -93,29 +91,6 @@ std::size_t IndexOf(const val& edit, std::size_t end) {
     return std::size_t(at);
 }
 
-// A number as a zones file would give it: whole numbers without a fraction,
-// so that the reader's message shows what the player typed.
-nlohmann::ordered_json Number(double value) {
-    if (value == std::trunc(value) && std::fabs(value) < 9e15) return std::int64_t(value);
-    return value;
-}
-
-// A zone's text with another shape, for the reader to check.
-std::string WithShape(const Zone& zone, const std::string& shape, const val& coords) {
-    nlohmann::ordered_json object;
-    object["rule"] = RuleName(zone.rule);
-    const auto count = coords["length"].as<std::size_t>();
-    nlohmann::ordered_json numbers = nlohmann::ordered_json::array();
-    if (shape == "polygon") {
-        for (std::size_t i = 0; i + 1 < count; i += 2)
-            numbers.push_back({Number(coords[i].as<double>()), Number(coords[i + 1].as<double>())});
-    } else {
-        for (std::size_t i = 0; i < count; ++i) numbers.push_back(Number(coords[i].as<double>()));
-    }
-    object[shape] = numbers;
-    return object.dump();
-}
-
 val EditWith(const char* kind, std::size_t index) {
     val out = val::object();
     out.set("kind", std::string(kind));
@@ -123,154 +98,203 @@ val EditWith(const char* kind, std::size_t index) {
     return out;
 }
 
-val OpenDocument(const std::string& bytes, const std::string& name) {
-    Document& doc = TheEditor().document;
-    ZoneFile& document = doc.file;
-    std::string& documentName = doc.name;
-
-    try {
-        if (bytes.size() > kZonesFileBytes)
-            throw InputError(ZonesFileUnreadable(name, program::TooLargeReason(bytes.size(), kZonesFileBytes, false)));
-        ZoneFile opened = ParseZones(bytes, name);
-        val out = val::object();
-        val inverse = val::object();
-        inverse.set("kind", std::string("open"));
-        inverse.set("text", ZonesText(document));
-        inverse.set("name", documentName);
-        document = std::move(opened);
-        documentName = name;
-        out.set("inverse", inverse);
-        return out;
-    } catch (const std::exception& e) {
-        return Failure(e.what());
-    }
+val ShapeEdit(std::size_t index, const char* shape, const std::vector<double>& coords) {
+    val out = EditWith("shape", index);
+    out.set("shape", std::string(shape));
+    out.set("coords", Doubles(coords));
+    return out;
 }
 
-// Applies one edit to the document when the reader's rules allow it, checking
-// only the zones it changes; gives back {inverse, changed} (the edit that
-// undoes it, the indices of the zones it changed or "all"), or {error} with
-// build's message and the document unchanged.
-val ApplyOne(const val& edit) {
-    Document& doc = TheEditor().document;
-    ZoneFile& document = doc.file;
-    std::string& documentName = doc.name;
-    try {
-        const std::string kind = edit["kind"].as<std::string>();
-        auto& zones = document.zones;
-        val inverse = val::object();
-        val changed = val::array();
-        if (kind == "insert") {
-            const std::size_t index = std::min(std::size_t(std::max(0.0, edit["index"].as<double>())), zones.size());
-            if (zones.size() + 1 > kMaxZones)
-                throw InputError(documentName + ": zones: " + TooManyZones(zones.size() + 1));
-            Zone zone = ParseZone(edit["text"].as<std::string>(), index, documentName, VerticesOf(document));
-            zones.insert(zones.begin() + std::ptrdiff_t(index), std::move(zone));
-            inverse = EditWith("remove", index);
-            changed = val("all");
-        } else if (kind == "remove") {
-            const std::size_t index = IndexOf(edit, zones.size());
-            inverse = EditWith("insert", index);
-            inverse.set("text", ZoneText(zones[index]));
-            zones.erase(zones.begin() + std::ptrdiff_t(index));
-            changed = val("all");
-        } else if (kind == "shape") {
-            const std::size_t index = IndexOf(edit, zones.size());
-            Zone& zone = zones[index];
-            const std::size_t others =
-                VerticesOf(document) - (zone.shape == Zone::Shape::Polygon ? zone.points.size() : 0);
-            Zone made = ParseZone(WithShape(zone, edit["shape"].as<std::string>(), edit["coords"]), index, documentName,
-                                  others);
-            inverse = EditWith("shape", index);
-            inverse.set("shape", std::string(ShapeName(zone.shape)));
-            inverse.set("coords", Doubles(CoordinatesOf(zone)));
-            made.name = zone.name;
-            made.comment = zone.comment;
-            zone = std::move(made);
-            changed.call<void>("push", double(index));
-        } else if (kind == "name") {
-            const std::size_t index = IndexOf(edit, zones.size());
-            inverse = EditWith("name", index);
-            inverse.set("value", zones[index].name);
-            zones[index].name = edit["value"].as<std::string>();
-            changed.call<void>("push", double(index));
-        } else if (kind == "rule") {
-            const std::size_t index = IndexOf(edit, zones.size());
-            // The rule read as the reader reads it, so that a wrong one is refused in its words.
-            nlohmann::ordered_json probe{{"rule", edit["value"].as<std::string>()}, {"rect", {0, 0, 0, 0}}};
-            const Rule rule = ParseZone(probe.dump(), index, documentName, 0).rule;
-            inverse = EditWith("rule", index);
-            inverse.set("value", std::string(RuleName(zones[index].rule)));
-            zones[index].rule = rule;
-            changed.call<void>("push", double(index));
-        } else if (kind == "move") {
-            const std::size_t index = IndexOf(edit, zones.size());
-            Zone& zone = zones[index];
-            const double dx = edit["dx"].as<double>(), dy = edit["dy"].as<double>();
-            const std::vector<WorldPoint> before = zone.points;
-            MoveZone(zone, dx, dy, index, documentName);
-            // Moving back restores every bit only when no sum was rounded;
-            // otherwise the undo sets the shape as it was.
-            bool exact = true;
-            for (std::size_t i = 0; i < before.size() && exact; ++i)
-                exact = zone.points[i].x - dx == before[i].x && zone.points[i].y - dy == before[i].y;
-            if (exact) {
-                inverse = EditWith("move", index);
-                inverse.set("dx", -dx);
-                inverse.set("dy", -dy);
-            } else {
-                Zone old = zone;
-                old.points = before;
-                inverse = EditWith("shape", index);
-                inverse.set("shape", std::string(ShapeName(zone.shape)));
-                inverse.set("coords", Doubles(CoordinatesOf(old)));
-            }
-            changed.call<void>("push", double(index));
-        } else if (kind == "point") {
-            const std::size_t index = IndexOf(edit, zones.size());
-            Zone& zone = zones[index];
-            const auto k = edit["k"].as<std::size_t>();
-            if (zone.shape != Zone::Shape::Polygon || k >= zone.points.size())
-                throw InputError(ZoneLabel(zone, index) + " has no corner " + std::to_string(k));
-            inverse = EditWith("point", index);
-            inverse.set("k", double(k));
-            inverse.set("x", zone.points[k].x);
-            inverse.set("y", zone.points[k].y);
-            SetPolygonPoint(zone, k, {edit["x"].as<double>(), edit["y"].as<double>()}, index, documentName);
-            changed.call<void>("push", double(index));
-        } else if (kind == "size") {
-            nlohmann::ordered_json probe{
-                {"size", {Number(edit["width"].as<double>()), Number(edit["height"].as<double>())}}};
-            const ZoneFile sized = ParseZones(probe.dump(), documentName);
-            inverse.set("kind", std::string("size"));
-            inverse.set("width", document.width);
-            inverse.set("height", document.height);
-            document.width = sized.width;
-            document.height = sized.height;
-            changed = val("all");
-        } else if (kind == "open") {
-            val opened = OpenDocument(edit["text"].as<std::string>(), edit["name"].as<std::string>());
-            if (!opened["error"].isUndefined()) return opened;
-            inverse = opened["inverse"];
-            changed = val("all");
-        } else {
-            throw InputError("no edit of kind " + kind);
-        }
-        val out = val::object();
-        out.set("inverse", inverse);
-        out.set("changed", changed);
-        return out;
-    } catch (const std::exception& e) {
-        return Failure(e.what());
-    }
+std::vector<double> NumbersOf(const val& list) {
+    std::vector<double> out(list["length"].as<std::size_t>());
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = list[i].as<double>();
+    return out;
 }
 
-val CornerEdit(const val& edit);
+// Each kind's making: it checks the edit by the reader's rules, makes it and
+// gives back the edit that undoes it; a refused edit throws InputError with
+// the document unchanged.
+val Insert(const val& edit, Document& document) {
+    auto& zones = document.file.zones;
+    const std::size_t index = std::min(std::size_t(std::max(0.0, edit["index"].as<double>())), zones.size());
+    if (zones.size() + 1 > kMaxZones) throw InputError(document.name + ": zones: " + TooManyZones(zones.size() + 1));
+    Zone zone = ParseZone(edit["text"].as<std::string>(), index, document.name, VerticesOf(document.file));
+    zones.insert(zones.begin() + std::ptrdiff_t(index), std::move(zone));
+    return EditWith("remove", index);
+}
+
+val Remove(const val& edit, Document& document) {
+    auto& zones = document.file.zones;
+    const std::size_t index = IndexOf(edit, zones.size());
+    val inverse = EditWith("insert", index);
+    inverse.set("text", ZoneText(zones[index]));
+    zones.erase(zones.begin() + std::ptrdiff_t(index));
+    return inverse;
+}
+
+val Reshape(const val& edit, Document& document) {
+    const std::size_t index = IndexOf(edit, document.file.zones.size());
+    Zone& zone = document.file.zones[index];
+    const std::size_t others =
+        VerticesOf(document.file) - (zone.shape == Zone::Shape::Polygon ? zone.points.size() : 0);
+    const std::string shape = edit["shape"].as<std::string>();
+    Zone made = ShapedZone(zone.rule, shape, NumbersOf(edit["coords"]), index, document.name, others);
+    val inverse = ShapeEdit(index, ShapeName(zone.shape), CoordinatesOf(zone));
+    made.name = zone.name;
+    made.comment = zone.comment;
+    zone = std::move(made);
+    return inverse;
+}
+
+val Name(const val& edit, Document& document) {
+    const std::size_t index = IndexOf(edit, document.file.zones.size());
+    Zone& zone = document.file.zones[index];
+    val inverse = EditWith("name", index);
+    inverse.set("value", zone.name);
+    zone.name = edit["value"].as<std::string>();
+    return inverse;
+}
+
+val SetRule(const val& edit, Document& document) {
+    const std::size_t index = IndexOf(edit, document.file.zones.size());
+    Zone& zone = document.file.zones[index];
+    const Rule rule = RuleNamed(edit["value"].as<std::string>(), index, document.name);
+    val inverse = EditWith("rule", index);
+    inverse.set("value", std::string(RuleName(zone.rule)));
+    zone.rule = rule;
+    return inverse;
+}
+
+val Move(const val& edit, Document& document) {
+    const std::size_t index = IndexOf(edit, document.file.zones.size());
+    Zone& zone = document.file.zones[index];
+    const double dx = edit["dx"].as<double>(), dy = edit["dy"].as<double>();
+    const std::vector<WorldPoint> before = zone.points;
+    MoveZone(zone, dx, dy, index, document.name);
+    // Moving back restores every bit only when no sum was rounded;
+    // otherwise the undo sets the shape as it was.
+    bool exact = true;
+    for (std::size_t i = 0; i < before.size() && exact; ++i)
+        exact = zone.points[i].x - dx == before[i].x && zone.points[i].y - dy == before[i].y;
+    if (!exact) {
+        Zone old = zone;
+        old.points = before;
+        return ShapeEdit(index, ShapeName(zone.shape), CoordinatesOf(old));
+    }
+    val inverse = EditWith("move", index);
+    inverse.set("dx", -dx);
+    inverse.set("dy", -dy);
+    return inverse;
+}
+
+val Point(const val& edit, Document& document) {
+    const std::size_t index = IndexOf(edit, document.file.zones.size());
+    Zone& zone = document.file.zones[index];
+    const auto k = edit["k"].as<std::size_t>();
+    if (zone.shape != Zone::Shape::Polygon || k >= zone.points.size())
+        throw InputError(ZoneLabel(zone, index) + " has no corner " + std::to_string(k));
+    val inverse = EditWith("point", index);
+    inverse.set("k", double(k));
+    inverse.set("x", zone.points[k].x);
+    inverse.set("y", zone.points[k].y);
+    SetPolygonPoint(zone, k, {edit["x"].as<double>(), edit["y"].as<double>()}, index, document.name);
+    return inverse;
+}
+
+val Size(const val& edit, Document& document) {
+    const auto [width, height] = CheckedSize(edit["width"].as<double>(), edit["height"].as<double>(), document.name);
+    val inverse = val::object();
+    inverse.set("kind", std::string("size"));
+    inverse.set("width", document.file.width);
+    inverse.set("height", document.file.height);
+    document.file.width = width;
+    document.file.height = height;
+    return inverse;
+}
+
+// Opens a zones file: its bytes as read from disk, so that text that is not
+// UTF-8 is refused by the reader as build refuses it.
+val OpenFile(const std::string& bytes, const std::string& name, Document& document) {
+    if (bytes.size() > kZonesFileBytes)
+        throw InputError(ZonesFileUnreadable(name, program::TooLargeReason(bytes.size(), kZonesFileBytes, false)));
+    ZoneFile opened = ParseZones(bytes, name);
+    val inverse = val::object();
+    inverse.set("kind", std::string("open"));
+    inverse.set("text", ZonesText(document.file));
+    inverse.set("name", document.name);
+    document.file = std::move(opened);
+    document.name = name;
+    return inverse;
+}
+
+val Open(const val& edit, Document& document) {
+    return OpenFile(edit["text"].as<std::string>(), edit["name"].as<std::string>(), document);
+}
+
+// A position kept to 1/64 of a world unit, as the page keeps the mouse's:
+// such numbers add and subtract without rounding.
+double Exact(double v) noexcept { return std::round(v * 64.0) / 64.0; }
+
+// The shape editor's gestures on one zone are each made as a "shape" edit, so
+// that the reader checks the result and its inverse restores the zone: a
+// corner added before corner k, corner k removed, the zone turned by
+// `degrees` about its box's centre (a rect becomes a polygon; a circle turns
+// about its own centre and stays as it is).
+val AsShape(std::size_t index, const std::vector<WorldPoint>& points) {
+    std::vector<double> coords;
+    for (const WorldPoint& p : points) coords.push_back(p.x), coords.push_back(p.y);
+    return apply(ShapeEdit(index, "polygon", coords));
+}
+
+val CornerAddOrRemove(const val& edit, Document& document) {
+    const std::string kind = edit["kind"].as<std::string>();
+    const std::size_t index = IndexOf(edit, document.file.zones.size());
+    const Zone& zone = document.file.zones[index];
+    if (zone.shape != Zone::Shape::Polygon)
+        throw InputError(ZoneLabel(zone, index) + " is not a polygon: only a polygon's corners are added or removed");
+    std::vector<WorldPoint> points = zone.points;
+    const double at = edit["k"].as<double>();
+    const std::size_t limit = kind == "corner-add" ? points.size() : points.size() - 1;
+    if (!(at >= 0 && at <= double(limit)) || at != std::floor(at))
+        throw InputError(ZoneLabel(zone, index) + " has no corner " + edit["k"].as<std::string>());
+    if (kind == "corner-add")
+        points.insert(points.begin() + std::ptrdiff_t(at), WorldPoint{edit["x"].as<double>(), edit["y"].as<double>()});
+    else
+        points.erase(points.begin() + std::ptrdiff_t(at));
+    return AsShape(index, points);
+}
+
+val Rotate(const val& edit, Document& document) {
+    const std::size_t index = IndexOf(edit, document.file.zones.size());
+    const Zone& zone = document.file.zones[index];
+    if (zone.shape == Zone::Shape::Circle) {
+        val out = val::object();
+        out.set("inverse", EditWith("name", index));
+        out["inverse"].set("value", zone.name);
+        out.set("changed", val::array());
+        out.set("dirty", val::array());
+        return out;
+    }
+    std::vector<WorldPoint> points = zone.shape == Zone::Shape::Rect
+                                         ? std::vector<WorldPoint>{zone.points[0],
+                                                                   {zone.points[1].x, zone.points[0].y},
+                                                                   zone.points[1],
+                                                                   {zone.points[0].x, zone.points[1].y}}
+                                         : zone.points;
+    const Box box = BoxOf(zone);
+    const double cx = (box.x0 + box.x1) / 2, cy = (box.y0 + box.y1) / 2;
+    const double turn = edit["degrees"].as<double>() * std::numbers::pi / 180.0;
+    const double c = std::cos(turn), s = std::sin(turn);
+    for (WorldPoint& p : points)
+        p = {Exact(cx + (p.x - cx) * c - (p.y - cy) * s), Exact(cy + (p.x - cx) * s + (p.y - cy) * c)};
+    return AsShape(index, points);
+}
 
 // Several edits made as one, in order, for a gesture on many zones (move,
 // delete, rule, paste, duplicate): all are made or, at the first refused,
 // none, and the refusal is that edit's. Its inverse is the group of the
 // inverses, last first.
-val Group(const val& edit) {
+val Group(const val& edit, Document&) {
     const val edits = edit["edits"];
     const auto count = edits["length"].as<std::size_t>();
     std::vector<val> inverses;
@@ -309,104 +333,91 @@ val Group(const val& edit) {
     return out;
 }
 
-// A position kept to 1/64 of a world unit, as the page keeps the mouse's:
-// such numbers add and subtract without rounding.
-double Exact(double v) noexcept { return std::round(v * 64.0) / 64.0; }
+// What part of the view an edit may change: the box of its zone as it was,
+// as it becomes, or both; none (a name shows nowhere on the view); the whole
+// view; or what the kind answers itself.
+enum class Changes { NewZone, OldZone, Zone, Nothing, Whole, Own };
 
-// The edits of the shape editor's gestures on one zone, each made as a
-// "shape" edit so that the reader checks the result and its inverse restores
-// the zone: a corner added before corner k, corner k removed, the zone turned
-// by `degrees` about its box's centre (a rect becomes a polygon; a circle
-// turns about its own centre and stays as it is).
-val CornerEdit(const val& edit) {
-    const ZoneFile& document = TheEditor().document.file;
-    try {
-        const std::string kind = edit["kind"].as<std::string>();
-        const std::size_t index = IndexOf(edit, document.zones.size());
-        const Zone& zone = document.zones[index];
-        std::vector<WorldPoint> points;
-        if (kind == "rotate") {
-            if (zone.shape == Zone::Shape::Circle) {
-                val out = val::object();
-                out.set("inverse", EditWith("name", index));
-                out["inverse"].set("value", zone.name);
-                out.set("changed", val::array());
-                out.set("dirty", val::array());
-                return out;
-            }
-            points = zone.shape == Zone::Shape::Rect ? std::vector<WorldPoint>{zone.points[0],
-                                                                               {zone.points[1].x, zone.points[0].y},
-                                                                               zone.points[1],
-                                                                               {zone.points[0].x, zone.points[1].y}}
-                                                     : zone.points;
-            const Box box = BoxOf(zone);
-            const double cx = (box.x0 + box.x1) / 2, cy = (box.y0 + box.y1) / 2;
-            const double turn = edit["degrees"].as<double>() * std::numbers::pi / 180.0;
-            const double c = std::cos(turn), s = std::sin(turn);
-            for (WorldPoint& p : points)
-                p = {Exact(cx + (p.x - cx) * c - (p.y - cy) * s), Exact(cy + (p.x - cx) * s + (p.y - cy) * c)};
-        } else {
-            if (zone.shape != Zone::Shape::Polygon)
-                throw InputError(ZoneLabel(zone, index) +
-                                 " is not a polygon: only a polygon's corners are added or removed");
-            points = zone.points;
-            const double at = edit["k"].as<double>();
-            const std::size_t limit = kind == "corner-add" ? points.size() : points.size() - 1;
-            if (!(at >= 0 && at <= double(limit)) || at != std::floor(at))
-                throw InputError(ZoneLabel(zone, index) + " has no corner " + edit["k"].as<std::string>());
-            if (kind == "corner-add")
-                points.insert(points.begin() + std::ptrdiff_t(at),
-                              WorldPoint{edit["x"].as<double>(), edit["y"].as<double>()});
-            else
-                points.erase(points.begin() + std::ptrdiff_t(at));
-        }
-        val shape = EditWith("shape", index);
-        shape.set("shape", std::string("polygon"));
-        std::vector<double> coords;
-        for (const WorldPoint& p : points) coords.push_back(p.x), coords.push_back(p.y);
-        shape.set("coords", Doubles(coords));
-        return apply(shape);
-    } catch (const std::exception& e) {
-        return Failure(e.what());
-    }
-}
+// Every kind of edit, once.
+struct EditKind {
+    const char* name;
+    val (*make)(const val& edit, Document& document);
+    Changes changes;
+};
+constexpr EditKind kEditKinds[] = {
+    {"insert", Insert, Changes::NewZone},
+    {"remove", Remove, Changes::OldZone},
+    {"shape", Reshape, Changes::Zone},
+    {"name", Name, Changes::Nothing},
+    {"rule", SetRule, Changes::Zone},
+    {"move", Move, Changes::Zone},
+    {"point", Point, Changes::Zone},
+    {"size", Size, Changes::Whole},
+    {"open", Open, Changes::Whole},
+    {"group", Group, Changes::Own},
+    {"corner-add", CornerAddOrRemove, Changes::Own},
+    {"corner-remove", CornerAddOrRemove, Changes::Own},
+    {"rotate", Rotate, Changes::Own},
+};
 
 }  // namespace
 
 val apply(const val& edit) {
-    Document& doc = TheEditor().document;
-    ZoneFile& document = doc.file;
+    Document& document = TheEditor().document;
     const std::string kind = edit["kind"].isString() ? edit["kind"].as<std::string>() : std::string();
-    if (kind == "group") return Group(edit);
-    if (kind == "corner-add" || kind == "corner-remove" || kind == "rotate") return CornerEdit(edit);
-    const bool oneZone = kind == "insert" || kind == "remove" || kind == "shape" || kind == "rule" || kind == "move" ||
-                         kind == "point" || kind == "name";
+    const EditKind* found = nullptr;
+    for (const EditKind& each : kEditKinds)
+        if (kind == each.name) found = &each;
+    try {
+        if (!found) throw InputError("no edit of kind " + edit["kind"].as<std::string>());
+        if (found->changes == Changes::Own) return found->make(edit, document);
+    } catch (const std::exception& e) {
+        return Failure(e.what());
+    }
+    const Changes changes = found->changes;
+    const bool oneZone = changes != Changes::Whole;
     Box dirty;
     bool any = false;
     std::size_t index = 0;
+    const ZoneFile& file = document.file;
     if (oneZone && edit["index"].isNumber()) {
         const double at = edit["index"].as<double>();
         index = at >= 0 ? std::size_t(at) : 0;
-        if (kind != "insert" && index < document.zones.size())
-            AddFolded(dirty, any, BoxOf(document.zones[index]), document.width, document.height);
+        if (changes != Changes::NewZone && index < file.zones.size())
+            AddFolded(dirty, any, BoxOf(file.zones[index]), file.width, file.height);
     }
-    val out = ApplyOne(edit);
-    if (!out["error"].isUndefined()) return out;
-    doc.BoxesChanged();
+    val out = val::object();
+    try {
+        out.set("inverse", found->make(edit, document));
+    } catch (const std::exception& e) {
+        return Failure(e.what());
+    }
+    document.BoxesChanged();
+    const bool many = changes == Changes::NewZone || changes == Changes::OldZone || changes == Changes::Whole;
+    val changed = val::array();
+    if (!many) changed.call<void>("push", double(index));
+    out.set("changed", many ? val("all") : changed);
     if (!oneZone) {
         out.set("dirty", val::null());
         return out;
     }
-    if (kind != "remove" && index < document.zones.size())
-        AddFolded(dirty, any, BoxOf(document.zones[index]), document.width, document.height);
-    if (kind == "name") any = false;  // a name shows nowhere on the view
+    if (changes != Changes::OldZone && index < file.zones.size())
+        AddFolded(dirty, any, BoxOf(file.zones[index]), file.width, file.height);
+    if (changes == Changes::Nothing) any = false;
     out.set("dirty", any ? BoxValue(dirty) : val::array());
     return out;
 }
 
 val open(const std::string& bytes, const std::string& name) {
-    TheEditor().document.BoxesChanged();
-    return OpenDocument(bytes, name);
+    Document& document = TheEditor().document;
+    document.BoxesChanged();
+    try {
+        val out = val::object();
+        out.set("inverse", OpenFile(bytes, name, document));
+        return out;
+    } catch (const std::exception& e) {
+        return Failure(e.what());
+    }
 }
 
 }  // namespace fendrake::editor
