@@ -341,4 +341,95 @@ void MoveZone(Zone& zone, double dx, double dy, std::size_t index, const std::st
     }
 }
 
+namespace {
+
+// A number as it reads back from a file: one that is not finite is written
+// as null, and a whole one without a fraction.
+std::string Written(double value) { return std::isfinite(value) ? NumberText(value) : "null"; }
+
+// Fails at `where` as the reader's Numbers does: every item a finite number
+// first, then each within the coordinate limit.
+void CheckCoordinates(const std::string& where, const double* n, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i)
+        if (!std::isfinite(n[i]))
+            throw InputError(where + "[" + std::to_string(i) + "]: expected a number, found null");
+    for (std::size_t i = 0; i < count; ++i)
+        if (!(std::fabs(n[i]) <= kCoordinateLimit))
+            throw InputError(where + "[" + std::to_string(i) + "]: " + OutsideLimit(Written(n[i])));
+}
+
+}  // namespace
+
+Rule RuleNamed(const std::string& text, std::size_t index, const std::string& name) {
+    for (const Rule rule : {Rule::OwnHalf, Rule::OtherHalf, Rule::Both})
+        if (text == RuleName(rule)) return rule;
+    throw InputError(name + ": zones[" + std::to_string(index) +
+                     "].rule: expected \"own-half\", \"other-half\" or \"both\", found " +
+                     fields::KindOf(fields::Json(text)));
+}
+
+std::pair<int, int> CheckedSize(double width, double height, const std::string& name) {
+    const double n[2] = {width, height};
+    const int highest[2] = {kMaskWidth, kMaskHeight};
+    for (int i = 0; i < 2; ++i)
+        if (!std::isfinite(n[i]))
+            throw InputError(name + ": size[" + std::to_string(i) + "]: expected a number, found null");
+    for (int i = 0; i < 2; ++i) {
+        const std::string where = name + ": size[" + std::to_string(i) + "]: ";
+        if (n[i] != std::floor(n[i])) throw InputError(where + "expected a whole number, found " + Written(n[i]));
+        if (n[i] < 1.0 || n[i] > double(highest[i]))
+            throw InputError(where + Written(n[i]) + " is outside 1 to " + std::to_string(highest[i]));
+    }
+    return {int(width), int(height)};
+}
+
+Zone ShapedZone(Rule rule, const std::string& shape, const std::vector<double>& coords, std::size_t index,
+                const std::string& name, std::size_t verticesElsewhere) {
+    const std::string at = name + ": zones[" + std::to_string(index) + "]";
+    const std::size_t count = coords.size();
+    Zone zone;
+    zone.rule = rule;
+    if (shape == "rect" || shape == "circle") {
+        const std::size_t wanted = shape == "rect" ? 4 : 3;
+        const std::string where = at + "." + shape;
+        if (count != wanted)
+            throw InputError(where + ": expected an array of " + std::to_string(wanted) +
+                             " numbers, found an array of " + std::to_string(count));
+        CheckCoordinates(where, coords.data(), count);
+        const std::vector<double>& n = coords;
+        if (shape == "rect") {
+            zone.shape = Zone::Shape::Rect;
+            zone.points = {{std::min(n[0], n[2]), std::min(n[1], n[3])}, {std::max(n[0], n[2]), std::max(n[1], n[3])}};
+        } else {
+            zone.shape = Zone::Shape::Circle;
+            zone.points = {{n[0], n[1]}};
+            zone.radius = n[2];
+            if (zone.radius < 0.0) throw InputError(where + "[2]: the radius must not be negative");
+        }
+        return zone;
+    }
+    if (shape == "polygon") {
+        const std::size_t points = count / 2;
+        if (points < 3) throw InputError(at + ".polygon: needs at least 3 points, not " + std::to_string(points));
+        const std::size_t vertices = verticesElsewhere + points;
+        if (vertices > kMaxVertices)
+            throw InputError(at + ".polygon: brings the points of all polygons to " + std::to_string(vertices) +
+                             ", more than the limit of " + std::to_string(kMaxVertices));
+        zone.shape = Zone::Shape::Polygon;
+        for (std::size_t i = 0; i < points; ++i) {
+            CheckCoordinates(at + ".polygon[" + std::to_string(i) + "]", coords.data() + 2 * i, 2);
+            zone.points.push_back({coords[2 * i], coords[2 * i + 1]});
+        }
+        return zone;
+    }
+    // Another field of a zone in the shape's place, as the reader meets it.
+    if (shape == "comment") throw InputError(at + ": needs exactly one shape: \"rect\", \"circle\" or \"polygon\"");
+    if (shape == "name") throw InputError(at + ".name: expected a string, found an array");
+    if (shape == "rule")
+        throw InputError(at + ".rule: expected \"own-half\", \"other-half\" or \"both\", found an array");
+    std::string list;
+    for (const char* field : kZoneFields) list += std::string(list.empty() ? "" : ", ") + field;
+    throw InputError(name + ": " + shape + ": unknown field (known fields: " + list + ")");
+}
+
 }  // namespace fendrake::zones

@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fendrake::zones {
@@ -107,6 +108,19 @@ void MoveZone(Zone& zone, double dx, double dy, std::size_t index, const std::st
 void SetPolygonPoint(Zone& zone, std::size_t k, WorldPoint at, std::size_t index, const std::string& name);
 // Why `count` zones are refused, after the file's name and "zones: ".
 std::string TooManyZones(std::size_t count);
+
+// The checks of an edit, on our own values, each refusing with the very
+// message ParseZones gives for the same value in a file named `name`.
+// The rule named `text`, as zones[index].rule.
+Rule RuleNamed(const std::string& text, std::size_t index, const std::string& name);
+// A "size" of width by height, as the file's "size".
+std::pair<int, int> CheckedSize(double width, double height, const std::string& name);
+// A zone of `rule` with the shape "rect", "circle" or "polygon" made of
+// `coords` (x, y of each corner, then a circle's radius; a polygon's odd last
+// number left out), as zones[index] of a file whose other polygons hold
+// `verticesElsewhere` points.
+Zone ShapedZone(Rule rule, const std::string& shape, const std::vector<double>& coords, std::size_t index,
+                const std::string& name, std::size_t verticesElsewhere);
 
 // Pixels 0xFFRRGGBB, row 0 at the top.
 struct MaskPicture {

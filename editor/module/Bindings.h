@@ -1,0 +1,28 @@
+// The conversions between JavaScript values and ours that the module's calls
+// answer with; the calls themselves are bound in Bindings.cpp.
+
+#pragma once
+
+#include "FieldView.h"
+
+#include <emscripten/val.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fendrake::editor {
+
+using emscripten::val;
+
+// A refusal in build's words, shown as build shows its error line: a byte that
+// is not UTF-8 (from a file's name or text) as \xNN, never a silent U+FFFD.
+val Failure(const std::string& message);
+// A copy owned by JavaScript: the module's memory may move when it grows.
+val Bytes(const std::vector<std::uint8_t>& bytes);
+val Doubles(const std::vector<double>& numbers);
+val ColourOf(Rgb colour);
+// [x0, y0, x1, y1].
+val BoxValue(double x0, double y0, double x1, double y1);
+
+}  // namespace fendrake::editor
