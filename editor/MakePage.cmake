@@ -1,16 +1,14 @@
-# Puts the styles, the module and the page's scripts inline into the HTML, so
-# that fendrake-editor.html is one file that opens with no server. The
-# scripts, one per job, share one closure, in the order of PAGE_SCRIPTS.
-#   cmake -DPAGE_DIR=... -DPAGE_SCRIPTS="a.js;b.js" -DMODULE=... -DOUTPUT=... -P MakePage.cmake
+# Puts the styles, the module and the page's script inline into the HTML, so
+# that fendrake-editor.html is one file that opens with no server. The script
+# is the page's modules as esbuild joined them into one function.
+#   cmake -DPAGE_DIR=... -DSCRIPT=bundle.js -DMODULE=... -DOUTPUT=... -P MakePage.cmake
 cmake_policy(VERSION 3.25)
 file(READ ${PAGE_DIR}/index.html html)
 file(READ ${PAGE_DIR}/editor.css css)
-set(script "'use strict';\n(function () {\n")
-foreach(name ${PAGE_SCRIPTS})
-  file(READ ${PAGE_DIR}/${name} part)
-  string(APPEND script "// --- ${name}\n${part}\n")
-endforeach()
-string(APPEND script "})();\n")
+file(READ ${SCRIPT} bundle)
+# Modules are strict; joined into a plain script they stay so, and a write to
+# the page's frozen state throws as it would in a module.
+set(script "'use strict';\n${bundle}")
 file(READ ${MODULE} module)
 foreach(part css script module)
   string(FIND "${${part}}" "</script" at)

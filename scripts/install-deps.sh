@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build, the format check, the stand-in host, the tests, the
 # benchmarks, the fuzzing targets (clang and its libFuzzer runtime) and the mask editor's page
-# (emscripten, Node.js, Chromium) need, and only those that are missing; then the picture libraries
+# (emscripten, esbuild, Node.js, Chromium) need, and only those that are missing; then the picture libraries
 # built for the page by scripts/install-web-picture-libs.sh. A package the system has is left at its
 # version; as a user who is not root it stops, saying so, before it would change the system.
 set -euo pipefail
@@ -15,7 +15,7 @@ packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev libcairo2-dev
-  emscripten chromium
+  emscripten esbuild chromium
 )
 # Node.js and npm as the machine has them: a Node.js from elsewhere brings its own npm and
 # conflicts with Debian's npm package, so Debian's are installed only when node or npm is missing.

@@ -3,7 +3,7 @@
 # is missing: the mingw-w64 posix-threads compilers, Wine, and the sources of
 # Dear ImGui 1.86, Google Benchmark and GoogleTest from Debian (Dear ImGui and
 # Google Benchmark via `apt-get source`, which needs a deb-src entry for
-# Debian's archive), and emscripten with the picture libraries built for the mask editor's page
+# Debian's archive), and emscripten and esbuild with the picture libraries built for the mask editor's page
 # that the ZIP ships. A package the system has is left at its version; as a user who is not root it
 # stops, saying so, before it would change the system.
 set -euo pipefail
@@ -16,7 +16,7 @@ packages=(
   wine wine64
   googletest libfmt-dev libcli11-dev nlohmann-json3-dev libxxhash-dev
   imagemagick python3-pil
-  emscripten libpng-dev libjpeg62-turbo-dev libgif-dev zlib1g-dev
+  emscripten esbuild libpng-dev libjpeg62-turbo-dev libgif-dev zlib1g-dev
 )
 install_missing "${packages[@]}"
 if [[ ! -f .deps/imgui/imgui.cpp || ! -f .deps/benchmark/include/benchmark/benchmark.h ]]; then

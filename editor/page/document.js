@@ -3,16 +3,21 @@
 // the edit that undoes it; the history keeps those edits, never copies of the
 // document. Every change, a drag's each step included, comes through apply().
 
-const $ = (id) => document.getElementById(id);
-let module = null;  // the WebAssembly module, once it is ready
-let facts = null;   // everything the C++ decides that the page shows: sizes, limits, rules, words, colours
+import { message } from './dom.js';
 
-const history = { undo: [], redo: [], group: null };
+export let module = null;  // the WebAssembly module, once it is ready
+export let facts = null;   // everything the C++ decides that the page shows: sizes, limits, rules, words, colours
+export function moduleReady(instance) {
+  module = instance;
+  facts = module.facts();
+}
+
+export const history = { undo: [], redo: [], group: null };
 const listeners = [];
 
 // Applies an edit; returns null, or the module's message when it refused it
 // (the document is then as it was).
-function apply(edit) {
+export function apply(edit) {
   const done = module.apply(edit);
   if (done.error !== undefined) return done.error;
   const entry = { edits: [edit], inverses: [done.inverse] };
@@ -28,8 +33,8 @@ function apply(edit) {
 }
 
 // A drag: its steps are kept as one entry, undone together.
-function beginGroup() { history.group = { edits: [], inverses: [] }; }
-function endGroup() {
+export function beginGroup() { history.group = { edits: [], inverses: [] }; }
+export function endGroup() {
   const group = history.group;
   history.group = null;
   if (group && group.edits.length) history.undo.push(joinMoves(group));
@@ -62,7 +67,7 @@ function replay(entry) {
   }
   return { back, touched, dirty };
 }
-function undo() {
+export function undo() {
   endGroup();
   const entry = history.undo.pop();
   if (!entry) return;
@@ -70,7 +75,7 @@ function undo() {
   history.redo.push(back);
   changed(touched, entry.inverses[0], dirty);
 }
-function redo() {
+export function redo() {
   const entry = history.redo.pop();
   if (!entry) return;
   const { back, touched, dirty } = replay(entry);
@@ -80,12 +85,12 @@ function redo() {
 
 // The document's zones as the page draws them, fetched once per change.
 const zoneCache = new Map();
-function zoneAt(index) {
+export function zoneAt(index) {
   if (!zoneCache.has(index)) zoneCache.set(index, module.zone(index));
   return zoneCache.get(index);
 }
-function zoneCount() { return module.info().count; }
-function documentInfo() { return module.info(); }
+export function zoneCount() { return module.info().count; }
+export function documentInfo() { return module.info(); }
 
 // The part of the view an edit may have changed, as the module gives it: a
 // box of the shared quarter [x0, y0, x1, y1], [] for none, null (or nothing)
@@ -97,9 +102,9 @@ function joinDirty(a, b) {
   return [Math.min(a[0], b[0]), Math.min(a[1], b[1]), Math.max(a[2], b[2]), Math.max(a[3], b[3])];
 }
 
-function changed(which, edit, dirty = null) {
+export function changed(which, edit, dirty = null) {
   if (which === 'all') zoneCache.clear();
   else for (const index of which) zoneCache.delete(index);
   for (const listener of listeners) listener(which, edit, dirty);
 }
-function onChange(listener) { listeners.push(listener); }
+export function onChange(listener) { listeners.push(listener); }

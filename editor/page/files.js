@@ -4,6 +4,11 @@
 // and never over stored work that could not be read, which stays under a key
 // of its own until the player saves or discards it.
 
+import { $, message } from './dom.js';
+import { module, facts, apply, documentInfo } from './document.js';
+import { setUi } from './ui.js';
+import { showPanels } from './panel.js';
+
 const WORK_KEY = 'fendrake-editor-work';
 const ASIDE_KEY = 'fendrake-editor-unreadable';
 let lastStored = null;   // what this page last stored or found stored
@@ -11,27 +16,9 @@ let storeTimer = 0;
 let otherPage = null;    // another page's stored work, met before this page stored its own
 let storeFailure = '';
 
-let messageTimer = 0;
-function message(text, kind = 'error', actions = []) {
-  const question = kind === 'ask';
-  const bar = $(question ? 'ask' : 'message');
-  // News fades by itself; a refusal or a question stays until it is answered or closed.
-  clearTimeout(messageTimer);
-  if (kind === 'info') messageTimer = setTimeout(() => { if (bar.className === 'info') bar.hidden = true; }, 6000);
-  $(question ? 'ask-text' : 'message-text').textContent = text;
-  bar.className = kind;
-  bar.hidden = !text;
-  $(question ? 'ask-actions' : 'message-actions').replaceChildren(...actions.map(([label, act]) => {
-    const b = document.createElement('button');
-    b.textContent = label;
-    b.onclick = () => { message('', kind); act(); };
-    return b;
-  }));
-}
-
 function record() { return JSON.stringify({ name: documentInfo().name, text: module.text() }); }
-function storeSoon() { clearTimeout(storeTimer); storeTimer = setTimeout(storeNow, 200); }
-function storeNow() {
+export function storeSoon() { clearTimeout(storeTimer); storeTimer = setTimeout(storeNow, 200); }
+export function storeNow() {
   clearTimeout(storeTimer);
   if (otherPage) return;
   const value = record();
@@ -47,7 +34,7 @@ function storeNow() {
 }
 
 // Another page changed the stored work: nothing is stored until the player says which to keep.
-function otherPageStored(event) {
+export function otherPageStored(event) {
   if (event.key !== WORK_KEY || event.newValue === lastStored || event.newValue === null) return;
   otherPage = event.newValue;
   message('Another page changed the work kept in this browser. Which work should be kept?', 'ask', [
@@ -71,7 +58,7 @@ function readRecord(raw) {
 }
 
 // Opens the stored work, or sets it aside when it cannot be read.
-function restore() {
+export function restore() {
   let raw = null;
   try { raw = localStorage.getItem(WORK_KEY); } catch (e) { storeFailure = 'storage is off'; }
   if (raw !== null) {
@@ -124,27 +111,27 @@ function download(name, bytes, type) {
   a.remove();
   setTimeout(() => URL.revokeObjectURL(url), 1000);
 }
-function saveZones() { download(documentInfo().name, module.text(), 'application/json'); }
-function saveBmp() {
+export function saveZones() { download(documentInfo().name, module.text(), 'application/json'); }
+export function saveBmp() {
   const built = module.buildDocument();
   if (built.error !== undefined) { message(`No mask written: ${built.error}`); return; }
   download(facts.maskFileName, built.bmp, 'image/bmp');
 }
 
 // Opens a zones file's bytes or text; the module reads it as build does.
-function openZones(content, name) {
+export function openZones(content, name) {
   const error = apply({ kind: 'open', text: content, name });
   if (error) {
     message(`${name} was not opened, and your work is as it was: ${error}`);
     return error;
   }
-  selection.index = -1;
+  setUi({ selection: { index: -1 } });
   const count = documentInfo().count;
   message(`Opened ${name}: ${count} zone${count === 1 ? '' : 's'}.`, 'info');
   showPanels();
   return null;
 }
-async function openFile(file) {
+export async function openFile(file) {
   const tooLarge = module.sizeFault(file.size, file.name);
   if (tooLarge) { message(`${file.name} was not opened, and your work is as it was: ${tooLarge}`); return; }
   openZones(new Uint8Array(await file.arrayBuffer()), file.name);

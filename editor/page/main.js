@@ -1,13 +1,22 @@
 // The page's wiring: tools, the mouse, the keys, the calls for scripts, and
 // the start once the module is ready.
 
-const pointer = { drag: null, draft: null, space: false };
-let tool = 'select';
-let polygonDraft = null;  // corners of a polygon being drawn
+import { $, message } from './dom.js';
+import { module, facts, moduleReady, apply, beginGroup, endGroup, undo, redo, zoneAt, zoneCount, changed, onChange } from './document.js';
+import { shapes, zoneText, exact } from './tools.js';
+import { ui, setUi, setDrag, isSelected, selectedList, selectedZoneIndex } from './ui.js';
+import { overlay, fieldSize, layOut, fit, zoomAt, panBy, worldOf, cssPointOf, unitsPerCssPixel, paintSoon, askFrame, paintOverlay, viewChanged, backChanged, viewPixelOf, fieldProbe } from './view.js';
+import { hoverSoon, showMeasure, hideMeasure } from './readout.js';
+import { startSurveyWorker, scheduleProblems } from './problems.js';
+import { fillStatic, showPanels, edit, select, toggleSelected } from './panel.js';
+import { wireTracing } from './tracing.js';
+import { storeSoon, storeNow, otherPageStored, restore, saveZones, saveBmp, openZones, openFile } from './files.js';
+import { openMask, closeMask, traceMask, wireMasks } from './masks.js';
+
+function startDrag(drag) { setUi({ pointer: { drag } }); }
 
 function setTool(name) {
-  tool = name;
-  polygonDraft = null;
+  setUi({ tool: name, polygon: null });
   document.querySelectorAll('[data-tool]').forEach((b) => b.classList.toggle('active', b.dataset.tool === name));
   paintOverlay();
 }
@@ -19,7 +28,7 @@ const SNAP_REACH_PX = 8;
 function gridStep() { return Math.max(1, Math.round(Number($('grid').value)) || 1); }
 function snapped(raw, event = {}, skip = -1) {
   if (event.altKey || !$('snap').checked) return { x: exact(raw.x), y: exact(raw.y), what: '' };
-  const s = module.snap(raw.x, raw.y, SNAP_REACH_PX * camera.units, gridStep(), skip);
+  const s = module.snap(raw.x, raw.y, SNAP_REACH_PX * ui.camera.units, gridStep(), skip);
   return { x: exact(s.x), y: exact(s.y), what: s.what, kind: s.kind };
 }
 // Shift: a rectangle's sides equal, a polygon's next edge at a multiple of 45 degrees.
@@ -36,7 +45,7 @@ function constrained(from, p, kind) {
 const HANDLE_REACH_PX = 7;
 function near(a, b) { const reach = HANDLE_REACH_PX * unitsPerCssPixel(); return Math.abs(a[0] - b.x) <= reach && Math.abs(a[1] - b.y) <= reach; }
 function handleAt(p) {
-  const zone = selection.index >= 0 && selection.index < zoneCount() ? zoneAt(selection.index) : null;
+  const zone = selectedZoneIndex() >= 0 ? zoneAt(ui.selection.index) : null;
   return zone ? shapes[zone.shape].handles(zone.coords).findIndex((h) => near(h, p)) : -1;
 }
 
@@ -47,7 +56,7 @@ const WHEEL_ZOOM_RATE = 0.002;  // per pixel of wheel travel
 const KEY_ZOOM = 2;
 overlay.addEventListener('wheel', (event) => {
   event.preventDefault();
-  const scale = event.deltaMode === 1 ? 16 : event.deltaMode === 2 ? fieldCss.height : 1;
+  const scale = event.deltaMode === 1 ? 16 : event.deltaMode === 2 ? fieldSize().height : 1;
   const dx = event.deltaX * scale, dy = event.deltaY * scale;
   if (event.shiftKey || (!event.ctrlKey && Math.abs(dx) > Math.abs(dy))) { panBy(-(event.shiftKey ? dy : dx), event.shiftKey ? 0 : -dy); return; }
   const at = cssPointOf(event);
@@ -55,9 +64,9 @@ overlay.addEventListener('wheel', (event) => {
 }, { passive: false });
 
 overlay.addEventListener('mousedown', (event) => {
-  if (event.button === 1 || (event.button === 0 && pointer.space)) {
+  if (event.button === 1 || (event.button === 0 && ui.pointer.space)) {
     event.preventDefault();
-    pointer.drag = { kind: 'pan', last: { x: event.clientX, y: event.clientY } };
+    startDrag({ kind: 'pan', last: { x: event.clientX, y: event.clientY } });
     return;
   }
   if (event.button !== 0) return;
@@ -68,178 +77,142 @@ overlay.addEventListener('mousedown', (event) => {
 function pressed(event) {
   const raw = worldOf(event);
   let p = snapped(raw, event);
-  if (tool === 'select') {
+  const index = ui.selection.index;
+  if (ui.tool === 'select') {
     const h = event.shiftKey ? -1 : handleAt(raw);
     if (h >= 0) {
-      const zone = zoneAt(selection.index);
+      const zone = zoneAt(index);
       const handles = shapes[zone.shape].handles(zone.coords);
       beginGroup();
-      pointer.drag = { kind: 'handle', index: selection.index, h, shape: zone.shape, opposite: handles[(h + 2) % handles.length] };
+      startDrag({ kind: 'handle', index, h, shape: zone.shape, opposite: handles[(h + 2) % handles.length] });
       return;
     }
     // A polygon's edge middle: a new corner there, dragged at once.
     const m = event.shiftKey ? -1 : middleAt(raw);
     if (m >= 0) {
       beginGroup();
-      if (edit({ kind: 'corner-add', index: selection.index, k: m + 1, x: p.x, y: p.y })) pointer.drag = { kind: 'handle', index: selection.index, h: m + 1, shape: 'polygon' };
+      if (edit({ kind: 'corner-add', index, k: m + 1, x: p.x, y: p.y })) startDrag({ kind: 'handle', index, h: m + 1, shape: 'polygon' });
       else endGroup();
       return;
     }
     const hit = module.hit(raw.x, raw.y);
     if (event.shiftKey) {
       if (hit >= 0) toggleSelected(hit);
-      else pointer.drag = { kind: 'box', start: raw, at: raw, adding: true };
+      else startDrag({ kind: 'box', start: raw, at: raw, adding: true });
       return;
     }
-    if (hit < 0) { select(-1); pointer.drag = { kind: 'box', start: raw, at: raw, adding: false }; return; }
+    if (hit < 0) { select(-1); startDrag({ kind: 'box', start: raw, at: raw, adding: false }); return; }
     if (!isSelected(hit)) select(hit);
-    else { selection.index = hit; showPanels([]); }
+    else { setUi({ selection: { index: hit } }); showPanels([]); }
     beginGroup();
-    pointer.drag = { kind: 'move', index: hit, indices: selectedList(), last: snapped(raw, event, hit) };
-  } else if (tool === 'polygon') {
-    if (!polygonDraft) polygonDraft = [];
-    const last = polygonDraft[polygonDraft.length - 1];
+    startDrag({ kind: 'move', index: hit, indices: selectedList(), last: snapped(raw, event, hit) });
+  } else if (ui.tool === 'polygon') {
+    const draft = ui.polygon || [];
+    const last = draft[draft.length - 1];
     if (event.shiftKey && last) p = constrained({ x: last[0], y: last[1] }, p, 'polygon');
-    if (polygonDraft.length >= 3 && near(polygonDraft[0], raw)) finishPolygon();
-    else polygonDraft.push([p.x, p.y]);
-    pointer.drag = polygonDraft ? { kind: 'polygon-next', at: p } : null;
+    if (draft.length >= 3 && near(draft[0], raw)) finishPolygon();
+    else setUi({ polygon: draft.concat([[p.x, p.y]]) });
+    startDrag(ui.polygon ? { kind: 'polygon-next', at: p } : null);
     paintOverlay();
   } else {
-    pointer.drag = { kind: 'draw', start: p, at: p };
+    startDrag({ kind: 'draw', start: p, at: p });
   }
 }
 
 let dragRefused = '';
 window.addEventListener('mousemove', (event) => {
-  const drag = pointer.drag;
+  const drag = ui.pointer.drag;
   if (drag && drag.kind === 'pan') {
     panBy(event.clientX - drag.last.x, event.clientY - drag.last.y);
-    drag.last = { x: event.clientX, y: event.clientY };
+    setDrag({ last: { x: event.clientX, y: event.clientY } });
     return;
   }
   const raw = worldOf(event);
   let p = snapped(raw, event, drag && (drag.kind === 'move' || drag.kind === 'handle') ? drag.index : -1);
   if (drag && event.shiftKey) {
-    if (drag.kind === 'draw' && tool === 'rect') p = constrained(drag.start, p, 'rect');
-    else if (drag.kind === 'polygon-next' && polygonDraft && polygonDraft.length) { const l = polygonDraft[polygonDraft.length - 1]; p = constrained({ x: l[0], y: l[1] }, p, 'polygon'); }
+    const polygon = ui.polygon;
+    if (drag.kind === 'draw' && ui.tool === 'rect') p = constrained(drag.start, p, 'rect');
+    else if (drag.kind === 'polygon-next' && polygon && polygon.length) { const l = polygon[polygon.length - 1]; p = constrained({ x: l[0], y: l[1] }, p, 'polygon'); }
     else if (drag.kind === 'handle' && drag.shape === 'rect') { const o = drag.opposite; p = constrained({ x: o[0], y: o[1] }, p, 'rect'); }
   }
   // The grid is everywhere: only a snap to something on the field is marked.
-  pointer.snap = p.kind && p.kind !== 'grid' ? p : null;
+  const snap = p.kind && p.kind !== 'grid' ? p : null;
+  setUi({ pointer: { snap } });
   if (event.target === overlay || drag) hoverSoon(raw, p);
-  if (!drag) { if (pointer.snap || pointer.snapShown) { pointer.snapShown = !!pointer.snap; askFrame(); } return; }
+  if (!drag) { if (snap || ui.pointer.snapShown) { setUi({ pointer: { snapShown: !!snap } }); askFrame(); } return; }
   performance.mark('pointer-move-start');
   let error = null;
   if (drag.kind === 'draw') {
-    drag.at = p;
-    const coords = shapes[tool].fromDrag(drag.start, p);
-    pointer.draft = coords && { shape: tool, coords };
-    paintOverlay(pointer.draft);
+    const coords = shapes[ui.tool].fromDrag(drag.start, p);
+    setUi({ pointer: { drag: { ...drag, at: p }, draft: coords && { shape: ui.tool, coords } } });
+    paintOverlay(ui.pointer.draft);
   } else if (drag.kind === 'polygon-next') {
-    drag.at = p;
+    setDrag({ at: p });
     paintOverlay();
   } else if (drag.kind === 'box') {
-    drag.at = raw;
+    setDrag({ at: raw });
     paintOverlay();
   } else if (drag.kind === 'move') {
-    drag.at = p;
+    setDrag({ at: p });
     const dx = p.x - drag.last.x, dy = p.y - drag.last.y;
     if (dx || dy) {
       error = apply(drag.indices.length > 1 ? { kind: 'group', edits: drag.indices.map((index) => ({ kind: 'move', index, dx, dy })) } : { kind: 'move', index: drag.index, dx, dy });
-      if (!error) drag.last = p;
+      if (!error) setDrag({ last: p });
     }
   } else if (drag.kind === 'handle') {
-    drag.at = p;
+    setDrag({ at: p });
     const zone = zoneAt(drag.index);
     const change = zone && shapes[zone.shape].dragHandle(drag.index, zone, drag.h, p);
     if (change) error = apply(change);
   }
-  showMeasure(drag);
+  showMeasure();
   // A step the module refuses is not made: the zone stays where it was last allowed.
   if (error && error !== dragRefused) message(`Not changed: ${error}`);
   dragRefused = error || '';
   performance.measure('pointer-move', 'pointer-move-start');
 });
 
-// The readout follows the pointer once a frame.
-let hoverWanted = null;
-let placeAt = null;  // where a click places a point, as snapped
-function hoverSoon(p, place = placeAt) {
-  placeAt = place;
-  if (!hoverWanted) requestAnimationFrame(() => { const at = hoverWanted; hoverWanted = null; showHover(at); });
-  hoverWanted = p;
-}
-
-// The size of what is being drawn or dragged, as the module measures it, beside the pointer.
-// One formatter for every move: making one per number costs a millisecond a move.
-const measureFormat = new Intl.NumberFormat('en');
-function showMeasure(drag) {
-  const box = $('measure');
-  let shape = null, coords = null;
-  if (drag && drag.kind === 'draw' && pointer.draft) ({ shape, coords } = pointer.draft);
-  else if (drag && (drag.kind === 'move' || drag.kind === 'handle')) { const z = zoneAt(drag.index); if (z) ({ shape, coords } = z); }
-  else if (drag && drag.kind === 'polygon-next' && polygonDraft) { shape = 'polygon'; coords = polygonDraft.flat().concat([drag.at.x, drag.at.y]); }
-  if (!shape) { box.hidden = true; return; }
-  // A move keeps the size: it is measured once, when the drag begins.
-  const m = drag.kind === 'move' && drag.measured ? drag.measured : module.measure(shape, coords);
-  if (drag.kind === 'move') drag.measured = m;
-  const round = (v) => measureFormat.format(Math.round(v * 10) / 10);
-  const parts = [];
-  if (m.radius !== undefined) parts.push(`radius ${round(m.radius)}`);
-  else if (m.width !== undefined) parts.push(`${round(m.width)} × ${round(m.height)}`);
-  if (m.area !== undefined) parts.push(`area ${round(m.area)}`);
-  if (m.crosses) parts.push('crosses itself: the crossed parts are holes');
-  box.textContent = parts.join(', ');
-  const at = overlayPoint(drag.at ? drag.at.x : coords[0], drag.at ? drag.at.y : coords[1]), ratio = devicePerCss();
-  box.style.left = `${at.x / ratio + 14}px`;
-  box.style.top = `${at.y / ratio + 14}px`;
-  box.hidden = !parts.length;
-}
-
 window.addEventListener('mouseup', () => {
-  const drag = pointer.drag;
+  const drag = ui.pointer.drag;
   if (!drag) return;
-  pointer.drag = null;
-  pointer.draft = null;
-  $('measure').hidden = true;
+  setUi({ pointer: { drag: null, draft: null } });
+  hideMeasure();
   if (drag.kind === 'pan') return;
   performance.mark('pointer-up-start');
   endGroup();
   if (drag.kind === 'box') {
     // The zones wholly inside the box drawn on empty field.
     const inside = module.zonesIn(drag.start.x, drag.start.y, drag.at.x, drag.at.y);
-    if (!drag.adding) selection.many.clear();
-    for (const i of inside) selection.many.add(i);
-    selection.index = selection.many.size ? Math.max(...selection.many) : -1;
+    const many = drag.adding ? [...ui.selection.many, ...inside] : [...inside];
+    setUi({ selection: { many, index: many.length ? Math.max(...many) : -1 } });
     paintOverlay();
     showPanels([]);
   } else if (drag.kind === 'draw') {
-    const coords = shapes[tool].fromDrag(drag.start, drag.at);
+    const coords = shapes[ui.tool].fromDrag(drag.start, drag.at);
     if (!coords) { paintOverlay(); return; }
     const index = zoneCount();
-    if (edit({ kind: 'insert', index, text: zoneText($('new-rule').value, tool, coords) })) select(index);
+    if (edit({ kind: 'insert', index, text: zoneText($('new-rule').value, ui.tool, coords) })) select(index);
     else paintOverlay();
   } else if (drag.kind === 'polygon-next') {
-    pointer.drag = { kind: 'polygon-next', at: drag.at };
+    startDrag({ kind: 'polygon-next', at: drag.at });
   }
   showPanels();
   performance.measure('pointer-up', 'pointer-up-start');
 });
 
 overlay.addEventListener('dblclick', (event) => {
-  if (tool === 'polygon') { finishPolygon(); return; }
+  if (ui.tool === 'polygon') { finishPolygon(); return; }
   // A double-click on a polygon's corner removes it.
   const h = handleAt(worldOf(event));
-  const zone = h >= 0 ? zoneAt(selection.index) : null;
-  if (zone && zone.shape === 'polygon') edit({ kind: 'corner-remove', index: selection.index, k: h });
+  const zone = h >= 0 ? zoneAt(ui.selection.index) : null;
+  if (zone && zone.shape === 'polygon') edit({ kind: 'corner-remove', index: ui.selection.index, k: h });
 });
 
 function finishPolygon() {
-  const corners = polygonDraft || [];
+  const corners = ui.polygon || [];
   // A double-click adds its point twice.
   const unique = corners.filter((p, i) => i === 0 || p[0] !== corners[i - 1][0] || p[1] !== corners[i - 1][1]);
-  polygonDraft = null;
-  pointer.drag = null;
+  setUi({ polygon: null, pointer: { drag: null } });
   if (unique.length >= 3) {
     const index = zoneCount();
     if (edit({ kind: 'insert', index, text: zoneText($('new-rule').value, 'polygon', unique.flat()) })) select(index);
@@ -272,8 +245,7 @@ function pasteText(text, offset = 0) {
   const edits = texts.map((t, i) => ({ kind: 'insert', index: at + i, text: t }));
   if (offset) texts.forEach((t, i) => edits.push({ kind: 'move', index: at + i, dx: offset, dy: offset }));
   if (!edit({ kind: 'group', edits })) return;
-  selection.many = new Set(texts.map((t, i) => at + i));
-  selection.index = at + texts.length - 1;
+  setUi({ selection: { many: texts.map((t, i) => at + i), index: at + texts.length - 1 } });
   paintOverlay();
   showPanels([]);
 }
@@ -281,7 +253,7 @@ function duplicateSelected() { const text = copyText(); if (text) pasteText(text
 
 // A polygon's edge middles, where a press adds a corner.
 function middleAt(p) {
-  const zone = selection.index >= 0 && selection.index < zoneCount() ? zoneAt(selection.index) : null;
+  const zone = selectedZoneIndex() >= 0 ? zoneAt(ui.selection.index) : null;
   if (!zone || zone.shape !== 'polygon') return -1;
   const k = zone.coords, n = k.length / 2;
   for (let i = 0; i < n; ++i) {
@@ -297,21 +269,24 @@ onChange((which, change, dirty) => {
   const count = zoneCount();
   // Zones that come (drawn, pasted, or back by an undo) are selected.
   const inserted = change && (change.kind === 'insert' ? [change] : change.kind === 'group' ? change.edits.filter((e) => e.kind === 'insert') : []);
-  if (inserted && inserted.length) { selection.many = new Set(inserted.map((e) => e.index)); selection.index = inserted[inserted.length - 1].index; }
-  else if (change && change.kind === 'group' && change.edits.some((e) => e.kind === 'remove')) { selection.many.clear(); selection.index = -1; }
+  const selection = ui.selection;
+  let index = selection.index, many = [...selection.many];
+  if (inserted && inserted.length) { many = inserted.map((e) => e.index); index = inserted[inserted.length - 1].index; }
+  else if (change && change.kind === 'group' && change.edits.some((e) => e.kind === 'remove')) { many = []; index = -1; }
   else if (change && (change.kind === 'remove' || change.kind === 'open' || change.kind === 'size')) {
-    if (change.kind !== 'size') selection.many.clear();
-    if (change.kind === 'open' || change.index === selection.index) selection.index = -1;
+    if (change.kind !== 'size') many = [];
+    if (change.kind === 'open' || change.index === index) index = -1;
   }
-  for (const i of selection.many) if (i >= count) selection.many.delete(i);
-  if (selection.index >= count) selection.index = -1;
+  const kept = many.filter((i) => i < count);
+  if (index >= count) index = -1;
+  if (index !== selection.index || kept.length !== selection.many.size || kept.some((i) => !selection.many.has(i))) setUi({ selection: { index, many: kept } });
   if ($('message').className === 'info') message('');
   // An edit that shows nowhere on the field (a name) leaves the outlines as they are.
   if (!dirty || dirty.length) backChanged(which);
   viewChanged(dirty);
   showPanels(which);
   scheduleProblems();
-  hoverSoon(hoverAt);
+  hoverSoon();
   storeSoon();
 });
 
@@ -362,9 +337,9 @@ function wire() {
   new ResizeObserver(layOut).observe($('field-area'));
   matchMedia(`(resolution: ${window.devicePixelRatio}dppx)`).addEventListener('change', layOut);
 
-  document.addEventListener('keyup', (event) => { if (event.key === ' ') pointer.space = false; });
+  document.addEventListener('keyup', (event) => { if (event.key === ' ') setUi({ pointer: { space: false } }); });
   $('shortcuts-close').onclick = () => { $('shortcuts').hidden = true; };
-  window.addEventListener('blur', () => { pointer.space = false; });
+  window.addEventListener('blur', () => { setUi({ pointer: { space: false } }); });
   document.addEventListener('keydown', (event) => {
     performance.mark('key-start');
     keyDown(event);
@@ -399,29 +374,30 @@ function keyDown(event) {
     if (key === 's') { saveZones(); event.preventDefault(); return; }
     if (typing) return;
     if (key === 'd') { duplicateSelected(); event.preventDefault(); return; }
-    if (key === 'a') { selection.many = new Set(Array.from({ length: zoneCount() }, (_, i) => i)); selection.index = zoneCount() - 1; paintOverlay(); showPanels([]); event.preventDefault(); return; }
+    if (key === 'a') { setUi({ selection: { many: Array.from({ length: zoneCount() }, (_, i) => i), index: zoneCount() - 1 } }); paintOverlay(); showPanels([]); event.preventDefault(); return; }
     if (key === 'z' && !event.shiftKey) { undo(); event.preventDefault(); }
     else if (key === 'y' || (key === 'z' && event.shiftKey)) { redo(); event.preventDefault(); }
     return;
   }
   if (typing || event.altKey) return;
-  const middle = () => zoomAt(fieldCss.width / 2, fieldCss.height / 2, key === '-' ? 1 / KEY_ZOOM : KEY_ZOOM);
-  if (key === ' ') { pointer.space = true; event.preventDefault(); }
+  const middle = () => zoomAt(fieldSize().width / 2, fieldSize().height / 2, key === '-' ? 1 / KEY_ZOOM : KEY_ZOOM);
+  if (key === ' ') { setUi({ pointer: { space: true } }); event.preventDefault(); }
   else if (key === '0') fit();
   else if (key === '+' || key === '=' || key === '-') middle();
   else if (key.startsWith('arrow')) { event.preventDefault(); nudge(key, event.shiftKey); }
-  else if (key === 'backspace' && polygonDraft) {
+  else if (key === 'backspace' && ui.polygon) {
     // The last corner of the polygon being drawn, not a zone.
-    polygonDraft.pop();
-    if (!polygonDraft.length) { polygonDraft = null; pointer.drag = null; }
+    const left = ui.polygon.slice(0, -1);
+    setUi(left.length ? { polygon: left } : { polygon: null, pointer: { drag: null } });
     paintOverlay();
     event.preventDefault();
   } else if (key === 'delete' || key === 'backspace') deleteSelected();
-  else if (key === 'enter' && polygonDraft) finishPolygon();
+  else if (key === 'enter' && ui.polygon) finishPolygon();
   else if (key === 'escape') {
-    const drawing = polygonDraft || pointer.drag;
-    polygonDraft = null; pointer.drag = null; pointer.draft = null; endGroup();
-    $('measure').hidden = true;
+    const drawing = ui.polygon || ui.pointer.drag;
+    setUi({ polygon: null, pointer: { drag: null, draft: null } });
+    endGroup();
+    hideMeasure();
     if (!drawing) select(-1); else paintOverlay();
   }
   else if (key === '[' || key === ']') rotateSelected((key === '[' ? -1 : 1) * ROTATE_STEP_DEGREES);
@@ -461,10 +437,11 @@ const api = {
   // Where a world position is on the page, in CSS pixels from the window's top left (for tests).
   screenOf(x, y) {
     const box = overlay.getBoundingClientRect();
+    const camera = ui.camera;
     return { x: box.left + (x - camera.x0) / camera.units, y: box.top + (y - camera.y0) / camera.units };
   },
   // The camera: the world point at the field box's top left and world units a CSS pixel.
-  camera() { return { ...camera }; },
+  camera() { return { ...ui.camera }; },
   // Applies one edit through the page's edit path (as a box or a drag does); throws the module's refusal.
   edit(change) { const error = apply(change); if (error) throw new Error(error); },
   // The module's check and making of an edit alone, undone at once, the page not redrawn (for the benchmark).
@@ -484,9 +461,7 @@ const api = {
 };
 
 createFendrakeModule().then((instance) => {
-  module = instance;
-  facts = module.facts();
-  fieldMarks = module.fieldMarks();
+  moduleReady(instance);
   fillStatic();
   wire();
   wireMasks();

@@ -4,32 +4,29 @@
 // nothing of the picture is stored or undone; a reload forgets it. Traced, its
 // zones replace or join the document as one edit of the history.
 
-const openedMask = { name: null, bytes: null, report: null };
-
-function maskShown() { return openedMask.name !== null; }
-
-// The field's pixels and a point's answer: the opened mask's while it is shown.
-function fieldView(x0, y0, unitsPerPixel, columns, rows, show) {
-  return maskShown() ? module.maskView(x0, y0, unitsPerPixel, columns, rows, show)
-    : module.viewDocument(x0, y0, unitsPerPixel, columns, rows, show);
-}
-function fieldProbe(x, y) { return maskShown() ? module.maskProbe(x, y) : module.probeDocument(x, y); }
+import { $, message } from './dom.js';
+import { module, apply, documentInfo } from './document.js';
+import { ui, setUi, maskShown } from './ui.js';
+import { paintView } from './view.js';
+import { showHover } from './readout.js';
+import { scheduleProblems } from './problems.js';
+import { showPanels } from './panel.js';
 
 // Opens a mask file's bytes; returns null, or why it is not shown (what was shown before stays).
-function openMask(bytes, name) {
+export function openMask(bytes, name) {
   const opened = module.openMask(bytes, name);
   if (opened.error !== undefined) return opened.error;
   const report = JSON.parse(opened.json);
   if (!opened.opened) return `${name}: ${report.reason}`;
-  Object.assign(openedMask, { name, bytes, report });
+  setUi({ mask: { name, bytes, report } });
   showMask();
   return null;
 }
 
-function closeMask() {
+export function closeMask() {
   if (!maskShown()) return;
   module.closeMask();
-  Object.assign(openedMask, { name: null, bytes: null, report: null });
+  setUi({ mask: { name: null, bytes: null, report: null } });
   showMask();
 }
 
@@ -37,7 +34,7 @@ function closeMask() {
 // the document's, 'join' after them. One undoable edit either way. Returns
 // {text} (the zones file `fendrake-mask trace` writes), or {error}, the
 // document then as it was.
-function traceMask(bytes, name, mode = 'replace') {
+export function traceMask(bytes, name, mode = 'replace') {
   const traced = module.traceMask(bytes, name);
   if (traced.error !== undefined) return { error: traced.error };
   let text = traced.text;
@@ -50,7 +47,7 @@ function traceMask(bytes, name, mode = 'replace') {
   }
   const error = apply({ kind: 'open', text, name: documentInfo().name });
   if (error) return { error };
-  selection.index = -1;
+  setUi({ selection: { index: -1 } });
   showPanels();
   return { text: traced.text };
 }
@@ -61,27 +58,13 @@ function showMask() {
   $('mask-banner').hidden = !shown;
   $('mask-trace').disabled = !shown;
   if (shown) $('mask-banner-text').textContent =
-    `Showing the mask ${openedMask.name} as the plug-in reads it: a view only, not part of your zones, not stored, not undone, gone after a reload. Your zones are kept as they are.`;
+    `Showing the mask ${ui.mask.name} as the plug-in reads it: a view only, not part of your zones, not stored, not undone, gone after a reload. Your zones are kept as they are.`;
   paintView();
   scheduleProblems();
   showHover();
 }
 
-// The opened mask's check report, in the problems panel while it is shown.
-function showMaskReport() {
-  const r = openedMask.report;
-  const axis = (a) => `×${Number(a.factor.toFixed(3))}${a.whole ? '' : ` (pixels ${a.narrowest} to ${a.widest} wide${a.dropped ? `, ${a.dropped} dropped` : ''})`}`;
-  const items = [
-    item(`${r.file}: ${r.format || 'unknown format'}${r.bitsPerPixel ? `, ${r.bitsPerPixel} bits a pixel` : ''}${r.encoding ? `, ${r.encoding}` : ''}, ${r.width} by ${r.height} pixels`, ''),
-    item(`stretched onto the quarter ${axis(r.stretch.across)} across, ${axis(r.stretch.down)} down`, ''),
-  ];
-  r.problems.forEach((p, i) => items.push(item(r.descriptions[i] + (p.advice ? ` (${p.advice})` : ''), 'warning')));
-  if (r.effect) items.push(item(r.effect, 'effect'));
-  items.push(item(`check: ${r.zoneCount} zone${r.zoneCount === 1 ? '' : 's'} in this mask`, ''));
-  $('problems').replaceChildren(...items);
-}
-
-function wireMasks() {
+export function wireMasks() {
   const files = document.querySelector('.files');
   const open = document.createElement('label');
   open.className = 'button';
@@ -126,9 +109,9 @@ function wireMasks() {
   close.onclick = closeMask;
   trace.onclick = () => {
     if (!maskShown()) return;
-    const result = traceMask(openedMask.bytes, openedMask.name, mode.value);
+    const result = traceMask(ui.mask.bytes, ui.mask.name, mode.value);
     if (result.error) { message(`Not traced, and your zones are as they were: ${result.error}`); return; }
-    const name = openedMask.name;
+    const name = ui.mask.name;
     // The traced zones are what the player wants to see next, over the document's own view.
     closeMask();
     const count = documentInfo().count;

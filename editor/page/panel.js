@@ -1,31 +1,15 @@
 // The side panel: the legend and the rules as the module words them, the
-// picture size, the selected zone's boxes, the list of zones and the problems.
+// picture size, the selected zone's boxes and the list of zones, and selecting.
 // Every box is filled from the document after every change, undo and redo
 // included; a box's edit goes through apply() like any other.
 
-// The selected zones: `index` the one whose boxes the panel shows, `many`
-// all of them (Shift-click and a box drawn on empty field add to it).
-const selection = { index: -1, many: new Set() };
-function isSelected(i) { return i === selection.index || selection.many.has(i); }
-function selectedList() {
-  const all = new Set(selection.many);
-  if (selection.index >= 0) all.add(selection.index);
-  return [...all].filter((i) => i < zoneCount()).sort((a, b) => a - b);
-}
+import { $, message } from './dom.js';
+import { facts, history, apply, zoneAt, documentInfo } from './document.js';
+import { shapes } from './tools.js';
+import { ui, setUi, isSelected, selectedList } from './ui.js';
+import { rgb, paintOverlay } from './view.js';
 
-// Whether a polygon's edges cross, as the module finds; a zone's moves keep it.
-const crossKnown = new Map();
-function crosses(i) {
-  const zone = zoneAt(i);
-  if (zone.crosses === undefined) {
-    const moving = history.group && pointer.drag && pointer.drag.kind === 'move' && crossKnown.has(i);
-    zone.crosses = moving ? crossKnown.get(i) : !!module.measure('polygon', zone.coords).crosses;
-    crossKnown.set(i, zone.crosses);
-  }
-  return zone.crosses;
-}
-
-function fillStatic() {
+export function fillStatic() {
   const legend = $('legend');
   for (const item of facts.legend) {
     const li = document.createElement('li');
@@ -65,7 +49,7 @@ function listItem(i) {
 // selected zone is among them, its boxes are made again.
 let shownZone = { index: -1, list: -1, cornersFrom: 0, marked: [] };
 const CORNERS_SHOWN = 200;  // lines of a polygon's corners box
-function showPanels(which = 'all') {
+export function showPanels(which = 'all') {
   const info = documentInfo();
   $('pic-width').value = info.width;
   $('pic-height').value = info.height;
@@ -83,10 +67,10 @@ function showPanels(which = 'all') {
     for (const i of new Set([...shownZone.marked, ...selectedList()])) if (i < info.count) list.children[i].className = isSelected(i) ? 'selected' : '';
   }
   shownZone.marked = selectedList();
-  if (shownZone.list !== selection.index && selection.index >= 0 && list.children[selection.index]) list.children[selection.index].scrollIntoView({ block: 'nearest' });
-  const reselected = shownZone.list !== selection.index;
-  shownZone.list = selection.index;
-  const zone = selection.index >= 0 && selection.index < info.count ? zoneAt(selection.index) : null;
+  if (shownZone.list !== ui.selection.index && ui.selection.index >= 0 && list.children[ui.selection.index]) list.children[ui.selection.index].scrollIntoView({ block: 'nearest' });
+  const reselected = shownZone.list !== ui.selection.index;
+  shownZone.list = ui.selection.index;
+  const zone = ui.selection.index >= 0 && ui.selection.index < info.count ? zoneAt(ui.selection.index) : null;
   $('zone-none').hidden = !!zone;
   $('zone-fields').hidden = !zone;
   const many = selectedList().length;
@@ -95,7 +79,7 @@ function showPanels(which = 'all') {
   $('undo').disabled = !history.undo.length;
   $('redo').disabled = !history.redo.length;
   if (!zone) { shownZone.index = -1; return; }
-  const index = selection.index;
+  const index = ui.selection.index;
   // The boxes of a zone that did not change stay as they are (a 100,000-corner text box costs).
   // During a drag they are filled once, when it ends.
   if (!all && !reselected && ((shownZone.index === index && !which.includes(index)) || history.group)) return;
@@ -174,7 +158,7 @@ function showPanels(which = 'all') {
 
 // An edit from a box or a gesture: refused ones leave the document and the
 // boxes as they were, and say why in the module's words.
-function edit(change) {
+export function edit(change) {
   const error = apply(change);
   if (error) refused(error);
   return !error;
@@ -184,61 +168,19 @@ function refused(why) {
   showPanels();
 }
 
-function select(index) {
-  selection.index = index;
-  selection.many.clear();
-  if (index >= 0) selection.many.add(index);
+export function select(index) {
+  setUi({ selection: { index, many: index >= 0 ? [index] : [] } });
   paintOverlay();
   showPanels([]);
 }
-function toggleSelected(index) {
+export function toggleSelected(index) {
+  const many = [...ui.selection.many];
   if (isSelected(index)) {
-    selection.many.delete(index);
-    if (selection.index === index) selection.index = selection.many.size ? [...selection.many][0] : -1;
+    const left = many.filter((i) => i !== index);
+    setUi({ selection: { many: left, index: ui.selection.index !== index ? ui.selection.index : left.length ? left[0] : -1 } });
   } else {
-    selection.many.add(index);
-    selection.index = index;
+    setUi({ selection: { many: many.concat(index), index } });
   }
   paintOverlay();
   showPanels([]);
-}
-
-// The problems that build and check would report, from the module. The
-// survey makes the whole picture and the working raster, which takes a while
-// at full size: a worker runs it on the same module, so drawing never waits.
-let problemsTimer = 0, surveyAsked = 0, surveyWorker = null;
-function startSurveyWorker() {
-  try {
-    const source = document.getElementById('fendrake-module').textContent + `
-      const ready = createFendrakeModule();
-      onmessage = async (event) => {
-        const module = await ready;
-        const result = module.survey(event.data.text, event.data.name);
-        postMessage({ id: event.data.id, error: result.error, json: result.json });
-      };`;
-    surveyWorker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
-    surveyWorker.onmessage = (event) => { if (event.data.id === surveyAsked) showProblems(event.data); };
-    surveyWorker.onerror = () => { surveyWorker = null; };
-  } catch (e) {
-    surveyWorker = null;  // a browser that refuses workers here: the survey runs on the page
-  }
-}
-function scheduleProblems() {
-  clearTimeout(problemsTimer);
-  if (maskShown()) { ++surveyAsked; showMaskReport(); return; }
-  $('problems').replaceChildren(item('checking…', ''));
-  problemsTimer = setTimeout(() => {
-    const text = module.text(), name = documentInfo().name;
-    ++surveyAsked;
-    if (surveyWorker) surveyWorker.postMessage({ id: surveyAsked, text, name });
-    else showProblems(module.survey(text, name));
-  }, 250);
-}
-function item(text, kind) { const li = document.createElement('li'); li.textContent = text; li.className = kind; return li; }
-function showProblems(result) {
-  if (result.error !== undefined && result.error !== null) { $('problems').replaceChildren(item(result.error, 'error')); return; }
-  const survey = JSON.parse(result.json);
-  const items = survey.listed.map((p) => item(p.text + (p.advice ? ` (${p.advice})` : ''), p.severity));
-  items.push(item(`check: ${survey.zoneCount} zone${survey.zoneCount === 1 ? '' : 's'} in the built mask`, ''));
-  $('problems').replaceChildren(...items);
 }

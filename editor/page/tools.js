@@ -4,7 +4,7 @@
 // module's reader. Coordinates are the module's: rect [x0, y0, x1, y1],
 // circle [cx, cy, r], polygon [x0, y0, x1, y1, ...].
 
-const shapes = {
+export const shapes = {
   rect: {
     fromDrag(a, b) {
       if (a.x === b.x || a.y === b.y) return null;
@@ -72,7 +72,7 @@ const shapes = {
 };
 
 // A zone's text for an insert: the module reads it with the reader's rules.
-function zoneText(rule, shape, coords) {
+export function zoneText(rule, shape, coords) {
   const k = Array.from(coords);
   const value = shape === 'polygon' ? shapes.polygon.handles(k) : k;
   return JSON.stringify({ rule, [shape]: value });
@@ -80,4 +80,4 @@ function zoneText(rule, shape, coords) {
 
 // Positions the mouse gives are kept to 1/64 of a world unit: such numbers
 // add and subtract without rounding, so that undoing a move restores every bit.
-function exact(v) { return Math.round(v * 64) / 64; }
+export function exact(v) { return Math.round(v * 64) / 64; }

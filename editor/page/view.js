@@ -7,14 +7,17 @@
 // device's pixel ratio. The team frames lie outside the field box, so that its
 // border and the handles on it can be seen and grabbed at the fitted zoom.
 
-const view = $('view'), overlay = $('overlay'), back = $('outlines');
-const viewContext = view.getContext('2d'), overlayContext = overlay.getContext('2d'), backContext = back.getContext('2d');
-let fieldCss = { width: 0, height: 0 };
-let fieldMarks = [];  // the module's words on the field, and where they stand  // the field box's size on the page, in CSS pixels
+import { $ } from './dom.js';
+import { module, facts, history, zoneAt, zoneCount } from './document.js';
+import { shapes } from './tools.js';
+import { ui, setUi, isSelected, selectedList, selectedZoneIndex, maskShown, tracingShown } from './ui.js';
 
-// The camera: the world point at the field box's top left corner and the world
-// units one CSS pixel spans. Fitted, the box shows the whole field.
-const camera = { x0: 0, y0: 0, units: 1 };
+export const view = $('view'), overlay = $('overlay'), back = $('outlines'), traceCanvas = $('trace');
+const viewContext = view.getContext('2d'), overlayContext = overlay.getContext('2d'), backContext = back.getContext('2d');
+const traceContext = traceCanvas.getContext('2d');
+let fieldCss = { width: 0, height: 0 };  // the field box's size on the page, in CSS pixels
+export function fieldSize() { return fieldCss; }
+let fieldMarks = null;  // the module's words on the field, and where they stand
 // Screen pixels a world unit may span at the deepest zoom, so that any world unit can be picked.
 const DEEPEST_PIXELS_PER_UNIT = 8;
 // How far past the field the camera may look, as a share of the field, so that
@@ -23,10 +26,10 @@ const PAN_MARGIN = 0.1;
 const SCALE_BAR_WIDEST = 180;  // CSS pixels
 const MIDDLES_SHOWN = 500;  // a polygon with more corners shows no edge middles
 
-const rgb = (c) => `rgb(${c[0]}, ${c[1]}, ${c[2]})`;
+export const rgb = (c) => `rgb(${c[0]}, ${c[1]}, ${c[2]})`;
 
 // The field box as large as the space left free allows, its frames around it.
-function layOut() {
+export function layOut() {
   const area = $('field-area');
   const frame = facts.halfFrameWidth;
   const w = Math.max(0, area.clientWidth - 2 * frame), h = Math.max(0, area.clientHeight - 2 * frame);
@@ -47,15 +50,15 @@ function layOut() {
     overlay.width = view.width = width;
     overlay.height = view.height = height;
   }
-  if (fitted || !camera.units) fit(); else setCamera(camera);
+  if (fitted || !ui.camera.units) fit(); else setCamera(ui.camera);
 }
 
 function fitUnits() { return Math.max((2 * facts.maskWidth) / Math.max(1, fieldCss.width), (2 * facts.maskHeight) / Math.max(1, fieldCss.height)); }
-function isFitted() { return !camera.units || camera.units === fitUnits(); }
-function fit() { setCamera({ x0: -facts.maskWidth, y0: -facts.maskHeight, units: fitUnits() }); }
+export function isFitted() { return !ui.camera.units || ui.camera.units === fitUnits(); }
+export function fit() { setCamera({ x0: -facts.maskWidth, y0: -facts.maskHeight, units: fitUnits() }); }
 
 // Sets the camera within its limits and shows the field through it.
-function setCamera(next) {
+export function setCamera(next) {
   const widest = fitUnits(), deepest = 1 / DEEPEST_PIXELS_PER_UNIT;
   const units = Math.min(widest, Math.max(deepest, next.units));
   const spanX = fieldCss.width * units, spanY = fieldCss.height * units;
@@ -64,24 +67,23 @@ function setCamera(next) {
     if (span >= 2 * half) return -half - (span - 2 * half) / 2;
     return Math.min(half + margin - span, Math.max(-half - margin, start));
   };
-  const old = { ...camera };
-  camera.units = units;
-  camera.x0 = units === widest ? -facts.maskWidth : clampAxis(next.x0, spanX, facts.maskWidth);
-  camera.y0 = units === widest ? -facts.maskHeight : clampAxis(next.y0, spanY, facts.maskHeight);
-  if (camera.units === old.units && camera.x0 === old.x0 && camera.y0 === old.y0 && view.width === viewSize.width && view.height === viewSize.height) return;
+  const old = ui.camera;
+  const x0 = units === widest ? -facts.maskWidth : clampAxis(next.x0, spanX, facts.maskWidth);
+  const y0 = units === widest ? -facts.maskHeight : clampAxis(next.y0, spanY, facts.maskHeight);
+  if (units === old.units && x0 === old.x0 && y0 === old.y0 && view.width === viewSize.width && view.height === viewSize.height) return;
   backStale = true;
   traceStale = true;
-  if (camera.units === old.units && view.width === viewSize.width && view.height === viewSize.height && !viewAll) {
+  if (units === old.units && view.width === viewSize.width && view.height === viewSize.height && !viewAll) {
     // A pan by whole device pixels: the pixels in sight move, and only those
     // that come into sight are asked of the module.
-    const unit = camera.units / devicePerCss();
-    const dx = Math.round((old.x0 - camera.x0) / unit), dy = Math.round((old.y0 - camera.y0) / unit);
-    camera.x0 = old.x0 - dx * unit;
-    camera.y0 = old.y0 - dy * unit;
+    const unit = units / devicePerCss();
+    const dx = Math.round((old.x0 - x0) / unit), dy = Math.round((old.y0 - y0) / unit);
+    setUi({ camera: { units, x0: old.x0 - dx * unit, y0: old.y0 - dy * unit } });
     viewShift = { dx: (viewShift ? viewShift.dx : 0) + dx, dy: (viewShift ? viewShift.dy : 0) + dy };
     askFrame();
     return;
   }
+  setUi({ camera: { units, x0, y0 } });
   viewSize = { width: view.width, height: view.height };
   viewWanted = null;
   viewShift = null;
@@ -105,31 +107,31 @@ function shiftView() {
 }
 
 // Zooms by `factor` keeping the world point under the CSS point (px, py) of the field box there.
-function zoomAt(px, py, factor) {
-  const wx = camera.x0 + px * camera.units, wy = camera.y0 + py * camera.units;
-  const units = camera.units / factor;
+export function zoomAt(px, py, factor) {
+  const wx = ui.camera.x0 + px * ui.camera.units, wy = ui.camera.y0 + py * ui.camera.units;
+  const units = ui.camera.units / factor;
   setCamera({ units, x0: wx - px * Math.min(fitUnits(), Math.max(1 / DEEPEST_PIXELS_PER_UNIT, units)), y0: wy - py * Math.min(fitUnits(), Math.max(1 / DEEPEST_PIXELS_PER_UNIT, units)) });
 }
-function panBy(dxCss, dyCss) { setCamera({ units: camera.units, x0: camera.x0 - dxCss * camera.units, y0: camera.y0 - dyCss * camera.units }); }
+export function panBy(dxCss, dyCss) { setCamera({ units: ui.camera.units, x0: ui.camera.x0 - dxCss * ui.camera.units, y0: ui.camera.y0 - dyCss * ui.camera.units }); }
 
 // World and screen. A pointer past the field's edge places its points on the edge.
-function worldOf(event) {
+export function worldOf(event) {
   const box = overlay.getBoundingClientRect();
-  const x = camera.x0 + (event.clientX - box.left) * camera.units, y = camera.y0 + (event.clientY - box.top) * camera.units;
+  const x = ui.camera.x0 + (event.clientX - box.left) * ui.camera.units, y = ui.camera.y0 + (event.clientY - box.top) * ui.camera.units;
   return { x: Math.min(facts.maskWidth, Math.max(-facts.maskWidth, x)), y: Math.min(facts.maskHeight, Math.max(-facts.maskHeight, y)) };
 }
-function cssPointOf(event) {
+export function cssPointOf(event) {
   const box = overlay.getBoundingClientRect();
   return { x: event.clientX - box.left, y: event.clientY - box.top };
 }
-function unitsPerCssPixel() { return camera.units; }
-function devicePerCss() { return overlay.width / Math.max(1, fieldCss.width); }
-function overlayPoint(x, y) {
-  const k = devicePerCss() / camera.units;
-  return { x: (x - camera.x0) * k, y: (y - camera.y0) * k };
+export function unitsPerCssPixel() { return ui.camera.units; }
+export function devicePerCss() { return overlay.width / Math.max(1, fieldCss.width); }
+export function overlayPoint(x, y) {
+  const k = devicePerCss() / ui.camera.units;
+  return { x: (x - ui.camera.x0) * k, y: (y - ui.camera.y0) * k };
 }
 // The view canvas's pixel that shows a world point.
-function viewPixelOf(x, y) {
+export function viewPixelOf(x, y) {
   const p = overlayPoint(x, y);
   return { x: Math.floor(p.x), y: Math.floor(p.y) };
 }
@@ -138,8 +140,8 @@ function viewPixelOf(x, y) {
 // list of quarter boxes) and the overlay.
 let viewWanted = null, viewAll = true, frameAsked = false;
 let traceStale = true;  // the tracing picture is drawn again at the next frame, with the view it lies under
-function paintSoon() { viewAll = true; viewShift = null; askFrame(); }
-function askFrame() {
+export function paintSoon() { viewAll = true; viewShift = null; askFrame(); }
+export function askFrame() {
   if (frameAsked) return;
   frameAsked = true;
   requestAnimationFrame(paintFrame);
@@ -153,28 +155,28 @@ function paintFrame() {
   if (!viewAll && viewWanted) for (const box of viewWanted) paintView(box);
   viewAll = false;
   viewWanted = null;
-  paintOverlay(pointer.draft);
+  paintOverlay(ui.pointer.draft);
   performance.measure('view-frame', 'view-frame-start');
 }
 // After an edit: the part of the view it changed (the module's dirty box) now,
 // so that the frame shows the zone where it is.
-function viewChanged(dirty) {
+export function viewChanged(dirty) {
   if (!dirty) { viewAll = true; paintFrameNow(); return; }
   if (dirty.length) { paintView(dirty); }
-  paintOverlay(pointer.draft);
+  paintOverlay(ui.pointer.draft);
 }
 function paintFrameNow() { paintFrame(); }
 
 // Paints the view's pixels inside a box of the quarter and its mirror images,
 // or all of it.
-function paintView(box, strips = null) {
-  const per = devicePerCss() / camera.units;  // device pixels a world unit
+export function paintView(box, strips = null) {
+  const per = devicePerCss() / ui.camera.units;  // device pixels a world unit
   const rects = strips || [];
   if (strips) { /* device pixel rectangles given */ } else if (!box) rects.push([0, 0, view.width, view.height]);
   else {
     for (const [sx, sy] of [[1, 1], ...facts.mirrors]) {
       const xs = [sx * box[0], sx * box[2]].sort((a, b) => a - b), ys = [sy * box[1], sy * box[3]].sort((a, b) => a - b);
-      const r = [Math.floor((xs[0] - camera.x0) * per), Math.floor((ys[0] - camera.y0) * per), Math.ceil((xs[1] - camera.x0) * per) + 1, Math.ceil((ys[1] - camera.y0) * per) + 1];
+      const r = [Math.floor((xs[0] - ui.camera.x0) * per), Math.floor((ys[0] - ui.camera.y0) * per), Math.ceil((xs[1] - ui.camera.x0) * per) + 1, Math.ceil((ys[1] - ui.camera.y0) * per) + 1];
       r[0] = Math.max(0, r[0]); r[1] = Math.max(0, r[1]); r[2] = Math.min(view.width, r[2]); r[3] = Math.min(view.height, r[3]);
       if (r[0] >= r[2] || r[1] >= r[3]) continue;
       // Mirror images that overlap (a zone near an axis) are asked once.
@@ -185,7 +187,7 @@ function paintView(box, strips = null) {
   }
   const show = Number($('show').value), unit = 1 / per;
   for (const [i0, j0, i1, j1] of rects) {
-    const result = fieldView(camera.x0 + i0 * unit, camera.y0 + j0 * unit, unit, i1 - i0, j1 - j0, show);
+    const result = fieldView(ui.camera.x0 + i0 * unit, ui.camera.y0 + j0 * unit, unit, i1 - i0, j1 - j0, show);
     if (result.error !== undefined) continue;
     // A copy: the module's memory may move at its next call.
     viewContext.putImageData(new ImageData(new Uint8ClampedArray(result.rgba), i1 - i0, j1 - j0), i0, j0);
@@ -193,17 +195,17 @@ function paintView(box, strips = null) {
 }
 
 function outline(path, zone, mx, my) {
-  const scale = devicePerCss() / camera.units, x0 = camera.x0, y0 = camera.y0, point = { x: 0, y: 0 };
+  const scale = devicePerCss() / ui.camera.units, x0 = ui.camera.x0, y0 = ui.camera.y0, point = { x: 0, y: 0 };
   // One point object reused: a long polygon has many corners.
   const at = (x, y) => { point.x = (mx * x - x0) * scale; point.y = (my * y - y0) * scale; return point; };
-  shapes[zone.shape].trace(path, zone.coords, at, devicePerCss() / camera.units);
+  shapes[zone.shape].trace(path, zone.coords, at, devicePerCss() / ui.camera.units);
 }
 
 // Whether a box of the world, or one of its mirror images, lies in view.
 function boxInView(b, mx, my) {
   const x0 = Math.min(mx * b[0], mx * b[2]), x1 = Math.max(mx * b[0], mx * b[2]);
   const y0 = Math.min(my * b[1], my * b[3]), y1 = Math.max(my * b[1], my * b[3]);
-  return x1 >= camera.x0 && y1 >= camera.y0 && x0 <= camera.x0 + fieldCss.width * camera.units && y0 <= camera.y0 + fieldCss.height * camera.units;
+  return x1 >= ui.camera.x0 && y1 >= ui.camera.y0 && x0 <= ui.camera.x0 + fieldCss.width * ui.camera.units && y0 <= ui.camera.y0 + fieldCss.height * ui.camera.units;
 }
 
 // The field labelled in the module's words: each half named for its team, each
@@ -222,6 +224,7 @@ function paintFieldMarks(c, ratio) {
   };
   c.font = `bold ${13 * ratio}px sans-serif`;
   c.textAlign = 'center';
+  if (!fieldMarks) fieldMarks = module.fieldMarks();
   for (const mark of fieldMarks) {
     const p = overlayPoint(mark.x, mark.y);
     c.fillStyle = c.strokeStyle = rgb(mark.colour);
@@ -295,7 +298,7 @@ function paintOutlines(c, ratio, zones, solid, width) {
 // painted again only when one of them or the camera changes: dragging the
 // selection costs the selection, not the whole field of zones.
 let backStale = true;
-function backChanged(which) {
+export function backChanged(which) {
   if (which === 'all' || which.some((i) => !isSelected(i))) backStale = true;
 }
 let backSelection = '';  // the selection the back canvas leaves out
@@ -312,26 +315,25 @@ function paintBack(selected) {
   paintOutlines(c, ratio, zones, '#ffffff', 1.5);
 }
 
-function paintOverlay(draft) {
+export function paintOverlay(draft) {
   if (!facts) return;
   const selected = selectedList();
   if (backStale || selected.join() !== backSelection) paintBack(selected.join());
   const c = overlayContext, ratio = devicePerCss();
   c.setTransform(1, 0, 0, 1, 0, 0);
   c.clearRect(0, 0, overlay.width, overlay.height);
-  const count = zoneCount();
   const chosen = selected.map((i) => [zoneAt(i), i]);
   if (draft) chosen.push([draft, -1]);
   paintOutlines(c, ratio, chosen, '#ffd860', 2.5);
   c.setLineDash([]);
-  const zone = selection.index >= 0 && selection.index < count ? zoneAt(selection.index) : null;
+  const zone = selectedZoneIndex() >= 0 ? zoneAt(ui.selection.index) : null;
   if (zone) {
     // Only the handles in view, all in one path: a long polygon has thousands.
     c.fillStyle = '#ffd860';
     // Handles that fall on the device pixel of the last one drawn are passed by.
     const size = 3.5 * ratio, wide = overlay.width + size, high = overlay.height + size;
     const k = zone.shape === 'polygon' ? zone.coords : shapes[zone.shape].handles(zone.coords).flat();
-    const scale = ratio / camera.units, x0 = camera.x0, y0 = camera.y0;
+    const scale = ratio / ui.camera.units, x0 = ui.camera.x0, y0 = ui.camera.y0;
     let lastX = NaN, lastY = NaN;
     c.beginPath();
     for (let i = 0; i < k.length; i += 2) {
@@ -342,6 +344,7 @@ function paintOverlay(draft) {
     }
     c.fill();
   }
+  const pointer = ui.pointer, polygonDraft = ui.polygon;
   if (polygonDraft) {
     c.strokeStyle = '#ffd860';
     c.lineWidth = 1.5 * ratio;
@@ -385,8 +388,8 @@ function paintOverlay(draft) {
   }
   // The scale bar, a tenth as long for each tenfold zoom that would make it too wide.
   let barUnits = facts.scaleBarUnits;
-  while (barUnits / camera.units > SCALE_BAR_WIDEST && barUnits > 1) barUnits /= 10;
-  const bar = (barUnits / camera.units) * ratio, label = `${barUnits} world unit${barUnits === 1 ? '' : 's'}`;
+  while (barUnits / ui.camera.units > SCALE_BAR_WIDEST && barUnits > 1) barUnits /= 10;
+  const bar = (barUnits / ui.camera.units) * ratio, label = `${barUnits} world unit${barUnits === 1 ? '' : 's'}`;
   c.font = `${12 * ratio}px sans-serif`;
   const wide = Math.max(bar, c.measureText(label).width);
   const right = overlay.width - 20 * ratio, bottom = overlay.height - 14 * ratio;
@@ -397,21 +400,52 @@ function paintOverlay(draft) {
   c.fillText(label, right - wide, bottom - 14 * ratio);
 }
 
-// What happens where the mouse is, asked again after every edit.
-let hoverAt = null;
-function showHover(p = hoverAt) {
-  hoverAt = p;
-  if (!p) return;
-  const probe = fieldProbe(p.x, p.y);
-  if (probe.error !== undefined) return;
-  const fate = (hit) => (hit ? 'DEMOLISHED' : 'safe');
-  const place = placeAt || p;
-  $('hover').textContent =
-    `a click places X ${+place.x.toFixed(2)}, Y ${+place.y.toFixed(2)}${place.what ? ` (on ${place.what})` : ''}\n` +
-    `pointer at X ${p.x.toFixed(1)}, Y ${p.y.toFixed(1)}\n` +
-    (probe.column < 0 || probe.row < 0
-      ? 'off the mask: no car is demolished here\n'
-      : `mask pixel (${probe.column}, ${probe.row}); picture pixel ` +
-        (probe.pictureColumn < 0 || probe.pictureRow < 0 ? 'none (reads 0)\n' : `(${probe.pictureColumn}, ${probe.pictureRow})\n`)) +
-    `blue car: ${fate(probe.blue)}\norange car: ${fate(probe.orange)}`;
+// The field's pixels and a point's answer: the opened mask's while it is shown.
+function fieldView(x0, y0, unitsPerPixel, columns, rows, show) {
+  return maskShown() ? module.maskView(x0, y0, unitsPerPixel, columns, rows, show)
+    : module.viewDocument(x0, y0, unitsPerPixel, columns, rows, show);
+}
+export function fieldProbe(x, y) { return maskShown() ? module.maskProbe(x, y) : module.probeDocument(x, y); }
+
+// Whether a polygon's edges cross, as the module finds; a zone's moves keep it.
+const crossKnown = new Map();
+function crosses(i) {
+  const zone = zoneAt(i);
+  if (zone.crosses === undefined) {
+    const drag = ui.pointer.drag;
+    const moving = history.group && drag && drag.kind === 'move' && crossKnown.has(i);
+    zone.crosses = moving ? crossKnown.get(i) : !!module.measure('polygon', zone.coords).crosses;
+    crossKnown.set(i, zone.crosses);
+  }
+  return zone.crosses;
+}
+
+// Draws the tracing picture through the camera, at the view canvas's resolution.
+export function paintTrace() {
+  // Without a picture the canvas holds no pixels at all, and costs nothing.
+  const width = tracingShown() ? view.width : 0, height = tracingShown() ? view.height : 0;
+  if (traceCanvas.width !== width || traceCanvas.height !== height) {
+    traceCanvas.width = width;
+    traceCanvas.height = height;
+  }
+  if (!tracingShown()) return;
+  traceContext.setTransform(1, 0, 0, 1, 0, 0);
+  traceContext.clearRect(0, 0, traceCanvas.width, traceCanvas.height);
+  const camera = ui.camera, tracing = ui.tracing;
+  const k = devicePerCss() / camera.units;  // device pixels a world unit
+  const picture = tracing.picture;
+  const quarterWidth = facts.maskWidth, quarterHeight = facts.maskHeight;
+  // Magnified, a picture's pixels stay square, so that a mask's can be traced edge by edge.
+  const pixelsPerPicturePixel = tracing.place === 'mask' ? (k * quarterWidth) / picture.width : (k * 2 * quarterWidth) / picture.width;
+  traceContext.imageSmoothingEnabled = pixelsPerPicturePixel < 2;
+  if (tracing.place === 'mask') {
+    for (const [sx, sy] of [[1, 1], ...facts.mirrors]) {
+      traceContext.setTransform(sx * k, 0, 0, sy * k, -camera.x0 * k, -camera.y0 * k);
+      traceContext.drawImage(picture, 0, 0, quarterWidth, quarterHeight);
+    }
+  } else {
+    traceContext.setTransform(k, 0, 0, k, (-quarterWidth - camera.x0) * k, (-quarterHeight - camera.y0) * k);
+    traceContext.drawImage(picture, 0, 0, 2 * quarterWidth, 2 * quarterHeight);
+  }
+  traceContext.setTransform(1, 0, 0, 1, 0, 0);
 }

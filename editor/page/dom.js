@@ -1,0 +1,23 @@
+// The page's elements by id, and its two message bars: news and refusals in
+// one, questions with their answers in the other. Every other script reaches
+// the page through these.
+
+export const $ = (id) => document.getElementById(id);
+
+let messageTimer = 0;
+export function message(text, kind = 'error', actions = []) {
+  const question = kind === 'ask';
+  const bar = $(question ? 'ask' : 'message');
+  // News fades by itself; a refusal or a question stays until it is answered or closed.
+  clearTimeout(messageTimer);
+  if (kind === 'info') messageTimer = setTimeout(() => { if (bar.className === 'info') bar.hidden = true; }, 6000);
+  $(question ? 'ask-text' : 'message-text').textContent = text;
+  bar.className = kind;
+  bar.hidden = !text;
+  $(question ? 'ask-actions' : 'message-actions').replaceChildren(...actions.map(([label, act]) => {
+    const b = document.createElement('button');
+    b.textContent = label;
+    b.onclick = () => { message('', kind); act(); };
+    return b;
+  }));
+}

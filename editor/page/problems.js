@@ -1,0 +1,59 @@
+// The problems panel: what build and check would report of the document, or
+// the opened mask's check report while it is shown. The survey makes the
+// whole picture and the working raster, which takes a while at full size: a
+// worker runs it on the same module, so drawing never waits.
+
+import { $ } from './dom.js';
+import { module, documentInfo } from './document.js';
+import { ui, maskShown } from './ui.js';
+
+let problemsTimer = 0, surveyAsked = 0, surveyWorker = null;
+export function startSurveyWorker() {
+  try {
+    const source = document.getElementById('fendrake-module').textContent + `
+      const ready = createFendrakeModule();
+      onmessage = async (event) => {
+        const module = await ready;
+        const result = module.survey(event.data.text, event.data.name);
+        postMessage({ id: event.data.id, error: result.error, json: result.json });
+      };`;
+    surveyWorker = new Worker(URL.createObjectURL(new Blob([source], { type: 'text/javascript' })));
+    surveyWorker.onmessage = (event) => { if (event.data.id === surveyAsked) showProblems(event.data); };
+    surveyWorker.onerror = () => { surveyWorker = null; };
+  } catch (e) {
+    surveyWorker = null;  // a browser that refuses workers here: the survey runs on the page
+  }
+}
+export function scheduleProblems() {
+  clearTimeout(problemsTimer);
+  if (maskShown()) { ++surveyAsked; showMaskReport(); return; }
+  $('problems').replaceChildren(item('checking…', ''));
+  problemsTimer = setTimeout(() => {
+    const text = module.text(), name = documentInfo().name;
+    ++surveyAsked;
+    if (surveyWorker) surveyWorker.postMessage({ id: surveyAsked, text, name });
+    else showProblems(module.survey(text, name));
+  }, 250);
+}
+function item(text, kind) { const li = document.createElement('li'); li.textContent = text; li.className = kind; return li; }
+function showProblems(result) {
+  if (result.error !== undefined && result.error !== null) { $('problems').replaceChildren(item(result.error, 'error')); return; }
+  const survey = JSON.parse(result.json);
+  const items = survey.listed.map((p) => item(p.text + (p.advice ? ` (${p.advice})` : ''), p.severity));
+  items.push(item(`check: ${survey.zoneCount} zone${survey.zoneCount === 1 ? '' : 's'} in the built mask`, ''));
+  $('problems').replaceChildren(...items);
+}
+
+// The opened mask's check report.
+function showMaskReport() {
+  const r = ui.mask.report;
+  const axis = (a) => `×${Number(a.factor.toFixed(3))}${a.whole ? '' : ` (pixels ${a.narrowest} to ${a.widest} wide${a.dropped ? `, ${a.dropped} dropped` : ''})`}`;
+  const items = [
+    item(`${r.file}: ${r.format || 'unknown format'}${r.bitsPerPixel ? `, ${r.bitsPerPixel} bits a pixel` : ''}${r.encoding ? `, ${r.encoding}` : ''}, ${r.width} by ${r.height} pixels`, ''),
+    item(`stretched onto the quarter ${axis(r.stretch.across)} across, ${axis(r.stretch.down)} down`, ''),
+  ];
+  r.problems.forEach((p, i) => items.push(item(r.descriptions[i] + (p.advice ? ` (${p.advice})` : ''), 'warning')));
+  if (r.effect) items.push(item(r.effect, 'effect'));
+  items.push(item(`check: ${r.zoneCount} zone${r.zoneCount === 1 ? '' : 's'} in this mask`, ''));
+  $('problems').replaceChildren(...items);
+}

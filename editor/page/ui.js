@@ -1,0 +1,61 @@
+// The page's own state beside the document: the tool in use, the pointer and
+// the gesture it makes, the polygon being drawn, the selection, the camera,
+// the tracing picture and the mask opened as a view. As the document is
+// changed only through apply(), this is changed only through setUi(): every
+// state it hands out is frozen, so that a write anywhere else throws.
+
+import { zoneCount } from './document.js';
+
+// A set that can be read and not changed: the selection's `many`.
+function readOnlySet(items) {
+  const set = new Set(items);
+  return Object.freeze({ has: (i) => set.has(i), get size() { return set.size; }, [Symbol.iterator]: () => set.values() });
+}
+
+export let ui = Object.freeze({
+  tool: 'select',
+  // `drag` the gesture under way, `draft` the shape it draws, `space` the
+  // space bar held (a drag pans), `snap` what the next click snaps to and
+  // `snapShown` whether the overlay marks it.
+  pointer: Object.freeze({ drag: null, draft: null, space: false, snap: null, snapShown: false }),
+  polygon: null,  // corners of a polygon being drawn, [[x, y], ...]
+  // `index` the zone whose boxes the panel shows, `many` all the selected
+  // (Shift-click and a box drawn on empty field add to it).
+  selection: Object.freeze({ index: -1, many: readOnlySet([]) }),
+  // The world point at the field box's top left corner and the world units one
+  // CSS pixel spans. Fitted, the box shows the whole field.
+  camera: Object.freeze({ x0: 0, y0: 0, units: 1 }),
+  tracing: Object.freeze({ picture: null, name: '', place: 'field', showThrough: 0.6 }),
+  mask: Object.freeze({ name: null, bytes: null, report: null }),
+});
+
+// The parts whose fields a change sets one by one; the others are replaced whole.
+const PARTS = new Set(['pointer', 'selection', 'camera', 'tracing', 'mask']);
+
+// The one way to change the state: setUi({ camera: { units: 2 } }) changes
+// the camera's units and keeps the rest; `selection.many` takes any list.
+export function setUi(change) {
+  const next = { ...ui };
+  for (const [key, value] of Object.entries(change)) {
+    if (!(key in ui)) throw new Error(`the page keeps no state called ${key}`);
+    if (!PARTS.has(key)) { next[key] = Array.isArray(value) ? Object.freeze([...value]) : value; continue; }
+    const part = { ...ui[key], ...value };
+    if (key === 'selection' && 'many' in value) part.many = readOnlySet(value.many);
+    if (key === 'pointer' && part.drag) part.drag = Object.freeze({ ...part.drag });
+    next[key] = Object.freeze(part);
+  }
+  ui = Object.freeze(next);
+}
+// A step of the gesture under way: its fields changed, the rest kept.
+export function setDrag(change) { setUi({ pointer: { drag: { ...ui.pointer.drag, ...change } } }); }
+
+export function isSelected(i) { return i === ui.selection.index || ui.selection.many.has(i); }
+export function selectedList() {
+  const all = new Set(ui.selection.many);
+  if (ui.selection.index >= 0) all.add(ui.selection.index);
+  return [...all].filter((i) => i < zoneCount()).sort((a, b) => a - b);
+}
+// The zone whose boxes the panel shows, or null.
+export function selectedZoneIndex() { return ui.selection.index >= 0 && ui.selection.index < zoneCount() ? ui.selection.index : -1; }
+export function maskShown() { return ui.mask.name !== null; }
+export function tracingShown() { return ui.tracing.picture !== null; }
