@@ -7,21 +7,33 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# The install step adds what is missing and builds the picture libraries from sources; it must leave
-# every package the system had at its version. Packages it newly installs are not a change.
+# The install step adds what is missing and builds the picture libraries from sources; it never
+# asks for a version, so no package the system had may be downgraded or removed. A missing package
+# can need a newer build of a library the system has (libgif-dev of libgif7's next security update):
+# apt's upgrade of it is named, not refused.
 installed_packages() {
   dpkg-query -W -f='${db:Status-Abbrev} ${binary:Package} ${Version}\n' | awk '$1 == "ii" {print $2, $3}' | sort
 }
 packages_before=$(installed_packages)
 scripts/install-deps.sh
 scripts/install-fuzz-picture-libs.sh
-changed=$(comm -23 <(echo "$packages_before") <(installed_packages))
-if [[ -n $changed ]]; then
-  echo "the install step changed installed packages; before, then after:" >&2
-  echo "$changed" >&2
-  while read -r package _; do
-    installed_packages | awk -v p="$package" '$1 == p {print "  now " $0}' >&2
-  done <<<"$changed"
+packages_after=$(installed_packages)
+lowered=() raised=()
+while read -r package version; do
+  [[ -n $package ]] || continue
+  now=$(awk -v p="$package" '$1 == p {print $2}' <<<"$packages_after")
+  if [[ -z $now ]] || dpkg --compare-versions "$now" lt "$version"; then
+    lowered+=("$package $version -> ${now:-removed}")
+  else
+    raised+=("$package $version -> $now")
+  fi
+done < <(comm -23 <(echo "$packages_before") <(echo "$packages_after"))
+if ((${#raised[@]})); then
+  echo "apt upgraded, to install missing packages: ${raised[*]}"
+fi
+if ((${#lowered[@]})); then
+  echo "the install step downgraded or removed installed packages:" >&2
+  printf '  %s\n' "${lowered[@]}" >&2
   exit 1
 fi
 scripts/check-format.sh
