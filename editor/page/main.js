@@ -2,51 +2,22 @@
 // the start once the module is ready.
 
 import { $, message } from './dom.js';
-import { module, facts, moduleReady, apply, beginGroup, endGroup, undo, redo, zoneAt, zoneCount, changed, onChange } from './document.js';
-import { shapes, zoneText, exact } from './tools.js';
-import { ui, setUi, setDrag, isSelected, selectedList, selectedZoneIndex } from './ui.js';
-import { overlay, fieldSize, layOut, fit, zoomAt, panBy, worldOf, cssPointOf, unitsPerCssPixel, paintSoon, askFrame, paintOverlay, viewChanged, backChanged, viewPixelOf, fieldProbe } from './view.js';
-import { hoverSoon, showMeasure, hideMeasure } from './readout.js';
+import { module, facts, moduleReady, apply, beginGroup, endGroup, undo, redo, zoneCount, changed, onChange } from './document.js';
+import { ui, setUi, selectedList } from './ui.js';
+import { overlay, fieldSize, layOut, fit, zoomAt, panBy, cssPointOf, paintSoon, paintOverlay, paintHandlersWith, viewChanged, backChanged, viewPixelOf, fieldProbe } from './view.js';
+import { hoverSoon } from './readout.js';
 import { startSurveyWorker, scheduleProblems } from './problems.js';
-import { fillStatic, showPanels, edit, select, toggleSelected } from './panel.js';
+import { fillStatic, showPanels, edit, select } from './panel.js';
 import { wireTracing } from './tracing.js';
 import { storeSoon, storeNow, otherPageStored, restore, saveZones, saveBmp, openZones, openFile } from './files.js';
 import { openMask, closeMask, traceMask, wireMasks } from './masks.js';
-
-function startDrag(drag) { setUi({ pointer: { drag } }); }
+import { gridStep } from './pointer.js';
+import { gestures, tools, handlersInUse, paintHandlers, cancelGesture } from './handlers.js';
 
 function setTool(name) {
   setUi({ tool: name, polygon: null });
   document.querySelectorAll('[data-tool]').forEach((b) => b.classList.toggle('active', b.dataset.tool === name));
   paintOverlay();
-}
-
-// Where a click places a point: the module snaps it to another zone's corner
-// or edge, the axes, the field's sides and ends or the grid, within
-// SNAP_REACH_PX of the pointer; Alt, or the switch off, places it freely.
-const SNAP_REACH_PX = 8;
-function gridStep() { return Math.max(1, Math.round(Number($('grid').value)) || 1); }
-function snapped(raw, event = {}, skip = -1) {
-  if (event.altKey || !$('snap').checked) return { x: exact(raw.x), y: exact(raw.y), what: '' };
-  const s = module.snap(raw.x, raw.y, SNAP_REACH_PX * ui.camera.units, gridStep(), skip);
-  return { x: exact(s.x), y: exact(s.y), what: s.what, kind: s.kind };
-}
-// Shift: a rectangle's sides equal, a polygon's next edge at a multiple of 45 degrees.
-function constrained(from, p, kind) {
-  const dx = p.x - from.x, dy = p.y - from.y;
-  if (kind === 'rect') {
-    const side = Math.max(Math.abs(dx), Math.abs(dy));
-    return { ...p, x: from.x + Math.sign(dx || 1) * side, y: from.y + Math.sign(dy || 1) * side };
-  }
-  const angle = Math.round(Math.atan2(dy, dx) / (Math.PI / 4)) * (Math.PI / 4);
-  const length = dx * Math.cos(angle) + dy * Math.sin(angle);
-  return { ...p, x: exact(from.x + length * Math.cos(angle)), y: exact(from.y + length * Math.sin(angle)) };
-}
-const HANDLE_REACH_PX = 7;
-function near(a, b) { const reach = HANDLE_REACH_PX * unitsPerCssPixel(); return Math.abs(a[0] - b.x) <= reach && Math.abs(a[1] - b.y) <= reach; }
-function handleAt(p) {
-  const zone = selectedZoneIndex() >= 0 ? zoneAt(ui.selection.index) : null;
-  return zone ? shapes[zone.shape].handles(zone.coords).findIndex((h) => near(h, p)) : -1;
 }
 
 // Navigation: the wheel zooms at the pointer (a touchpad's pinch comes as
@@ -63,162 +34,29 @@ overlay.addEventListener('wheel', (event) => {
   zoomAt(at.x, at.y, Math.exp(-dy * WHEEL_ZOOM_RATE * (event.ctrlKey ? 4 : 1)));
 }, { passive: false });
 
+// The pointer goes to the gesture under way, else to the tool in use
+// (handlers.js); a middle-drag or a drag with space held pans, whatever the tool.
 overlay.addEventListener('mousedown', (event) => {
-  if (event.button === 1 || (event.button === 0 && ui.pointer.space)) {
-    event.preventDefault();
-    startDrag({ kind: 'pan', last: { x: event.clientX, y: event.clientY } });
-    return;
-  }
+  if (event.button === 1 || (event.button === 0 && ui.pointer.space)) { gestures.pan.down(event); return; }
   if (event.button !== 0) return;
   performance.mark('pointer-down-start');
-  pressed(event);
+  const [first] = handlersInUse();
+  (first.down ? first : tools[ui.tool]).down(event);
   performance.measure('pointer-down', 'pointer-down-start');
 });
-function pressed(event) {
-  const raw = worldOf(event);
-  let p = snapped(raw, event);
-  const index = ui.selection.index;
-  if (ui.tool === 'select') {
-    const h = event.shiftKey ? -1 : handleAt(raw);
-    if (h >= 0) {
-      const zone = zoneAt(index);
-      const handles = shapes[zone.shape].handles(zone.coords);
-      beginGroup();
-      startDrag({ kind: 'handle', index, h, shape: zone.shape, opposite: handles[(h + 2) % handles.length] });
-      return;
-    }
-    // A polygon's edge middle: a new corner there, dragged at once.
-    const m = event.shiftKey ? -1 : middleAt(raw);
-    if (m >= 0) {
-      beginGroup();
-      if (edit({ kind: 'corner-add', index, k: m + 1, x: p.x, y: p.y })) startDrag({ kind: 'handle', index, h: m + 1, shape: 'polygon' });
-      else endGroup();
-      return;
-    }
-    const hit = module.hit(raw.x, raw.y);
-    if (event.shiftKey) {
-      if (hit >= 0) toggleSelected(hit);
-      else startDrag({ kind: 'box', start: raw, at: raw, adding: true });
-      return;
-    }
-    if (hit < 0) { select(-1); startDrag({ kind: 'box', start: raw, at: raw, adding: false }); return; }
-    if (!isSelected(hit)) select(hit);
-    else { setUi({ selection: { index: hit } }); showPanels([]); }
-    beginGroup();
-    startDrag({ kind: 'move', index: hit, indices: selectedList(), last: snapped(raw, event, hit) });
-  } else if (ui.tool === 'polygon') {
-    const draft = ui.polygon || [];
-    const last = draft[draft.length - 1];
-    if (event.shiftKey && last) p = constrained({ x: last[0], y: last[1] }, p, 'polygon');
-    if (draft.length >= 3 && near(draft[0], raw)) finishPolygon();
-    else setUi({ polygon: draft.concat([[p.x, p.y]]) });
-    startDrag(ui.polygon ? { kind: 'polygon-next', at: p } : null);
-    paintOverlay();
-  } else {
-    startDrag({ kind: 'draw', start: p, at: p });
-  }
-}
-
-let dragRefused = '';
 window.addEventListener('mousemove', (event) => {
-  const drag = ui.pointer.drag;
-  if (drag && drag.kind === 'pan') {
-    panBy(event.clientX - drag.last.x, event.clientY - drag.last.y);
-    setDrag({ last: { x: event.clientX, y: event.clientY } });
-    return;
-  }
-  const raw = worldOf(event);
-  let p = snapped(raw, event, drag && (drag.kind === 'move' || drag.kind === 'handle') ? drag.index : -1);
-  if (drag && event.shiftKey) {
-    const polygon = ui.polygon;
-    if (drag.kind === 'draw' && ui.tool === 'rect') p = constrained(drag.start, p, 'rect');
-    else if (drag.kind === 'polygon-next' && polygon && polygon.length) { const l = polygon[polygon.length - 1]; p = constrained({ x: l[0], y: l[1] }, p, 'polygon'); }
-    else if (drag.kind === 'handle' && drag.shape === 'rect') { const o = drag.opposite; p = constrained({ x: o[0], y: o[1] }, p, 'rect'); }
-  }
-  // The grid is everywhere: only a snap to something on the field is marked.
-  const snap = p.kind && p.kind !== 'grid' ? p : null;
-  setUi({ pointer: { snap } });
-  if (event.target === overlay || drag) hoverSoon(raw, p);
-  if (!drag) { if (snap || ui.pointer.snapShown) { setUi({ pointer: { snapShown: !!snap } }); askFrame(); } return; }
-  performance.mark('pointer-move-start');
-  let error = null;
-  if (drag.kind === 'draw') {
-    const coords = shapes[ui.tool].fromDrag(drag.start, p);
-    setUi({ pointer: { drag: { ...drag, at: p }, draft: coords && { shape: ui.tool, coords } } });
-    paintOverlay(ui.pointer.draft);
-  } else if (drag.kind === 'polygon-next') {
-    setDrag({ at: p });
-    paintOverlay();
-  } else if (drag.kind === 'box') {
-    setDrag({ at: raw });
-    paintOverlay();
-  } else if (drag.kind === 'move') {
-    setDrag({ at: p });
-    const dx = p.x - drag.last.x, dy = p.y - drag.last.y;
-    if (dx || dy) {
-      error = apply(drag.indices.length > 1 ? { kind: 'group', edits: drag.indices.map((index) => ({ kind: 'move', index, dx, dy })) } : { kind: 'move', index: drag.index, dx, dy });
-      if (!error) setDrag({ last: p });
-    }
-  } else if (drag.kind === 'handle') {
-    setDrag({ at: p });
-    const zone = zoneAt(drag.index);
-    const change = zone && shapes[zone.shape].dragHandle(drag.index, zone, drag.h, p);
-    if (change) error = apply(change);
-  }
-  showMeasure();
-  // A step the module refuses is not made: the zone stays where it was last allowed.
-  if (error && error !== dragRefused) message(`Not changed: ${error}`);
-  dragRefused = error || '';
-  performance.measure('pointer-move', 'pointer-move-start');
+  const [first] = handlersInUse();
+  if (first.move) first.move(event);
 });
-
-window.addEventListener('mouseup', () => {
+window.addEventListener('mouseup', (event) => {
   const drag = ui.pointer.drag;
-  if (!drag) return;
-  setUi({ pointer: { drag: null, draft: null } });
-  hideMeasure();
-  if (drag.kind === 'pan') return;
-  performance.mark('pointer-up-start');
-  endGroup();
-  if (drag.kind === 'box') {
-    // The zones wholly inside the box drawn on empty field.
-    const inside = module.zonesIn(drag.start.x, drag.start.y, drag.at.x, drag.at.y);
-    const many = drag.adding ? [...ui.selection.many, ...inside] : [...inside];
-    setUi({ selection: { many, index: many.length ? Math.max(...many) : -1 } });
-    paintOverlay();
-    showPanels([]);
-  } else if (drag.kind === 'draw') {
-    const coords = shapes[ui.tool].fromDrag(drag.start, drag.at);
-    if (!coords) { paintOverlay(); return; }
-    const index = zoneCount();
-    if (edit({ kind: 'insert', index, text: zoneText($('new-rule').value, ui.tool, coords) })) select(index);
-    else paintOverlay();
-  } else if (drag.kind === 'polygon-next') {
-    startDrag({ kind: 'polygon-next', at: drag.at });
-  }
-  showPanels();
-  performance.measure('pointer-up', 'pointer-up-start');
+  if (drag) gestures[drag.kind].up(event, drag);
 });
-
 overlay.addEventListener('dblclick', (event) => {
-  if (ui.tool === 'polygon') { finishPolygon(); return; }
-  // A double-click on a polygon's corner removes it.
-  const h = handleAt(worldOf(event));
-  const zone = h >= 0 ? zoneAt(ui.selection.index) : null;
-  if (zone && zone.shape === 'polygon') edit({ kind: 'corner-remove', index: ui.selection.index, k: h });
+  const tool = tools[ui.tool];
+  if (tool.double) tool.double(event);
 });
-
-function finishPolygon() {
-  const corners = ui.polygon || [];
-  // A double-click adds its point twice.
-  const unique = corners.filter((p, i) => i === 0 || p[0] !== corners[i - 1][0] || p[1] !== corners[i - 1][1]);
-  setUi({ polygon: null, pointer: { drag: null } });
-  if (unique.length >= 3) {
-    const index = zoneCount();
-    if (edit({ kind: 'insert', index, text: zoneText($('new-rule').value, 'polygon', unique.flat()) })) select(index);
-  }
-  paintOverlay();
-}
+paintHandlersWith(paintHandlers);
 
 // Edits of every selected zone as one step; removes go from the last index down.
 function editSelected(make) {
@@ -250,18 +88,6 @@ function pasteText(text, offset = 0) {
   showPanels([]);
 }
 function duplicateSelected() { const text = copyText(); if (text) pasteText(text, gridStep()); }
-
-// A polygon's edge middles, where a press adds a corner.
-function middleAt(p) {
-  const zone = selectedZoneIndex() >= 0 ? zoneAt(ui.selection.index) : null;
-  if (!zone || zone.shape !== 'polygon') return -1;
-  const k = zone.coords, n = k.length / 2;
-  for (let i = 0; i < n; ++i) {
-    const j = (i + 1) % n;
-    if (near([(k[2 * i] + k[2 * j]) / 2, (k[2 * i + 1] + k[2 * j + 1]) / 2], p)) return i;
-  }
-  return -1;
-}
 
 // After every change: the view, the outlines, every box, the problems, the
 // hover readout and the stored work.
@@ -347,17 +173,16 @@ function wire() {
   });
   document.addEventListener('keyup', (event) => {
     // A nudge held down is one step of the history.
-    if (event.key.startsWith('Arrow') && nudging) { nudging = false; endGroup(); showPanels(); }
+    if (event.key.startsWith('Arrow') && ui.pointer.nudging) { setUi({ pointer: { nudging: false } }); endGroup(); showPanels(); }
   });
 }
 
 const NUDGE_STEPS_WITH_SHIFT = 10;
-let nudging = false;
 function nudge(key, shift) {
   if (!selectedList().length) return;
   const step = ($('snap').checked ? gridStep() : 1) * (shift ? NUDGE_STEPS_WITH_SHIFT : 1);
   const [dx, dy] = { arrowleft: [-step, 0], arrowright: [step, 0], arrowup: [0, -step], arrowdown: [0, step] }[key];
-  if (!nudging) { nudging = true; beginGroup(); }
+  if (!ui.pointer.nudging) { setUi({ pointer: { nudging: true } }); beginGroup(); }
   editSelected((index) => ({ kind: 'move', index, dx, dy }));
 }
 
@@ -380,26 +205,15 @@ function keyDown(event) {
     return;
   }
   if (typing || event.altKey) return;
+  // The gesture under way, then the tool, take their keys first (a polygon's Enter, Backspace, Escape).
+  if (handlersInUse().some((h) => h.key && h.key(event, key))) return;
   const middle = () => zoomAt(fieldSize().width / 2, fieldSize().height / 2, key === '-' ? 1 / KEY_ZOOM : KEY_ZOOM);
   if (key === ' ') { setUi({ pointer: { space: true } }); event.preventDefault(); }
   else if (key === '0') fit();
   else if (key === '+' || key === '=' || key === '-') middle();
   else if (key.startsWith('arrow')) { event.preventDefault(); nudge(key, event.shiftKey); }
-  else if (key === 'backspace' && ui.polygon) {
-    // The last corner of the polygon being drawn, not a zone.
-    const left = ui.polygon.slice(0, -1);
-    setUi(left.length ? { polygon: left } : { polygon: null, pointer: { drag: null } });
-    paintOverlay();
-    event.preventDefault();
-  } else if (key === 'delete' || key === 'backspace') deleteSelected();
-  else if (key === 'enter' && ui.polygon) finishPolygon();
-  else if (key === 'escape') {
-    const drawing = ui.polygon || ui.pointer.drag;
-    setUi({ polygon: null, pointer: { drag: null, draft: null } });
-    endGroup();
-    hideMeasure();
-    if (!drawing) select(-1); else paintOverlay();
-  }
+  else if (key === 'delete' || key === 'backspace') deleteSelected();
+  else if (key === 'escape') { cancelGesture(); select(-1); }
   else if (key === '[' || key === ']') rotateSelected((key === '[' ? -1 : 1) * ROTATE_STEP_DEGREES);
   else if (key === '?') $('shortcuts').hidden = !$('shortcuts').hidden;
   else if (key === 'v') setTool('select');

@@ -3,8 +3,7 @@
 // what is being drawn or dragged. Both in the module's measures.
 
 import { $ } from './dom.js';
-import { module, zoneAt } from './document.js';
-import { ui, setDrag } from './ui.js';
+import { module } from './document.js';
 import { fieldProbe, overlayPoint, devicePerCss } from './view.js';
 
 // What happens where the mouse is, asked again after every edit.
@@ -35,19 +34,14 @@ export function hoverSoon(p = hoverAt, place = placeAt) {
   hoverWanted = p;
 }
 
-// The size of what is being drawn or dragged, as the module measures it, beside the pointer.
+// The size of what is being drawn or dragged, as the module measures it, beside
+// the pointer at `at`; `known` a measure already made (a move keeps the size).
+// Gives the measure shown.
 // One formatter for every move: making one per number costs a millisecond a move.
 const measureFormat = new Intl.NumberFormat('en');
-export function showMeasure() {
-  const box = $('measure'), drag = ui.pointer.drag, draft = ui.pointer.draft;
-  let shape = null, coords = null;
-  if (drag && drag.kind === 'draw' && draft) ({ shape, coords } = draft);
-  else if (drag && (drag.kind === 'move' || drag.kind === 'handle')) { const z = zoneAt(drag.index); if (z) ({ shape, coords } = z); }
-  else if (drag && drag.kind === 'polygon-next' && ui.polygon) { shape = 'polygon'; coords = ui.polygon.flat().concat([drag.at.x, drag.at.y]); }
-  if (!shape) { box.hidden = true; return; }
-  // A move keeps the size: it is measured once, when the drag begins.
-  const m = drag.kind === 'move' && drag.measured ? drag.measured : module.measure(shape, coords);
-  if (drag.kind === 'move' && !drag.measured) setDrag({ measured: m });
+export function showMeasure(shape, coords, at, known = null) {
+  const box = $('measure');
+  const m = known || module.measure(shape, coords);
   const round = (v) => measureFormat.format(Math.round(v * 10) / 10);
   const parts = [];
   if (m.radius !== undefined) parts.push(`radius ${round(m.radius)}`);
@@ -55,9 +49,10 @@ export function showMeasure() {
   if (m.area !== undefined) parts.push(`area ${round(m.area)}`);
   if (m.crosses) parts.push('crosses itself: the crossed parts are holes');
   box.textContent = parts.join(', ');
-  const at = overlayPoint(drag.at ? drag.at.x : coords[0], drag.at ? drag.at.y : coords[1]), ratio = devicePerCss();
-  box.style.left = `${at.x / ratio + 14}px`;
-  box.style.top = `${at.y / ratio + 14}px`;
+  const p = overlayPoint(at.x, at.y), ratio = devicePerCss();
+  box.style.left = `${p.x / ratio + 14}px`;
+  box.style.top = `${p.y / ratio + 14}px`;
   box.hidden = !parts.length;
+  return m;
 }
 export function hideMeasure() { $('measure').hidden = true; }

@@ -14,10 +14,13 @@ function readOnlySet(items) {
 
 export let ui = Object.freeze({
   tool: 'select',
-  // `drag` the gesture under way, `draft` the shape it draws, `space` the
-  // space bar held (a drag pans), `snap` what the next click snaps to and
-  // `snapShown` whether the overlay marks it.
-  pointer: Object.freeze({ drag: null, draft: null, space: false, snap: null, snapShown: false }),
+  // `drag` the gesture under way (its `kind` names its handler in
+  // handlers.js, the rest is what it keeps between events), `draft` the shape
+  // it draws, `refused` the refusal its last step showed (said once however
+  // many steps meet it), `space` the space bar held (a drag pans), `nudging`
+  // an arrow key held (its moves one step of the history), `snap` what the
+  // next click snaps to and `snapShown` whether the overlay marks it.
+  pointer: Object.freeze({ drag: null, draft: null, refused: '', space: false, nudging: false, snap: null, snapShown: false }),
   polygon: null,  // corners of a polygon being drawn, [[x, y], ...]
   // `index` the zone whose boxes the panel shows, `many` all the selected
   // (Shift-click and a box drawn on empty field add to it).

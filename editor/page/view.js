@@ -315,6 +315,10 @@ function paintBack(selected) {
   paintOutlines(c, ratio, zones, '#ffffff', 1.5);
 }
 
+// The tools and gestures sit above the view: main.js hands over how they paint.
+let paintHandlers = () => {};
+export function paintHandlersWith(paint) { paintHandlers = paint; }
+
 export function paintOverlay(draft) {
   if (!facts) return;
   const selected = selectedList();
@@ -344,15 +348,6 @@ export function paintOverlay(draft) {
     }
     c.fill();
   }
-  const pointer = ui.pointer, polygonDraft = ui.polygon;
-  if (polygonDraft) {
-    c.strokeStyle = '#ffd860';
-    c.lineWidth = 1.5 * ratio;
-    c.beginPath();
-    polygonDraft.forEach(([x, y], i) => { const p = overlayPoint(x, y); if (i) c.lineTo(p.x, p.y); else c.moveTo(p.x, p.y); });
-    if (pointer.drag && pointer.drag.kind === 'polygon-next') { const p = overlayPoint(pointer.drag.at.x, pointer.drag.at.y); c.lineTo(p.x, p.y); }
-    c.stroke();
-  }
   // A polygon's edge middles, where a press adds a corner, when they are few enough to tell apart.
   if (zone && zone.shape === 'polygon' && zone.coords.length / 2 <= MIDDLES_SHOWN) {
     const k = zone.coords, n = k.length / 2, size = 2.5 * ratio;
@@ -365,16 +360,10 @@ export function paintOverlay(draft) {
     }
     c.stroke();
   }
-  // The box of a box selection.
-  if (pointer.drag && pointer.drag.kind === 'box') {
-    const a = overlayPoint(pointer.drag.start.x, pointer.drag.start.y), b = overlayPoint(pointer.drag.at.x, pointer.drag.at.y);
-    c.setLineDash([4 * ratio, 3 * ratio]);
-    c.strokeStyle = '#9bd';
-    c.lineWidth = ratio;
-    c.strokeRect(a.x, a.y, b.x - a.x, b.y - a.y);
-    c.setLineDash([]);
-  }
+  // What the tool in use and the gesture under way draw: a polygon's corners so far, a selection's box.
+  paintHandlers(c, ratio);
   // Where the next click lands when it snaps, and to what.
+  const pointer = ui.pointer;
   if (pointer.snap) {
     const p = overlayPoint(pointer.snap.x, pointer.snap.y), r = 6 * ratio;
     c.strokeStyle = '#4ef0ff';

@@ -1,0 +1,319 @@
+// The tools and the gestures, one handler each: `down`, `move`, `up`, `key`
+// (true when it took the key), `paint` (over the outlines) and, for a tool,
+// `double` (a double-click); any may be absent. The page's pointer and keys go
+// to the gesture under way, chosen once when it began (its kind is in
+// ui.pointer.drag), else to the tool in use. What a gesture keeps between
+// events lives in `ui`, as all the page's state does.
+
+import { $, message } from './dom.js';
+import { module, apply, beginGroup, endGroup, zoneAt, zoneCount } from './document.js';
+import { shapes, zoneText } from './tools.js';
+import { ui, setUi, setDrag, isSelected, selectedList } from './ui.js';
+import { overlay, worldOf, panBy, paintOverlay, askFrame, overlayPoint } from './view.js';
+import { hoverSoon, showMeasure, hideMeasure } from './readout.js';
+import { showPanels, edit, select, toggleSelected } from './panel.js';
+import { snapped, constrained, near, handleAt, middleAt } from './pointer.js';
+
+function begin(drag) { setUi({ pointer: { drag } }); }
+function end() { setUi({ pointer: { drag: null, draft: null } }); hideMeasure(); }
+// Escape, or a polygon finished or emptied: the gesture stops where it is, its steps kept.
+export function cancelGesture() {
+  setUi({ polygon: null, pointer: { drag: null, draft: null } });
+  endGroup();
+  hideMeasure();
+}
+function cancelOnEscape(event, key) {
+  if (key !== 'escape') return false;
+  cancelGesture();
+  paintOverlay();
+  return true;
+}
+
+// Where a move places its point (snapped past the zone `skip` dragged, with
+// Shift's `constrain`), marked on the field and read out below it.
+function follow(event, skip = -1, constrain = null) {
+  const drag = ui.pointer.drag, raw = worldOf(event);
+  let p = snapped(raw, event, skip);
+  if (constrain && event.shiftKey) p = constrain(p);
+  // The grid is everywhere: only a snap to something on the field is marked.
+  const snap = p.kind && p.kind !== 'grid' ? p : null;
+  setUi({ pointer: { snap } });
+  if (event.target === overlay || drag) hoverSoon(raw, p);
+  if (!drag && (snap || ui.pointer.snapShown)) { setUi({ pointer: { snapShown: !!snap } }); askFrame(); }
+  return { raw, p };
+}
+// The pointer with no gesture under way: only the readouts follow it.
+function hover(event) { follow(event); }
+
+// One step of a gesture; `work` gives the module's refusal or null. A step the
+// module refuses is not made: the zone stays where it was last allowed.
+function step(work) {
+  performance.mark('pointer-move-start');
+  const error = work();
+  if (error && error !== ui.pointer.refused) message(`Not changed: ${error}`);
+  setUi({ pointer: { refused: error || '' } });
+  performance.measure('pointer-move', 'pointer-move-start');
+}
+// The end of a gesture that may have edited: its steps become one entry of the history.
+function finished(work) {
+  performance.mark('pointer-up-start');
+  endGroup();
+  work();
+  showPanels();
+  performance.measure('pointer-up', 'pointer-up-start');
+}
+// The size of a zone dragged, beside the pointer; a move keeps the size, measured once.
+function measureZone(index, at, keepsSize) {
+  const zone = zoneAt(index);
+  if (!zone) { hideMeasure(); return; }
+  const known = keepsSize ? ui.pointer.drag.measured : null;
+  const measured = showMeasure(zone.shape, zone.coords, at, known);
+  if (keepsSize && !known) setDrag({ measured });
+}
+
+// --- gestures ---------------------------------------------------------------------------------
+const pan = {
+  down(event) {
+    event.preventDefault();
+    begin({ kind: 'pan', last: { x: event.clientX, y: event.clientY } });
+  },
+  move(event) {
+    const { last } = ui.pointer.drag;
+    panBy(event.clientX - last.x, event.clientY - last.y);
+    setDrag({ last: { x: event.clientX, y: event.clientY } });
+  },
+  up: end,
+  key: cancelOnEscape,
+};
+
+// A box dragged on empty field selects the zones wholly inside it.
+const box = {
+  begin(raw, adding) { begin({ kind: 'box', start: raw, at: raw, adding }); },
+  move(event) {
+    const { raw } = follow(event);
+    step(() => { setDrag({ at: raw }); paintOverlay(); hideMeasure(); return null; });
+  },
+  up(event, drag) {
+    end();
+    finished(() => {
+      const inside = module.zonesIn(drag.start.x, drag.start.y, drag.at.x, drag.at.y);
+      const many = drag.adding ? [...ui.selection.many, ...inside] : [...inside];
+      setUi({ selection: { many, index: many.length ? Math.max(...many) : -1 } });
+      paintOverlay();
+      showPanels([]);
+    });
+  },
+  key: cancelOnEscape,
+  paint(c, ratio) {
+    const drag = ui.pointer.drag;
+    const a = overlayPoint(drag.start.x, drag.start.y), b = overlayPoint(drag.at.x, drag.at.y);
+    c.setLineDash([4 * ratio, 3 * ratio]);
+    c.strokeStyle = '#9bd';
+    c.lineWidth = ratio;
+    c.strokeRect(a.x, a.y, b.x - a.x, b.y - a.y);
+    c.setLineDash([]);
+  },
+};
+
+// The selected zones dragged: each step a move of all of them, the drag one step of the history.
+const move = {
+  begin(index, raw, event) {
+    beginGroup();
+    begin({ kind: 'move', index, indices: selectedList(), last: snapped(raw, event, index) });
+  },
+  move(event) {
+    const drag = ui.pointer.drag;
+    const { p } = follow(event, drag.index);
+    step(() => {
+      setDrag({ at: p });
+      const dx = p.x - drag.last.x, dy = p.y - drag.last.y;
+      let error = null;
+      if (dx || dy) {
+        error = apply(drag.indices.length > 1 ? { kind: 'group', edits: drag.indices.map((index) => ({ kind: 'move', index, dx, dy })) } : { kind: 'move', index: drag.index, dx, dy });
+        if (!error) setDrag({ last: p });
+      }
+      measureZone(drag.index, p, true);
+      return error;
+    });
+  },
+  up() { end(); finished(() => {}); },
+  key: cancelOnEscape,
+};
+
+// A handle of the selected zone (a rectangle's corner, a circle's rim, a
+// polygon's corner) dragged; Shift keeps a rectangle square about the opposite corner.
+const handle = {
+  begin(index, h, shape, opposite) { begin({ kind: 'handle', index, h, shape, opposite }); },
+  move(event) {
+    const drag = ui.pointer.drag, o = drag.opposite;
+    const { p } = follow(event, drag.index, drag.shape === 'rect' ? (q) => constrained({ x: o[0], y: o[1] }, q, 'rect') : null);
+    step(() => {
+      setDrag({ at: p });
+      const zone = zoneAt(drag.index);
+      const change = zone && shapes[zone.shape].dragHandle(drag.index, zone, drag.h, p);
+      const error = change ? apply(change) : null;
+      measureZone(drag.index, p, false);
+      return error;
+    });
+  },
+  up() { end(); finished(() => {}); },
+  key: cancelOnEscape,
+};
+
+// A rectangle or a circle drawn by a drag: the draft follows the pointer, the release inserts it.
+const draw = {
+  move(event) {
+    const drag = ui.pointer.drag;
+    const { p } = follow(event, -1, ui.tool === 'rect' ? (q) => constrained(drag.start, q, 'rect') : null);
+    step(() => {
+      const coords = shapes[ui.tool].fromDrag(drag.start, p);
+      setUi({ pointer: { drag: { ...drag, at: p }, draft: coords && { shape: ui.tool, coords } } });
+      const draft = ui.pointer.draft;
+      paintOverlay(draft);
+      if (draft) showMeasure(draft.shape, draft.coords, p); else hideMeasure();
+      return null;
+    });
+  },
+  up(event, drag) {
+    end();
+    finished(() => {
+      const coords = shapes[ui.tool].fromDrag(drag.start, drag.at);
+      const index = zoneCount();
+      if (coords && edit({ kind: 'insert', index, text: zoneText($('new-rule').value, ui.tool, coords) })) select(index);
+      else paintOverlay();
+    });
+  },
+  key: cancelOnEscape,
+};
+
+// A polygon drawn a corner a click: it closes with Enter, a double-click or a
+// click on its first corner; Backspace takes back its last corner, Escape the
+// whole. Its corners are ui.polygon; while it is drawn, the gesture keeps
+// where the next corner would go. It is the polygon tool and its gesture at once.
+function finishPolygon() {
+  const corners = ui.polygon || [];
+  // A double-click adds its point twice.
+  const unique = corners.filter((p, i) => i === 0 || p[0] !== corners[i - 1][0] || p[1] !== corners[i - 1][1]);
+  setUi({ polygon: null, pointer: { drag: null } });
+  if (unique.length >= 3) {
+    const index = zoneCount();
+    if (edit({ kind: 'insert', index, text: zoneText($('new-rule').value, 'polygon', unique.flat()) })) select(index);
+  }
+  paintOverlay();
+}
+function lastCorner() { const corners = ui.polygon; return corners && corners.length ? corners[corners.length - 1] : null; }
+const polygon = {
+  down(event) {
+    const raw = worldOf(event), draft = ui.polygon || [], last = lastCorner();
+    let p = snapped(raw, event);
+    if (event.shiftKey && last) p = constrained({ x: last[0], y: last[1] }, p, 'polygon');
+    if (draft.length >= 3 && near(draft[0], raw)) finishPolygon();
+    else setUi({ polygon: draft.concat([[p.x, p.y]]) });
+    begin(ui.polygon ? { kind: 'polygon', at: p } : null);
+    paintOverlay();
+  },
+  move(event) {
+    // Its corners left by a pan: the next click goes on drawing.
+    if (!ui.pointer.drag) { hover(event); return; }
+    const last = lastCorner();
+    const { p } = follow(event, -1, last ? (q) => constrained({ x: last[0], y: last[1] }, q, 'polygon') : null);
+    step(() => {
+      setDrag({ at: p });
+      paintOverlay();
+      if (ui.polygon) showMeasure('polygon', ui.polygon.flat().concat([p.x, p.y]), p); else hideMeasure();
+      return null;
+    });
+  },
+  up() { hideMeasure(); finished(() => {}); },
+  key(event, key) {
+    if (!ui.polygon) return false;
+    if (key === 'backspace') {
+      const left = ui.polygon.slice(0, -1);
+      setUi(left.length ? { polygon: left } : { polygon: null, pointer: { drag: null } });
+      paintOverlay();
+      event.preventDefault();
+      return true;
+    }
+    if (key === 'enter') { finishPolygon(); return true; }
+    return cancelOnEscape(event, key);
+  },
+  double: finishPolygon,
+  paint(c, ratio) {
+    if (!ui.polygon) return;
+    const drag = ui.pointer.drag;
+    c.strokeStyle = '#ffd860';
+    c.lineWidth = 1.5 * ratio;
+    c.beginPath();
+    ui.polygon.forEach(([x, y], i) => { const p = overlayPoint(x, y); if (i) c.lineTo(p.x, p.y); else c.moveTo(p.x, p.y); });
+    if (drag && drag.kind === 'polygon') { const p = overlayPoint(drag.at.x, drag.at.y); c.lineTo(p.x, p.y); }
+    c.stroke();
+  },
+};
+
+export const gestures = { pan, box, move, handle, draw, polygon };
+
+// --- tools ------------------------------------------------------------------------------------
+// A double-click on the selected polygon's corner removes it.
+function removeCorner(event) {
+  const h = handleAt(worldOf(event));
+  const zone = h >= 0 ? zoneAt(ui.selection.index) : null;
+  if (zone && zone.shape === 'polygon') edit({ kind: 'corner-remove', index: ui.selection.index, k: h });
+}
+
+// Select: a press on a handle drags it, on a polygon's edge middle adds a
+// corner and drags it, on a zone selects and moves it, on empty field draws a
+// box; Shift adds to the selection or takes from it.
+const selectTool = {
+  down(event) {
+    const raw = worldOf(event), index = ui.selection.index;
+    const h = event.shiftKey ? -1 : handleAt(raw);
+    if (h >= 0) {
+      const zone = zoneAt(index);
+      const handles = shapes[zone.shape].handles(zone.coords);
+      beginGroup();
+      handle.begin(index, h, zone.shape, handles[(h + 2) % handles.length]);
+      return;
+    }
+    const m = event.shiftKey ? -1 : middleAt(raw);
+    if (m >= 0) {
+      const p = snapped(raw, event);
+      beginGroup();
+      if (edit({ kind: 'corner-add', index, k: m + 1, x: p.x, y: p.y })) handle.begin(index, m + 1, 'polygon');
+      else endGroup();
+      return;
+    }
+    const hit = module.hit(raw.x, raw.y);
+    if (event.shiftKey) {
+      if (hit >= 0) toggleSelected(hit);
+      else box.begin(raw, true);
+      return;
+    }
+    if (hit < 0) { select(-1); box.begin(raw, false); return; }
+    if (!isSelected(hit)) select(hit);
+    else { setUi({ selection: { index: hit } }); showPanels([]); }
+    move.begin(hit, raw, event);
+  },
+  move: hover,
+  double: removeCorner,
+};
+
+// Rectangle and circle: a press starts the drag that draws one.
+const drawTool = {
+  down(event) {
+    const p = snapped(worldOf(event), event);
+    begin({ kind: 'draw', start: p, at: p });
+  },
+  move: hover,
+  double: removeCorner,
+};
+
+export const tools = { select: selectTool, rect: drawTool, circle: drawTool, polygon };
+
+// The handlers that hear the pointer and the keys: the gesture under way
+// first, then the tool in use (a pan while a polygon is drawn leaves its keys
+// and its draft to the polygon).
+export function handlersInUse() {
+  const drag = ui.pointer.drag, tool = tools[ui.tool], gesture = drag && gestures[drag.kind];
+  return gesture && gesture !== tool ? [gesture, tool] : [tool];
+}
+export function paintHandlers(c, ratio) { for (const h of handlersInUse()) if (h.paint) h.paint(c, ratio); }

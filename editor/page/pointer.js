@@ -1,0 +1,51 @@
+// Where the pointer is, in the terms a tool needs: the point a click places
+// (snapped by the module, or free), Shift's square and 45° edges, and the
+// handle or polygon edge middle under it.
+
+import { $ } from './dom.js';
+import { module, zoneAt } from './document.js';
+import { shapes, exact } from './tools.js';
+import { ui, selectedZoneIndex } from './ui.js';
+import { unitsPerCssPixel } from './view.js';
+
+// Where a click places a point: the module snaps it to another zone's corner
+// or edge, the axes, the field's sides and ends or the grid, within
+// SNAP_REACH_PX of the pointer; Alt, or the switch off, places it freely.
+const SNAP_REACH_PX = 8;
+export function gridStep() { return Math.max(1, Math.round(Number($('grid').value)) || 1); }
+export function snapped(raw, event = {}, skip = -1) {
+  if (event.altKey || !$('snap').checked) return { x: exact(raw.x), y: exact(raw.y), what: '' };
+  const s = module.snap(raw.x, raw.y, SNAP_REACH_PX * ui.camera.units, gridStep(), skip);
+  return { x: exact(s.x), y: exact(s.y), what: s.what, kind: s.kind };
+}
+
+// Shift: a rectangle's sides equal, a polygon's next edge at a multiple of 45 degrees.
+export function constrained(from, p, kind) {
+  const dx = p.x - from.x, dy = p.y - from.y;
+  if (kind === 'rect') {
+    const side = Math.max(Math.abs(dx), Math.abs(dy));
+    return { ...p, x: from.x + Math.sign(dx || 1) * side, y: from.y + Math.sign(dy || 1) * side };
+  }
+  const angle = Math.round(Math.atan2(dy, dx) / (Math.PI / 4)) * (Math.PI / 4);
+  const length = dx * Math.cos(angle) + dy * Math.sin(angle);
+  return { ...p, x: exact(from.x + length * Math.cos(angle)), y: exact(from.y + length * Math.sin(angle)) };
+}
+
+const HANDLE_REACH_PX = 7;
+export function near(a, b) { const reach = HANDLE_REACH_PX * unitsPerCssPixel(); return Math.abs(a[0] - b.x) <= reach && Math.abs(a[1] - b.y) <= reach; }
+// The selected zone's handle under a world point, or -1.
+export function handleAt(p) {
+  const zone = selectedZoneIndex() >= 0 ? zoneAt(ui.selection.index) : null;
+  return zone ? shapes[zone.shape].handles(zone.coords).findIndex((h) => near(h, p)) : -1;
+}
+// The selected polygon's edge whose middle is under a world point (a press there adds a corner), or -1.
+export function middleAt(p) {
+  const zone = selectedZoneIndex() >= 0 ? zoneAt(ui.selection.index) : null;
+  if (!zone || zone.shape !== 'polygon') return -1;
+  const k = zone.coords, n = k.length / 2;
+  for (let i = 0; i < n; ++i) {
+    const j = (i + 1) % n;
+    if (near([(k[2 * i] + k[2 * j]) / 2, (k[2 * i + 1] + k[2 * j + 1]) / 2], p)) return i;
+  }
+  return -1;
+}
