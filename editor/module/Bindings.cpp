@@ -62,6 +62,7 @@ EMSCRIPTEN_BINDINGS(fendrake_editor) {
     emscripten::function("open", &fendrake::editor::open);
     emscripten::function("apply", &fendrake::editor::apply);
     emscripten::function("info", &fendrake::editor::info);
+    emscripten::function("stretch", &fendrake::editor::stretch);
     emscripten::function("zone", &fendrake::editor::zone);
     emscripten::function("hit", &fendrake::editor::hit);
     emscripten::function("snap", &fendrake::editor::snap);
@@ -71,6 +72,8 @@ EMSCRIPTEN_BINDINGS(fendrake_editor) {
     emscripten::function("pasteTexts", &fendrake::editor::pasteTexts);
     emscripten::function("fieldMarks", &fendrake::editor::fieldMarks);
     emscripten::function("text", &fendrake::editor::text);
+    emscripten::function("joinedText", &fendrake::editor::joinedText);
+    emscripten::function("countedZones", &fendrake::editor::countedZones);
     emscripten::function("rename", &fendrake::editor::rename);
     emscripten::function("buildDocument", &fendrake::editor::buildDocument);
     emscripten::function("viewDocument", &fendrake::editor::viewDocument);

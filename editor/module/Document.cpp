@@ -231,9 +231,7 @@ val Open(const val& edit, Document& document) {
     return OpenFile(edit["text"].as<std::string>(), edit["name"].as<std::string>(), document);
 }
 
-// A position kept to 1/64 of a world unit, as the page keeps the mouse's:
-// such numbers add and subtract without rounding.
-double Exact(double v) noexcept { return std::round(v * 64.0) / 64.0; }
+double Exact(double v) noexcept { return std::round(v * kPositionSteps) / kPositionSteps; }
 
 // The shape editor's gestures on one zone are each made as a "shape" edit, so
 // that the reader checks the result and its inverse restores the zone: a

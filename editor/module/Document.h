@@ -18,6 +18,11 @@ namespace fendrake::editor {
 // The name a zones file gets when the player has given none.
 inline constexpr const char* kZonesFileName = "zones.json";
 
+// Positions are kept to 1/kPositionSteps of a world unit, the mouse's as the
+// page rounds them and a turned zone's corners: such numbers add and subtract
+// without rounding, so that undoing a move restores every bit.
+inline constexpr double kPositionSteps = 64;
+
 // A zone's bounding box in world units, as drawn (not folded).
 struct Box {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;

@@ -3,6 +3,7 @@
 #include "Document.h"
 #include "FieldLegend.h"
 #include "MaskRules.h"
+#include "Snap.h"
 #include "Zones.h"
 
 #include <string>
@@ -75,8 +76,12 @@ val facts() {
     maps.call<void>("push", std::string(kDuskMap));
     out.set("maps", maps);
     out.set("zonesFileName", std::string(kZonesFileName));
+    out.set("positionSteps", kPositionSteps);
+    out.set("crossesItself", std::string(kCrossesItself));
     return out;
 }
+
+std::string countedZones(double count) { return NumberText(count) + (count == 1 ? " zone" : " zones"); }
 
 val fieldMarks() {
     val out = val::array();

@@ -12,5 +12,7 @@ val facts();
 // its team, each goal end, the halfway line and the axes, with where each
 // stands in world units.
 val fieldMarks();
+// A count of zones in the page's words: "1 zone", "3 zones".
+std::string countedZones(double count);
 
 }  // namespace fendrake::editor

@@ -3,6 +3,8 @@
 #include "BuildRules.h"
 #include "Editor.h"
 #include "FileRead.h"
+#include "MaskRules.h"
+#include "Stretch.h"
 #include "Text.h"
 #include "View.h"
 
@@ -22,6 +24,14 @@ val info() {
     out.set("height", document.file.height);
     out.set("name", document.name);
     out.set("vertices", double(VerticesOf(document.file)));
+    return out;
+}
+
+val stretch() {
+    const ZoneFile& document = TheEditor().document.file;
+    val out = val::array();
+    out.call<void>("push", StretchFactor(kMaskWidth, document.width));
+    out.call<void>("push", StretchFactor(kMaskHeight, document.height));
     return out;
 }
 
@@ -96,6 +106,20 @@ val pasteTexts(const std::string& text) {
 }
 
 std::string text() { return ZonesText(TheEditor().document.file); }
+
+val joinedText(const std::string& text, const std::string& name) {
+    ZoneFile joined = TheEditor().document.file;
+    try {
+        ZoneFile other = ParseZones(text, name);
+        joined.zones.insert(joined.zones.end(), std::make_move_iterator(other.zones.begin()),
+                            std::make_move_iterator(other.zones.end()));
+    } catch (const std::exception& e) {
+        return Failure(e.what());
+    }
+    val out = val::object();
+    out.set("text", ZonesText(joined));
+    return out;
+}
 
 void rename(const std::string& name) { TheEditor().document.name = name; }
 

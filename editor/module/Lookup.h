@@ -10,6 +10,9 @@
 namespace fendrake::editor {
 
 val info();
+// How many world units of the quarter one pixel of the document's picture
+// spans, [across, down], as the core stretches a picture of that size.
+val stretch();
 // A zone as the panel shows it, with its box for the page's culling, or null.
 val zone(int index);
 // The topmost zone whose shape, as drawn, holds the world point (an edge
@@ -25,6 +28,10 @@ std::string copyText(const val& indices);
 // a text editor, is read as the zones of a file.
 val pasteTexts(const std::string& text);
 std::string text();
+// The document's zones file with the zones of another zones file's text after
+// its own (the document's size, background and comment kept), or {error}
+// naming `name`: the text a trace joined to the work opens.
+val joinedText(const std::string& text, const std::string& name);
 void rename(const std::string& name);
 // Why a file of this many bytes is not opened, or an empty text.
 std::string sizeFault(double bytes, const std::string& name);

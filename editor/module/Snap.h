@@ -21,5 +21,7 @@ val snap(double x, double y, double reach, double grid, int skip);
 // polygon that crosses itself, where the crossed parts are holes), with
 // whether a polygon's edges cross.
 val measure(const std::string& shape, const val& coords);
+// What the page says of a polygon whose edges cross, beside it and in the measure.
+inline constexpr const char* kCrossesItself = "crosses itself: the crossed parts are holes";
 
 }  // namespace fendrake::editor

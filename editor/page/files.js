@@ -127,7 +127,7 @@ export function openZones(content, name) {
   }
   setUi({ selection: { index: -1 } });
   const count = documentInfo().count;
-  message(`Opened ${name}: ${count} zone${count === 1 ? '' : 's'}.`, 'info');
+  message(`Opened ${name}: ${module.countedZones(count)}.`, 'info');
   showPanels();
   return null;
 }

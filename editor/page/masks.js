@@ -39,9 +39,9 @@ export function traceMask(bytes, name, mode = 'replace') {
   if (traced.error !== undefined) return { error: traced.error };
   let text = traced.text;
   if (mode === 'join') {
-    const mine = JSON.parse(module.text()), theirs = JSON.parse(traced.text);
-    mine.zones = mine.zones.concat(theirs.zones);
-    text = JSON.stringify(mine, null, 2);
+    const joined = module.joinedText(traced.text, name);
+    if (joined.error !== undefined) return { error: joined.error };
+    text = joined.text;
   } else if (mode !== 'replace') {
     return { error: `no way to take traced zones called ${mode}` };
   }
@@ -115,6 +115,6 @@ export function wireMasks() {
     // The traced zones are what the player wants to see next, over the document's own view.
     closeMask();
     const count = documentInfo().count;
-    message(`Traced ${name}: you now have ${count} zone${count === 1 ? '' : 's'}. Undo takes it back.`, 'info');
+    message(`Traced ${name}: you now have ${module.countedZones(count)}. Undo takes it back.`, 'info');
   };
 }

@@ -4,7 +4,7 @@
 // included; a box's edit goes through apply() like any other.
 
 import { $, message } from './dom.js';
-import { facts, history, apply, zoneAt, documentInfo } from './document.js';
+import { module, facts, history, apply, zoneAt, documentInfo } from './document.js';
 import { shapes } from './tools.js';
 import { ui, setUi, isSelected, selectedList } from './ui.js';
 import { rgb, paintOverlay } from './view.js';
@@ -15,8 +15,10 @@ export function fillStatic() {
     const li = document.createElement('li');
     const swatch = document.createElement('span');
     swatch.className = 'swatch';
+    // The field's stripes run at 45°, each stripeWidth pixels along a row: across, that over √2.
+    const stripe = facts.stripeWidth / Math.SQRT2;
     swatch.style.background = item.stripes
-      ? `repeating-linear-gradient(45deg, ${rgb(facts.colours.blueZone)} 0 3px, ${rgb(facts.colours.orangeZone)} 3px 6px)`
+      ? `repeating-linear-gradient(45deg, ${rgb(facts.colours.blueZone)} 0 ${stripe}px, ${rgb(facts.colours.orangeZone)} ${stripe}px ${2 * stripe}px)`
       : rgb(item.colour);
     li.append(swatch, item.text);
     legend.append(li);
@@ -47,13 +49,18 @@ function listItem(i) {
 // Fills the panel from the document. `which` (indices, or 'all' by default)
 // says which zones changed: only their lines of the list and, when the
 // selected zone is among them, its boxes are made again.
-let shownZone = { index: -1, list: -1, cornersFrom: 0, marked: [] };
+let shownZone = { index: -1, list: -1, cornersFrom: 0, marked: [], size: '' };
 const CORNERS_SHOWN = 200;  // lines of a polygon's corners box
 export function showPanels(which = 'all') {
   const info = documentInfo();
   $('pic-width').value = info.width;
   $('pic-height').value = info.height;
-  $('pic-scale').textContent = `a picture pixel covers ${(facts.maskWidth / info.width).toFixed(2)} by ${(facts.maskHeight / info.height).toFixed(2)} world units of the quarter`;
+  if (shownZone.size !== `${info.width} ${info.height}`) {
+    // Asked only when the size changes: a drag's every step comes through here.
+    shownZone.size = `${info.width} ${info.height}`;
+    const stretch = module.stretch();
+    $('pic-scale').textContent = `a picture pixel covers ${stretch[0].toFixed(2)} by ${stretch[1].toFixed(2)} world units of the quarter`;
+  }
   if (document.activeElement !== $('file-name')) $('file-name').value = info.name;
   const list = $('zone-list');
   const all = which === 'all' || list.children.length !== info.count;
@@ -75,7 +82,7 @@ export function showPanels(which = 'all') {
   $('zone-fields').hidden = !zone;
   const many = selectedList().length;
   $('zone-many').hidden = many < 2;
-  $('zone-many').textContent = `${many} zones selected: a rule chosen, a move, a turn or Delete acts on all of them; the boxes below are the last one's.`;
+  $('zone-many').textContent = `${module.countedZones(many)} selected: a rule chosen, a move, a turn or Delete acts on all of them; the boxes below are the last one's.`;
   $('undo').disabled = !history.undo.length;
   $('redo').disabled = !history.redo.length;
   if (!zone) { shownZone.index = -1; return; }

@@ -40,7 +40,7 @@ function showProblems(result) {
   if (result.error !== undefined && result.error !== null) { $('problems').replaceChildren(item(result.error, 'error')); return; }
   const survey = JSON.parse(result.json);
   const items = survey.listed.map((p) => item(p.text + (p.advice ? ` (${p.advice})` : ''), p.severity));
-  items.push(item(`check: ${survey.zoneCount} zone${survey.zoneCount === 1 ? '' : 's'} in the built mask`, ''));
+  items.push(item(`check: ${module.countedZones(survey.zoneCount)} in the built mask`, ''));
   $('problems').replaceChildren(...items);
 }
 
@@ -54,6 +54,6 @@ function showMaskReport() {
   ];
   r.problems.forEach((p, i) => items.push(item(r.descriptions[i] + (p.advice ? ` (${p.advice})` : ''), 'warning')));
   if (r.effect) items.push(item(r.effect, 'effect'));
-  items.push(item(`check: ${r.zoneCount} zone${r.zoneCount === 1 ? '' : 's'} in this mask`, ''));
+  items.push(item(`check: ${module.countedZones(r.zoneCount)} in this mask`, ''));
   $('problems').replaceChildren(...items);
 }

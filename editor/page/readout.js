@@ -3,7 +3,7 @@
 // what is being drawn or dragged. Both in the module's measures.
 
 import { $ } from './dom.js';
-import { module } from './document.js';
+import { module, facts } from './document.js';
 import { fieldProbe, overlayPoint, devicePerCss } from './view.js';
 
 // What happens where the mouse is, asked again after every edit.
@@ -47,7 +47,7 @@ export function showMeasure(shape, coords, at, known = null) {
   if (m.radius !== undefined) parts.push(`radius ${round(m.radius)}`);
   else if (m.width !== undefined) parts.push(`${round(m.width)} × ${round(m.height)}`);
   if (m.area !== undefined) parts.push(`area ${round(m.area)}`);
-  if (m.crosses) parts.push('crosses itself: the crossed parts are holes');
+  if (m.crosses) parts.push(facts.crossesItself);
   box.textContent = parts.join(', ');
   const p = overlayPoint(at.x, at.y), ratio = devicePerCss();
   box.style.left = `${p.x / ratio + 14}px`;

@@ -4,6 +4,8 @@
 // module's reader. Coordinates are the module's: rect [x0, y0, x1, y1],
 // circle [cx, cy, r], polygon [x0, y0, x1, y1, ...].
 
+import { facts } from './document.js';
+
 export const shapes = {
   rect: {
     fromDrag(a, b) {
@@ -78,6 +80,7 @@ export function zoneText(rule, shape, coords) {
   return JSON.stringify({ rule, [shape]: value });
 }
 
-// Positions the mouse gives are kept to 1/64 of a world unit: such numbers
-// add and subtract without rounding, so that undoing a move restores every bit.
-export function exact(v) { return Math.round(v * 64) / 64; }
+// Positions the mouse gives are kept to the module's steps of a world unit:
+// such numbers add and subtract without rounding, so that undoing a move
+// restores every bit.
+export function exact(v) { return Math.round(v * facts.positionSteps) / facts.positionSteps; }

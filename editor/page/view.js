@@ -288,7 +288,7 @@ function paintOutlines(c, ratio, zones, solid, width) {
       outline(path, zone, 1, 1);
       c.stroke(path);
       const p = overlayPoint(zone.coords[0], zone.coords[1]);
-      c.fillText('crosses itself: holes where it overlaps', p.x + 6 * ratio, p.y - 6 * ratio);
+      c.fillText(facts.crossesItself, p.x + 6 * ratio, p.y - 6 * ratio);
     }
   }
   c.setLineDash([]);
