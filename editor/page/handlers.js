@@ -1,8 +1,9 @@
 // The tools and the gestures, one handler each: `down`, `move`, `up`, `key`
 // (true when it took the key), `paint` (over the outlines) and, for a tool,
-// `double` (a double-click); any may be absent. The page's pointer and keys go
-// to the gesture under way, chosen once when it began (its kind is in
-// ui.pointer.drag), else to the tool in use. What a gesture keeps between
+// `double` (a double-click); any may be absent. A tool's `down` chooses the
+// gesture a press makes and calls its `begin`, once: from then on the
+// page's pointer and keys go to that gesture (its kind is in
+// ui.pointer.drag), then to the tool in use. What a gesture keeps between
 // events lives in `ui`, as all the page's state does.
 
 import { $, message } from './dom.js';
@@ -72,8 +73,10 @@ function measureZone(index, at, keepsSize) {
 }
 
 // --- gestures ---------------------------------------------------------------------------------
+// A press of the middle button, or with space held, whatever the tool; a
+// press meanwhile goes to the tool, as any press during a gesture but a polygon's.
 const pan = {
-  down(event) {
+  begin(event) {
     event.preventDefault();
     begin({ kind: 'pan', last: { x: event.clientX, y: event.clientY } });
   },

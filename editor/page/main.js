@@ -37,7 +37,7 @@ overlay.addEventListener('wheel', (event) => {
 // The pointer goes to the gesture under way, else to the tool in use
 // (handlers.js); a middle-drag or a drag with space held pans, whatever the tool.
 overlay.addEventListener('mousedown', (event) => {
-  if (event.button === 1 || (event.button === 0 && ui.pointer.space)) { gestures.pan.down(event); return; }
+  if (event.button === 1 || (event.button === 0 && ui.pointer.space)) { gestures.pan.begin(event); return; }
   if (event.button !== 0) return;
   performance.mark('pointer-down-start');
   const [first] = handlersInUse();

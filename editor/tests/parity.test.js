@@ -71,6 +71,32 @@ for (const [name, text] of cases) {
   });
 }
 
+// The panel's "a picture pixel covers ..." is the stretch that check reports of the built picture.
+test('the module gives the stretch check reports for the document\'s picture size', async () => {
+  const module = await loadModule();
+  const [, text] = cases.find(([name]) => name === 'odd size');
+  const file = path.join(scratch, 'stretch.json');
+  fs.writeFileSync(file, text);
+  execFileSync(maskTool, ['build', file, '-o', file + '.bmp']);
+  const report = JSON.parse(spawnSync(maskTool, ['check', '--json', file + '.bmp'], { encoding: 'utf8' }).stdout);
+  assert.equal(module.open(text, file).error, undefined);
+  assert.deepEqual(Array.from(module.stretch()), [report.stretch.across.factor, report.stretch.down.factor]);
+});
+
+// A trace joined to the work: the work's size and comment, its zones, then the traced ones.
+test('zones joined to the document keep its size and comment and come after its own', async () => {
+  const module = await loadModule();
+  const mine = zones([512, 640], [{ rule: 'both', circle: [-2000, -2000, 100] }], { comment: 'mine' });
+  assert.equal(module.open(mine, 'mine.json').error, undefined);
+  const traced = zones([64, 80], [{ rule: 'own-half', rect: [0, 0, 64, 64] }, { rule: 'other-half', rect: [100, 100, 200, 300] }]);
+  const joined = JSON.parse(module.joinedText(traced, 'traced.json').text);
+  assert.deepEqual(joined.size, [512, 640]);
+  assert.equal(joined.comment, 'mine');
+  assert.deepEqual(joined.zones.map((z) => z.circle || z.rect), [[-2000, -2000, 100], [0, 0, 64, 64], [100, 100, 200, 300]]);
+  // Text the reader refuses is refused in build's words, naming the traced file.
+  assert.equal(module.joinedText('{"zones": [}', 'traced.json').error, module.build('{"zones": [}', 'traced.json').error);
+});
+
 // Refused as `build` refuses it: the module's message is build's line after its program name.
 const refused = [
   ['not JSON', '{"zones": [}'],
