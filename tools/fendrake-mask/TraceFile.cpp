@@ -5,6 +5,7 @@
 #include "GdiPlus.h"
 #include "GdiPlusSession.h"
 #include "InputError.h"
+#include "LockedPixels.h"
 #include "MaskRaster.h"
 #include "Utf8.h"
 
@@ -29,16 +30,9 @@ zones::TracedMask TraceMaskFile(const std::filesystem::path& file) {
     // Decoded as the plug-in's load decodes it: from the bytes read, within its budget.
     const std::unique_ptr<Gdiplus::Bitmap> picture = WithinDecodeBudget(bytes) ? bytes.Decode() : nullptr;
     if (picture == nullptr || picture->GetWidth() == 0 || picture->GetHeight() == 0) Unreadable(file);
-    Gdiplus::BitmapData data{};
-    if (picture->LockBits(nullptr, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) != Gdiplus::Ok)
-        Unreadable(file);
-    struct Unlock {
-        Gdiplus::Bitmap& bitmap;
-        Gdiplus::BitmapData& data;
-        ~Unlock() { bitmap.UnlockBits(&data); }
-    } unlock{*picture, data};
-    return zones::TraceMask(
-        {static_cast<const std::uint32_t*>(data.Scan0), int(data.Width), int(data.Height), data.Stride});
+    const image::LockedPixels pixels(*picture, Gdiplus::ImageLockModeRead);
+    if (!pixels.Locked()) Unreadable(file);
+    return zones::TraceMask(pixels.Rows());
 }
 
 }  // namespace fendrake::mask_tool
