@@ -31,7 +31,6 @@
 #  include "FieldRecording.h"
 
 #  include <sys/stat.h>
-#  include <sys/wait.h>
 #endif
 
 using fendrake::test::BmpPicture;
@@ -53,72 +52,21 @@ constexpr int kExitError = 2;
 
 // --- running the program ---------------------------------------------------------------------
 
-struct Result {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using Result = fendrake::test::ProgramRun;
 
-std::string Quoted(const std::string& arg) {
-#if defined(_WIN32)
-    std::string quoted = "\"";
-    quoted += arg;
-    return quoted + '"';
-#else
-    std::string quoted = "'";
-    for (char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-#endif
-}
-
-#if defined(_WIN32)
-// How many times a run tries to start the command interpreter before it takes the failure.
-constexpr int kInterpreterStarts = 5;
-#endif
-
-// Runs a built program with its output in files of `scratch`, a folder of its own. Each run
-// writes files of its own: under Wine the handles of a program that has just ended can still
-// be open, and the next run's redirection to the same file then fails ("Sharing violation.").
-Result RunProgram(const std::string& program, const std::vector<std::string>& args, const fs::path& scratch) {
-    static int runs = 0;
-    const std::string run = std::to_string(++runs);
-    const fs::path out = scratch / (run + "-stdout.txt"), err = scratch / (run + "-stderr.txt");
-    std::string command = Quoted(program);
-    // Appended piece by piece: GCC 12 misreads "text" + string as overlapping copies.
-    for (const std::string& arg : args) {
-        command += ' ';
-        command += Quoted(arg);
-    }
-    command += " >";
-    command += Quoted(out.string());
-    command += " 2>";
-    command += Quoted(err.string());
-#if defined(_WIN32)
-    // cmd strips one pair of quotes around the whole line.
-    std::string wrapped = "\"";
-    wrapped += command;
-    wrapped += '"';
-    command = std::move(wrapped);
-#endif
-    int status = std::system(command.c_str());
-    Result result;
-#if defined(_WIN32)
-    // Under Wine on a busy machine the command interpreter now and then fails to start: std::system
-    // then gives -1 before the program ran at all, and the start is tried again.
-    for (int tries = 1; status == -1 && tries < kInterpreterStarts; ++tries) status = std::system(command.c_str());
-    result.exitCode = status;
-#else
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-#endif
-    result.out = ReadFile(out);
-    result.err = ReadFile(err);
-    return result;
+// Through the command interpreter, as a user's shell starts the programs.
+fendrake::test::RunSettings ThroughInterpreter() {
+    fendrake::test::RunSettings settings;
+    settings.throughInterpreter = true;
+    return settings;
 }
 
 class Tool {
 public:
     Result Run(const std::vector<std::string>& args) {
-        return RunProgram(FENDRAKE_MASK_TOOL_PATH, args, scratch.path());
+        std::vector<std::string> line{FENDRAKE_MASK_TOOL_PATH};
+        line.insert(line.end(), args.begin(), args.end());
+        return fendrake::test::RunProgram(std::move(line), scratch.path(), ThroughInterpreter());
     }
     Json CheckJson(const fs::path& mask, int expectedExit) {
         const Result r = Run({"check", "--json", mask.string()});
@@ -879,10 +827,9 @@ TEST(FieldPicture, ShowsTheZonesEachTrackAndWhereCarsWereDemolished) {
           {{"player", "Zo\u00eb \U0001F697\x1b[2J"}, {"team", 1}, {"path", {{{"t", 0}, {"at", {2000, 3500, 17}}}}}}}}};
     const fs::path file = WriteText(tool.scratch.path() / "scenario.json", scenario.dump());
     const fs::path png = tool.scratch.path() / "match.png";
-    const Result r =
-        RunProgram(TARVEX_SIM_PATH,
-                   {"run", file.string(), "--plugin", fendrake::test::PluginPath().string(), "--field", png.string()},
-                   tool.scratch.path());
+    const Result r = fendrake::test::RunProgram({TARVEX_SIM_PATH, "run", file.string(), "--plugin",
+                                                 fendrake::test::PluginPath().string(), "--field", png.string()},
+                                                tool.scratch.path(), ThroughInterpreter());
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
     const Read field = ReadPicture(png);
     ExpectPreviewOfZones(field);

@@ -101,17 +101,16 @@ const Tool kTools[] = {
      [](const fs::path& folder) { return folder / "draws.jsonl"; }, true},
 };
 
+using fendrake::test::RunProgram;
 using Ran = fendrake::test::ProgramRun;
 
-// Runs the program; with `pause`, it stops after its temporary file is made,
-// `whilePaused` changes the folder, and the program goes on unless killed.
-Ran RunTool(const std::vector<std::string>& args, const fs::path& scratch, const char* pause = nullptr,
-            const std::function<bool(pid_t)>& whilePaused = {}, std::optional<rlim_t> fileLimit = {}) {
+// A run whose writer of `option` stops right after making its temporary file,
+// while `whilePaused` changes the folder; it goes on unless that returns false.
+fendrake::test::RunSettings PausedAt(const char* option, std::function<bool(pid_t)> whilePaused) {
     fendrake::test::RunSettings settings;
-    settings.pause = pause;
-    settings.whilePaused = whilePaused;
-    settings.fileLimit = fileLimit;
-    return fendrake::test::RunProgram(args, scratch, settings);
+    settings.pause = option;
+    settings.whilePaused = std::move(whilePaused);
+    return settings;
 }
 
 class OutputUnderAttack : public testing::TestWithParam<Tool> {
@@ -126,7 +125,7 @@ TEST_P(OutputUnderAttack, ATemporaryFileSwappedForALinkNeverRedirectsTheWrite) {
     const fs::path victim = inputs.path() / "victim";
     WriteText(victim, "precious");
     WriteText(Output(), "old");
-    const Ran r = RunTool(Args(), scratch.path(), GetParam().option, [&](pid_t) {
+    const auto swapForLink = [&](pid_t) {
         const std::vector<fs::path> made = TemporaryFilesIn(folder.path());
         EXPECT_EQ(made.size(), 1u);
         for (const fs::path& file : made) {
@@ -134,7 +133,8 @@ TEST_P(OutputUnderAttack, ATemporaryFileSwappedForALinkNeverRedirectsTheWrite) {
             fs::create_symlink(victim, file);
         }
         return true;
-    });
+    };
+    const Ran r = RunProgram(Args(), scratch.path(), PausedAt(GetParam().option, swapForLink));
     EXPECT_NE(r.exitCode, 0) << "the swap is found and the run fails";
     EXPECT_NE(r.err.find(std::string(GetParam().option) + ": cannot write " + Output().string()), std::string::npos)
         << r.err;
@@ -149,11 +149,12 @@ TEST_P(OutputUnderAttack, ATargetSwappedForALinkLendsItNoPermissions) {
     WriteText(secret, "secret");
     chmod(secret.c_str(), kSetuidAndMore);
     WriteText(Output(), "old");
-    const Ran r = RunTool(Args(), scratch.path(), GetParam().option, [&](pid_t) {
+    const auto swapForLink = [&](pid_t) {
         fs::remove(Output());
         fs::create_symlink(secret, Output());
         return true;
-    });
+    };
+    const Ran r = RunProgram(Args(), scratch.path(), PausedAt(GetParam().option, swapForLink));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_FALSE(fs::is_symlink(Output()));
     struct stat written {};
@@ -172,7 +173,7 @@ TEST_P(OutputUnderAttack, AReplacedFileKeepsItsPermissionsWithoutSetuidAndItsOwn
         ASSERT_EQ(chown(Output().c_str(), kSomeoneElse, kSomeoneElse), 0);
     }
     chmod(Output().c_str(), kSetuidAndMore);  // after chown, which clears setuid
-    const Ran r = RunTool(Args(), scratch.path());
+    const Ran r = RunProgram(Args(), scratch.path());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     struct stat written {};
     ASSERT_EQ(lstat(Output().c_str(), &written), 0);
@@ -187,7 +188,7 @@ TEST_P(OutputUnderAttack, AReplacedFileKeepsItsPermissionsWithoutSetuidAndItsOwn
 TEST_P(OutputUnderAttack, AWriterKilledLeavesTheOldFileAndTheNextRunClearsOnlyItsOwnLeftovers) {
     if (!kTestHooks) GTEST_SKIP() << kNeedsTestHooks << kPauseVariable;
     WriteText(Output(), "old");
-    const Ran killed = RunTool(Args(), scratch.path(), GetParam().option, [](pid_t) { return false; });
+    const Ran killed = RunProgram(Args(), scratch.path(), PausedAt(GetParam().option, [](pid_t) { return false; }));
     EXPECT_EQ(killed.exitCode, 128 + SIGKILL);
     EXPECT_EQ(ReadFile(Output()), "old");
     const std::vector<fs::path> leftovers = TemporaryFilesIn(folder.path());
@@ -209,7 +210,7 @@ TEST_P(OutputUnderAttack, AWriterKilledLeavesTheOldFileAndTheNextRunClearsOnlyIt
         EXPECT_EQ(chown(someoneElses->c_str(), 65534, 65534), 0);
     }
 
-    const Ran next = RunTool(Args(), scratch.path());
+    const Ran next = RunProgram(Args(), scratch.path());
     close(held);
     EXPECT_EQ(next.exitCode, 0) << next.err;
     EXPECT_FALSE(fs::exists(leftovers.front()));
@@ -223,7 +224,9 @@ TEST_P(OutputUnderAttack, AWriterKilledLeavesTheOldFileAndTheNextRunClearsOnlyIt
 
 TEST_P(OutputUnderAttack, AFullDiskNamesTheOptionAndKeepsTheConsole) {
     WriteText(Output(), "old");
-    const Ran r = RunTool(Args(), scratch.path(), nullptr, {}, kSmallFileLimit);
+    fendrake::test::RunSettings settings;
+    settings.fileLimit = kSmallFileLimit;
+    const Ran r = RunProgram(Args(), scratch.path(), settings);
     EXPECT_NE(r.exitCode, 0);
     EXPECT_NE(r.err.find(std::string(GetParam().option) + ": cannot write " + Output().string() + ": " +
                          std::strerror(EFBIG)),
@@ -240,20 +243,20 @@ TEST_P(OutputUnderAttack, AFullDiskNamesTheOptionAndKeepsTheConsole) {
 
 TEST_P(OutputUnderAttack, AFolderEveryoneCanWriteIsRefusedUnlessAllowed) {
     chmod(folder.path().c_str(), 0777);
-    const Ran refused = RunTool(Args(), scratch.path());
+    const Ran refused = RunProgram(Args(), scratch.path());
     EXPECT_NE(refused.exitCode, 0);
     EXPECT_NE(refused.err.find("can be written by every user and has no sticky bit"), std::string::npos) << refused.err;
     EXPECT_TRUE(fs::is_empty(folder.path()));
 
     std::vector<std::string> allowed = Args();
     allowed.insert(allowed.begin() + 2, "--allow-shared-folder");
-    EXPECT_EQ(RunTool(allowed, scratch.path()).exitCode, 0);
+    EXPECT_EQ(RunProgram(allowed, scratch.path()).exitCode, 0);
     EXPECT_TRUE(fs::exists(Output()));
 
     // With the sticky bit, others cannot swap our files: no option needed.
     fs::remove(Output());
     chmod(folder.path().c_str(), 01777);
-    EXPECT_EQ(RunTool(Args(), scratch.path()).exitCode, 0);
+    EXPECT_EQ(RunProgram(Args(), scratch.path()).exitCode, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, OutputUnderAttack, testing::ValuesIn(kTools),
@@ -339,9 +342,9 @@ TEST(OutputOnAFullDisk, AnotherOutputFillingItKeepsTheConsoleAndIsNamedFirst) {
     const fs::path console = disk.path() / "console.txt", draws = disk.path() / "draws.jsonl";
     WriteText(console, "old");
     WriteText(draws, "old");
-    const Ran r = RunTool({TARVEX_SIM_PATH, "run", "--plugin", fendrake::test::PluginPath().string(), "--console",
-                           console.string(), "--draws", draws.string()},
-                          scratch.path());
+    const Ran r = RunProgram({TARVEX_SIM_PATH, "run", "--plugin", fendrake::test::PluginPath().string(), "--console",
+                              console.string(), "--draws", draws.string()},
+                             scratch.path());
     EXPECT_NE(r.exitCode, 0);
     EXPECT_EQ(r.err,
               "tarvex-sim: error: --draws: cannot write " + draws.string() + ": " + std::strerror(ENOSPC) + "\n");

@@ -1,5 +1,6 @@
-// The module's calls as the page names them, and the conversions of our
-// values into JavaScript's that they answer with.
+// The module's calls as the page names them, and the conversions between our
+// values and JavaScript's: the only place that reads a JavaScript value apart
+// from the bytes of a file.
 
 #include "Bindings.h"
 
@@ -14,6 +15,10 @@
 #include "View.h"
 
 #include <emscripten/bind.h>
+
+#include <cstddef>
+#include <optional>
+#include <utility>
 
 namespace fendrake::editor {
 
@@ -46,6 +51,107 @@ val ColourOf(Rgb colour) {
 val BoxValue(double x0, double y0, double x1, double y1) {
     val out = val::array();
     for (const double v : {x0, y0, x1, y1}) out.call<void>("push", v);
+    return out;
+}
+
+val BoxValue(const Box& box) { return BoxValue(box.x0, box.y0, box.x1, box.y1); }
+
+namespace {
+
+// An edit's fields as the page gives them: a field left out stays empty, and
+// one of the wrong type is refused by embind as reading it always was.
+Edit EditOf(const val& edit) {
+    Edit out;
+    // Any kind that is not a string is named as JavaScript names it, in the refusal.
+    out.kind = val::global("String")(edit["kind"]).as<std::string>();
+    const auto number = [&](const char* key, std::optional<double>& into) {
+        const val field = edit[key];
+        if (!field.isUndefined()) into = field.as<double>();
+    };
+    const auto string = [&](const char* key, std::optional<std::string>& into) {
+        const val field = edit[key];
+        if (!field.isUndefined()) into = field.as<std::string>();
+    };
+    number("index", out.index);
+    string("value", out.value);
+    string("text", out.text);
+    string("name", out.name);
+    string("shape", out.shape);
+    if (const val coords = edit["coords"]; !coords.isUndefined()) {
+        std::vector<double> numbers(coords["length"].as<std::size_t>());
+        for (std::size_t i = 0; i < numbers.size(); ++i) numbers[i] = coords[i].as<double>();
+        out.coords = std::move(numbers);
+    }
+    number("dx", out.dx);
+    number("dy", out.dy);
+    number("k", out.k);
+    number("x", out.x);
+    number("y", out.y);
+    number("width", out.width);
+    number("height", out.height);
+    number("degrees", out.degrees);
+    if (const val edits = edit["edits"]; !edits.isUndefined()) {
+        const auto count = edits["length"].as<std::size_t>();
+        for (std::size_t i = 0; i < count; ++i) out.edits.push_back(EditOf(edits[i]));
+    }
+    return out;
+}
+
+// An edit the module made (an inverse) as the page keeps it: only the fields it has.
+val EditValue(const Edit& edit) {
+    val out = val::object();
+    out.set("kind", edit.kind);
+    const auto number = [&](const char* key, const std::optional<double>& field) {
+        if (field) out.set(key, *field);
+    };
+    const auto string = [&](const char* key, const std::optional<std::string>& field) {
+        if (field) out.set(key, *field);
+    };
+    number("index", edit.index);
+    string("value", edit.value);
+    string("text", edit.text);
+    string("name", edit.name);
+    string("shape", edit.shape);
+    if (edit.coords) out.set("coords", Doubles(*edit.coords));
+    number("dx", edit.dx);
+    number("dy", edit.dy);
+    number("k", edit.k);
+    number("x", edit.x);
+    number("y", edit.y);
+    number("width", edit.width);
+    number("height", edit.height);
+    number("degrees", edit.degrees);
+    if (edit.kind == "group") {
+        val list = val::array();
+        for (const Edit& each : edit.edits) list.call<void>("push", EditValue(each));
+        out.set("edits", list);
+    }
+    return out;
+}
+
+}  // namespace
+
+val open(const std::string& bytes, const std::string& name) {
+    const Applied done = OpenDocument(bytes, name);
+    if (done.error) return Failure(*done.error);
+    val out = val::object();
+    out.set("inverse", EditValue(done.inverse));
+    return out;
+}
+
+val apply(const val& edit) {
+    const Applied done = Apply(EditOf(edit));
+    if (done.error) return Failure(*done.error);
+    val out = val::object();
+    out.set("inverse", EditValue(done.inverse));
+    if (done.allChanged) {
+        out.set("changed", val("all"));
+    } else {
+        val changed = val::array();
+        for (const std::size_t index : done.changed) changed.call<void>("push", double(index));
+        out.set("changed", changed);
+    }
+    out.set("dirty", done.wholeView ? val::null() : done.dirty ? BoxValue(*done.dirty) : val::array());
     return out;
 }
 

@@ -24,5 +24,17 @@ val Doubles(const std::vector<double>& numbers);
 val ColourOf(Rgb colour);
 // [x0, y0, x1, y1].
 val BoxValue(double x0, double y0, double x1, double y1);
+struct Box;
+val BoxValue(const Box& box);
+
+// The document's calls (Document.h), their edits and answers as JavaScript
+// values. open: a zones file's bytes opened as the document, {inverse} or
+// {error}. apply: one edit, {inverse, changed, dirty} (the edit that undoes
+// it; the indices of the zones it changed or "all"; the quarter's box
+// [x0, y0, x1, y1] whose display pixels, in it and its mirror images, may
+// show otherwise, [] when none may, or null when the whole view may), or
+// {error} with build's message and the document unchanged.
+val open(const std::string& bytes, const std::string& name);
+val apply(const val& edit);
 
 }  // namespace fendrake::editor

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <iterator>
+#include <limits>
+#include <optional>
 #include <numbers>
 #include <utility>
 
@@ -31,8 +34,6 @@ Box BoxOf(const Zone& zone) noexcept {
     }
     return box;
 }
-
-val BoxValue(const Box& box) { return BoxValue(box.x0, box.y0, box.x1, box.y1); }
 
 const std::vector<Box>& Document::Boxes() {
     if (boxesStale_ || boxes_.size() != file.zones.size()) {
@@ -84,91 +85,96 @@ std::vector<double> CoordinatesOf(const Zone& zone) {
 
 namespace {
 
-std::size_t IndexOf(const val& edit, std::size_t end) {
-    const double at = edit["index"].as<double>();
-    if (!(at >= 0 && at < double(end)) || at != std::floor(at))
-        throw InputError("no zone " + edit["index"].as<std::string>());
+constexpr double kNoNumber = std::numeric_limits<double>::quiet_NaN();
+
+double NumberOf(const std::optional<double>& field) noexcept { return field.value_or(kNoNumber); }
+
+// A number as the page wrote it in the edit, for a message.
+std::string AsWritten(const std::optional<double>& field) {
+    if (!field) return "undefined";
+    if (std::isnan(*field)) return "NaN";
+    if (std::isinf(*field)) return *field > 0 ? "Infinity" : "-Infinity";
+    return NumberText(*field);
+}
+
+std::size_t IndexOf(const Edit& edit, std::size_t end) {
+    const double at = NumberOf(edit.index);
+    if (!(at >= 0 && at < double(end)) || at != std::floor(at)) throw InputError("no zone " + AsWritten(edit.index));
     return std::size_t(at);
 }
 
-val EditWith(const char* kind, std::size_t index) {
-    val out = val::object();
-    out.set("kind", std::string(kind));
-    out.set("index", double(index));
+Edit EditWith(const char* kind, std::size_t index) {
+    Edit out;
+    out.kind = kind;
+    out.index = double(index);
     return out;
 }
 
-val ShapeEdit(std::size_t index, const char* shape, const std::vector<double>& coords) {
-    val out = EditWith("shape", index);
-    out.set("shape", std::string(shape));
-    out.set("coords", Doubles(coords));
-    return out;
-}
-
-std::vector<double> NumbersOf(const val& list) {
-    std::vector<double> out(list["length"].as<std::size_t>());
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = list[i].as<double>();
+Edit ShapeEdit(std::size_t index, const char* shape, std::vector<double> coords) {
+    Edit out = EditWith("shape", index);
+    out.shape = shape;
+    out.coords = std::move(coords);
     return out;
 }
 
 // Each kind's making: it checks the edit by the reader's rules, makes it and
 // gives back the edit that undoes it; a refused edit throws InputError with
 // the document unchanged.
-val Insert(const val& edit, Document& document) {
+Edit Insert(const Edit& edit, Document& document) {
     auto& zones = document.file.zones;
-    const std::size_t index = std::min(std::size_t(std::max(0.0, edit["index"].as<double>())), zones.size());
+    const std::size_t index = std::min(std::size_t(std::max(0.0, NumberOf(edit.index))), zones.size());
     if (zones.size() + 1 > kMaxZones) throw InputError(document.name + ": zones: " + TooManyZones(zones.size() + 1));
-    Zone zone = ParseZone(edit["text"].as<std::string>(), index, document.name, VerticesOf(document.file));
+    Zone zone = ParseZone(edit.text.value_or(""), index, document.name, VerticesOf(document.file));
     zones.insert(zones.begin() + std::ptrdiff_t(index), std::move(zone));
     return EditWith("remove", index);
 }
 
-val Remove(const val& edit, Document& document) {
+Edit Remove(const Edit& edit, Document& document) {
     auto& zones = document.file.zones;
     const std::size_t index = IndexOf(edit, zones.size());
-    val inverse = EditWith("insert", index);
-    inverse.set("text", ZoneText(zones[index]));
+    Edit inverse = EditWith("insert", index);
+    inverse.text = ZoneText(zones[index]);
     zones.erase(zones.begin() + std::ptrdiff_t(index));
     return inverse;
 }
 
-val Reshape(const val& edit, Document& document) {
+Edit Reshape(const Edit& edit, Document& document) {
     const std::size_t index = IndexOf(edit, document.file.zones.size());
     Zone& zone = document.file.zones[index];
     const std::size_t others =
         VerticesOf(document.file) - (zone.shape == Zone::Shape::Polygon ? zone.points.size() : 0);
-    const std::string shape = edit["shape"].as<std::string>();
-    Zone made = ShapedZone(zone.rule, shape, NumbersOf(edit["coords"]), index, document.name, others);
-    val inverse = ShapeEdit(index, ShapeName(zone.shape), CoordinatesOf(zone));
+    Zone made = ShapedZone(zone.rule, edit.shape.value_or(""), edit.coords.value_or(std::vector<double>{}), index,
+                           document.name, others);
+    Edit inverse = ShapeEdit(index, ShapeName(zone.shape), CoordinatesOf(zone));
     made.name = zone.name;
     made.comment = zone.comment;
     zone = std::move(made);
     return inverse;
 }
 
-val Name(const val& edit, Document& document) {
+Edit Name(const Edit& edit, Document& document) {
     const std::size_t index = IndexOf(edit, document.file.zones.size());
     Zone& zone = document.file.zones[index];
-    val inverse = EditWith("name", index);
-    inverse.set("value", zone.name);
-    zone.name = edit["value"].as<std::string>();
+    Edit inverse = EditWith("name", index);
+    inverse.value = zone.name;
+    zone.name = edit.value.value_or("");
     return inverse;
 }
 
-val SetRule(const val& edit, Document& document) {
+Edit SetRule(const Edit& edit, Document& document) {
     const std::size_t index = IndexOf(edit, document.file.zones.size());
     Zone& zone = document.file.zones[index];
-    const Rule rule = RuleNamed(edit["value"].as<std::string>(), index, document.name);
-    val inverse = EditWith("rule", index);
-    inverse.set("value", std::string(RuleName(zone.rule)));
+    const Rule rule = RuleNamed(edit.value.value_or(""), index, document.name);
+    Edit inverse = EditWith("rule", index);
+    inverse.value = RuleName(zone.rule);
     zone.rule = rule;
     return inverse;
 }
 
-val Move(const val& edit, Document& document) {
+Edit Move(const Edit& edit, Document& document) {
     const std::size_t index = IndexOf(edit, document.file.zones.size());
     Zone& zone = document.file.zones[index];
-    const double dx = edit["dx"].as<double>(), dy = edit["dy"].as<double>();
+    const double dx = NumberOf(edit.dx), dy = NumberOf(edit.dy);
     const std::vector<WorldPoint> before = zone.points;
     MoveZone(zone, dx, dy, index, document.name);
     // Moving back restores every bit only when no sum was rounded;
@@ -181,32 +187,34 @@ val Move(const val& edit, Document& document) {
         old.points = before;
         return ShapeEdit(index, ShapeName(zone.shape), CoordinatesOf(old));
     }
-    val inverse = EditWith("move", index);
-    inverse.set("dx", -dx);
-    inverse.set("dy", -dy);
+    Edit inverse = EditWith("move", index);
+    inverse.dx = -dx;
+    inverse.dy = -dy;
     return inverse;
 }
 
-val Point(const val& edit, Document& document) {
+Edit Point(const Edit& edit, Document& document) {
     const std::size_t index = IndexOf(edit, document.file.zones.size());
     Zone& zone = document.file.zones[index];
-    const auto k = edit["k"].as<std::size_t>();
-    if (zone.shape != Zone::Shape::Polygon || k >= zone.points.size())
-        throw InputError(ZoneLabel(zone, index) + " has no corner " + std::to_string(k));
-    val inverse = EditWith("point", index);
-    inverse.set("k", double(k));
-    inverse.set("x", zone.points[k].x);
-    inverse.set("y", zone.points[k].y);
-    SetPolygonPoint(zone, k, {edit["x"].as<double>(), edit["y"].as<double>()}, index, document.name);
+    // A corner's number is taken as a whole one, its fraction dropped.
+    const double at = NumberOf(edit.k);
+    if (zone.shape != Zone::Shape::Polygon || !(at >= 0 && at < double(zone.points.size())))
+        throw InputError(ZoneLabel(zone, index) + " has no corner " + AsWritten(edit.k));
+    const auto k = std::size_t(at);
+    Edit inverse = EditWith("point", index);
+    inverse.k = double(k);
+    inverse.x = zone.points[k].x;
+    inverse.y = zone.points[k].y;
+    SetPolygonPoint(zone, k, {NumberOf(edit.x), NumberOf(edit.y)}, index, document.name);
     return inverse;
 }
 
-val Size(const val& edit, Document& document) {
-    const auto [width, height] = CheckedSize(edit["width"].as<double>(), edit["height"].as<double>(), document.name);
-    val inverse = val::object();
-    inverse.set("kind", std::string("size"));
-    inverse.set("width", document.file.width);
-    inverse.set("height", document.file.height);
+Edit Size(const Edit& edit, Document& document) {
+    const auto [width, height] = CheckedSize(NumberOf(edit.width), NumberOf(edit.height), document.name);
+    Edit inverse;
+    inverse.kind = "size";
+    inverse.width = document.file.width;
+    inverse.height = document.file.height;
     document.file.width = width;
     document.file.height = height;
     return inverse;
@@ -214,21 +222,21 @@ val Size(const val& edit, Document& document) {
 
 // Opens a zones file: its bytes as read from disk, so that text that is not
 // UTF-8 is refused by the reader as build refuses it.
-val OpenFile(const std::string& bytes, const std::string& name, Document& document) {
+Edit OpenFile(const std::string& bytes, const std::string& name, Document& document) {
     if (bytes.size() > kZonesFileBytes)
         throw InputError(ZonesFileUnreadable(name, program::TooLargeReason(bytes.size(), kZonesFileBytes, false)));
     ZoneFile opened = ParseZones(bytes, name);
-    val inverse = val::object();
-    inverse.set("kind", std::string("open"));
-    inverse.set("text", ZonesText(document.file));
-    inverse.set("name", document.name);
+    Edit inverse;
+    inverse.kind = "open";
+    inverse.text = ZonesText(document.file);
+    inverse.name = document.name;
     document.file = std::move(opened);
     document.name = name;
     return inverse;
 }
 
-val Open(const val& edit, Document& document) {
-    return OpenFile(edit["text"].as<std::string>(), edit["name"].as<std::string>(), document);
+Edit Open(const Edit& edit, Document& document) {
+    return OpenFile(edit.text.value_or(""), edit.name.value_or(""), document);
 }
 
 double Exact(double v) noexcept { return std::round(v * kPositionSteps) / kPositionSteps; }
@@ -238,39 +246,37 @@ double Exact(double v) noexcept { return std::round(v * kPositionSteps) / kPosit
 // corner added before corner k, corner k removed, the zone turned by
 // `degrees` about its box's centre (a rect becomes a polygon; a circle turns
 // about its own centre and stays as it is).
-val AsShape(std::size_t index, const std::vector<WorldPoint>& points) {
+Applied AsShape(std::size_t index, const std::vector<WorldPoint>& points) {
     std::vector<double> coords;
     for (const WorldPoint& p : points) coords.push_back(p.x), coords.push_back(p.y);
-    return apply(ShapeEdit(index, "polygon", coords));
+    return Apply(ShapeEdit(index, "polygon", std::move(coords)));
 }
 
-val CornerAddOrRemove(const val& edit, Document& document) {
-    const std::string kind = edit["kind"].as<std::string>();
+Applied CornerAddOrRemove(const Edit& edit, Document& document) {
     const std::size_t index = IndexOf(edit, document.file.zones.size());
     const Zone& zone = document.file.zones[index];
     if (zone.shape != Zone::Shape::Polygon)
         throw InputError(ZoneLabel(zone, index) + " is not a polygon: only a polygon's corners are added or removed");
     std::vector<WorldPoint> points = zone.points;
-    const double at = edit["k"].as<double>();
-    const std::size_t limit = kind == "corner-add" ? points.size() : points.size() - 1;
+    const bool add = edit.kind == "corner-add";
+    const double at = NumberOf(edit.k);
+    const std::size_t limit = add ? points.size() : points.size() - 1;
     if (!(at >= 0 && at <= double(limit)) || at != std::floor(at))
-        throw InputError(ZoneLabel(zone, index) + " has no corner " + edit["k"].as<std::string>());
-    if (kind == "corner-add")
-        points.insert(points.begin() + std::ptrdiff_t(at), WorldPoint{edit["x"].as<double>(), edit["y"].as<double>()});
+        throw InputError(ZoneLabel(zone, index) + " has no corner " + AsWritten(edit.k));
+    if (add)
+        points.insert(points.begin() + std::ptrdiff_t(at), WorldPoint{NumberOf(edit.x), NumberOf(edit.y)});
     else
         points.erase(points.begin() + std::ptrdiff_t(at));
     return AsShape(index, points);
 }
 
-val Rotate(const val& edit, Document& document) {
+Applied Rotate(const Edit& edit, Document& document) {
     const std::size_t index = IndexOf(edit, document.file.zones.size());
     const Zone& zone = document.file.zones[index];
     if (zone.shape == Zone::Shape::Circle) {
-        val out = val::object();
-        out.set("inverse", EditWith("name", index));
-        out["inverse"].set("value", zone.name);
-        out.set("changed", val::array());
-        out.set("dirty", val::array());
+        Applied out;
+        out.inverse = EditWith("name", index);
+        out.inverse.value = zone.name;
         return out;
     }
     std::vector<WorldPoint> points = zone.shape == Zone::Shape::Rect
@@ -281,7 +287,7 @@ val Rotate(const val& edit, Document& document) {
                                          : zone.points;
     const Box box = BoxOf(zone);
     const double cx = (box.x0 + box.x1) / 2, cy = (box.y0 + box.y1) / 2;
-    const double turn = edit["degrees"].as<double>() * std::numbers::pi / 180.0;
+    const double turn = NumberOf(edit.degrees) * std::numbers::pi / 180.0;
     const double c = std::cos(turn), s = std::sin(turn);
     for (WorldPoint& p : points)
         p = {Exact(cx + (p.x - cx) * c - (p.y - cy) * s), Exact(cy + (p.x - cx) * s + (p.y - cy) * c)};
@@ -292,42 +298,30 @@ val Rotate(const val& edit, Document& document) {
 // delete, rule, paste, duplicate): all are made or, at the first refused,
 // none, and the refusal is that edit's. Its inverse is the group of the
 // inverses, last first.
-val Group(const val& edit, Document&) {
-    const val edits = edit["edits"];
-    const auto count = edits["length"].as<std::size_t>();
-    std::vector<val> inverses;
-    val changed = val::array();
-    bool all = false, whole = false, any = false;
-    Box dirty;
-    for (std::size_t i = 0; i < count; ++i) {
-        val done = apply(edits[i]);
-        if (!done["error"].isUndefined()) {
-            for (auto back = inverses.rbegin(); back != inverses.rend(); ++back) apply(*back);
+Applied Group(const Edit& edit, Document&) {
+    std::vector<Edit> inverses;
+    Applied out;
+    for (const Edit& each : edit.edits) {
+        Applied done = Apply(each);
+        if (done.error) {
+            for (auto back = inverses.rbegin(); back != inverses.rend(); ++back) Apply(*back);
             return done;
         }
-        inverses.push_back(done["inverse"]);
-        if (done["changed"].isString()) all = true;
-        if (!all) changed = changed.call<val>("concat", done["changed"]);
-        const val part = done["dirty"];
-        if (part.isNull())
-            whole = true;
-        else if (part["length"].as<int>() == 4) {
-            const Box box{part[0].as<double>(), part[1].as<double>(), part[2].as<double>(), part[3].as<double>()};
-            dirty = any ? Box{std::min(dirty.x0, box.x0), std::min(dirty.y0, box.y0), std::max(dirty.x1, box.x1),
-                              std::max(dirty.y1, box.y1)}
-                        : box;
-            any = true;
+        inverses.push_back(std::move(done.inverse));
+        if (done.allChanged) out.allChanged = true;
+        if (!out.allChanged) out.changed.insert(out.changed.end(), done.changed.begin(), done.changed.end());
+        if (done.wholeView) out.wholeView = true;
+        if (done.dirty) {
+            const Box& box = *done.dirty;
+            out.dirty = out.dirty ? Box{std::min(out.dirty->x0, box.x0), std::min(out.dirty->y0, box.y0),
+                                        std::max(out.dirty->x1, box.x1), std::max(out.dirty->y1, box.y1)}
+                                  : box;
         }
     }
-    val inverse = val::object();
-    inverse.set("kind", std::string("group"));
-    val list = val::array();
-    for (auto back = inverses.rbegin(); back != inverses.rend(); ++back) list.call<void>("push", *back);
-    inverse.set("edits", list);
-    val out = val::object();
-    out.set("inverse", inverse);
-    out.set("changed", all ? val("all") : changed);
-    out.set("dirty", whole ? val::null() : any ? BoxValue(dirty) : val::array());
+    if (out.allChanged) out.changed.clear();
+    if (out.wholeView) out.dirty.reset();
+    out.inverse.kind = "group";
+    out.inverse.edits.assign(std::make_move_iterator(inverses.rbegin()), std::make_move_iterator(inverses.rend()));
     return out;
 }
 
@@ -336,41 +330,48 @@ val Group(const val& edit, Document&) {
 // view; or what the kind answers itself.
 enum class Changes { NewZone, OldZone, Zone, Nothing, Whole, Own };
 
-// Every kind of edit, once.
+// Every kind of edit, once: its making (check and inverse) and what it changes.
+// A kind that answers for itself is made through others.
 struct EditKind {
     const char* name;
-    val (*make)(const val& edit, Document& document);
+    Edit (*make)(const Edit& edit, Document& document);
+    Applied (*makeOwn)(const Edit& edit, Document& document);
     Changes changes;
 };
 constexpr EditKind kEditKinds[] = {
-    {"insert", Insert, Changes::NewZone},
-    {"remove", Remove, Changes::OldZone},
-    {"shape", Reshape, Changes::Zone},
-    {"name", Name, Changes::Nothing},
-    {"rule", SetRule, Changes::Zone},
-    {"move", Move, Changes::Zone},
-    {"point", Point, Changes::Zone},
-    {"size", Size, Changes::Whole},
-    {"open", Open, Changes::Whole},
-    {"group", Group, Changes::Own},
-    {"corner-add", CornerAddOrRemove, Changes::Own},
-    {"corner-remove", CornerAddOrRemove, Changes::Own},
-    {"rotate", Rotate, Changes::Own},
+    {"insert", Insert, nullptr, Changes::NewZone},
+    {"remove", Remove, nullptr, Changes::OldZone},
+    {"shape", Reshape, nullptr, Changes::Zone},
+    {"name", Name, nullptr, Changes::Nothing},
+    {"rule", SetRule, nullptr, Changes::Zone},
+    {"move", Move, nullptr, Changes::Zone},
+    {"point", Point, nullptr, Changes::Zone},
+    {"size", Size, nullptr, Changes::Whole},
+    {"open", Open, nullptr, Changes::Whole},
+    {"group", nullptr, Group, Changes::Own},
+    {"corner-add", nullptr, CornerAddOrRemove, Changes::Own},
+    {"corner-remove", nullptr, CornerAddOrRemove, Changes::Own},
+    {"rotate", nullptr, Rotate, Changes::Own},
 };
+
+Applied Refused(const std::string& message) {
+    Applied out;
+    out.error = message;
+    return out;
+}
 
 }  // namespace
 
-val apply(const val& edit) {
+Applied Apply(const Edit& edit) {
     Document& document = TheEditor().document;
-    const std::string kind = edit["kind"].isString() ? edit["kind"].as<std::string>() : std::string();
     const EditKind* found = nullptr;
     for (const EditKind& each : kEditKinds)
-        if (kind == each.name) found = &each;
+        if (edit.kind == each.name) found = &each;
     try {
-        if (!found) throw InputError("no edit of kind " + edit["kind"].as<std::string>());
-        if (found->changes == Changes::Own) return found->make(edit, document);
+        if (!found) throw InputError("no edit of kind " + edit.kind);
+        if (found->changes == Changes::Own) return found->makeOwn(edit, document);
     } catch (const std::exception& e) {
-        return Failure(e.what());
+        return Refused(e.what());
     }
     const Changes changes = found->changes;
     const bool oneZone = changes != Changes::Whole;
@@ -378,43 +379,41 @@ val apply(const val& edit) {
     bool any = false;
     std::size_t index = 0;
     const ZoneFile& file = document.file;
-    if (oneZone && edit["index"].isNumber()) {
-        const double at = edit["index"].as<double>();
-        index = at >= 0 ? std::size_t(at) : 0;
+    if (oneZone && edit.index) {
+        const double at = *edit.index;
+        index = at >= 0 ? std::size_t(std::min(at, double(kMaxZones) * 2)) : 0;
         if (changes != Changes::NewZone && index < file.zones.size())
             AddFolded(dirty, any, BoxOf(file.zones[index]), file.width, file.height);
     }
-    val out = val::object();
+    Applied out;
     try {
-        out.set("inverse", found->make(edit, document));
+        out.inverse = found->make(edit, document);
     } catch (const std::exception& e) {
-        return Failure(e.what());
+        return Refused(e.what());
     }
     document.BoxesChanged();
     const bool many = changes == Changes::NewZone || changes == Changes::OldZone || changes == Changes::Whole;
-    val changed = val::array();
-    if (!many) changed.call<void>("push", double(index));
-    out.set("changed", many ? val("all") : changed);
+    out.allChanged = many;
+    if (!many) out.changed.push_back(index);
     if (!oneZone) {
-        out.set("dirty", val::null());
+        out.wholeView = true;
         return out;
     }
     if (changes != Changes::OldZone && index < file.zones.size())
         AddFolded(dirty, any, BoxOf(file.zones[index]), file.width, file.height);
-    if (changes == Changes::Nothing) any = false;
-    out.set("dirty", any ? BoxValue(dirty) : val::array());
+    if (any && changes != Changes::Nothing) out.dirty = dirty;
     return out;
 }
 
-val open(const std::string& bytes, const std::string& name) {
+Applied OpenDocument(const std::string& bytes, const std::string& name) {
     Document& document = TheEditor().document;
     document.BoxesChanged();
     try {
-        val out = val::object();
-        out.set("inverse", OpenFile(bytes, name, document));
+        Applied out;
+        out.inverse = OpenFile(bytes, name, document);
         return out;
     } catch (const std::exception& e) {
-        return Failure(e.what());
+        return Refused(e.what());
     }
 }
 

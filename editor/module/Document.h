@@ -1,14 +1,15 @@
 // The document: the zones file being drawn, its name and its zones' boxes.
-// Every change to it is an edit (see apply) that is checked by the reader's
+// Every change to it is an edit (see Apply) that is checked by the reader's
 // own rules, on the zones it changes only, before it is made, and that gives
 // back the edit that undoes it.
 
 #pragma once
 
-#include "Bindings.h"
 #include "MaskRules.h"
 #include "Zones.h"
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,7 +29,6 @@ struct Box {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 };
 Box BoxOf(const zones::Zone& zone) noexcept;
-val BoxValue(const Box& box);
 
 // "rect", "circle" or "polygon".
 const char* ShapeName(zones::Zone::Shape shape) noexcept;
@@ -62,16 +62,41 @@ private:
     bool boxesStale_ = true;
 };
 
+// One edit as the page gives it: its kind and the fields that kind reads
+// (see kEditKinds in Document.cpp); a field the page left out is empty, and
+// the kind reads it as a number that is not one, or as empty text.
+struct Edit {
+    std::string kind;
+    std::optional<double> index;
+    std::optional<std::string> value;  // a name's, a rule's
+    std::optional<std::string> text;   // an inserted zone's, an opened file's
+    std::optional<std::string> name;   // an opened file's
+    std::optional<std::string> shape;
+    std::optional<std::vector<double>> coords;
+    std::optional<double> dx, dy, k, x, y, width, height, degrees;
+    std::vector<Edit> edits;  // a group's
+};
+
+// What an edit did: the edit that undoes it, the zones it changed and the part
+// of the view that may show otherwise; or its refusal, in build's words, with
+// the document unchanged.
+struct Applied {
+    std::optional<std::string> error;
+    Edit inverse;
+    bool allChanged = false;           // any zone may have changed, or moved in the list
+    std::vector<std::size_t> changed;  // otherwise the indices of those that did
+    bool wholeView = false;            // the whole view may show otherwise
+    // Otherwise the quarter's box whose display pixels, in it and its mirror
+    // images, may show otherwise; none when no pixel may.
+    std::optional<Box> dirty;
+};
+
 // Opens a zones file: its bytes as read from disk, so that text that is not
-// UTF-8 is refused by the reader as build refuses it. Gives {inverse} or {error}.
-val open(const std::string& bytes, const std::string& name);
+// UTF-8 is refused by the reader as build refuses it. Gives the inverse or the error.
+Applied OpenDocument(const std::string& bytes, const std::string& name);
 
 // Applies one edit to the document when the reader's rules allow it, checking
-// only the zones it changes; gives back {inverse, changed, dirty} (the edit
-// that undoes it, the indices of the zones it changed or "all", and the
-// quarter's box [x0, y0, x1, y1] whose display pixels, in it and its mirror
-// images, may show otherwise, or null when the whole view may), or {error}
-// with build's message and the document unchanged.
-val apply(const val& edit);
+// only the zones it changes.
+Applied Apply(const Edit& edit);
 
 }  // namespace fendrake::editor

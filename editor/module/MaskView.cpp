@@ -60,15 +60,10 @@ val openMask(const val& bytes, const std::string& name) {
             report.reason = UndecodedReason(image::StatusText(picture.status), report.header);
         } else {
             report.decodable = true;
-            std::vector<std::uint32_t> raster(std::size_t(kMaskWidth) * kMaskHeight);
-            const PixelRows rows{picture.pixels.get(), picture.width, picture.height,
-                                 std::ptrdiff_t(picture.width) * std::ptrdiff_t(sizeof(std::uint32_t))};
-            const MutablePixelRows target{raster.data(), kMaskWidth, kMaskHeight,
-                                          std::ptrdiff_t(kMaskWidth) * std::ptrdiff_t(sizeof(std::uint32_t))};
-            Stretch(rows, target);
+            const StretchedRaster raster(PackedRows(picture.pixels.get(), picture.width, picture.height));
             report.width = picture.width;
             report.height = picture.height;
-            SurveyInto(report, PixelRows{target.pixels, target.width, target.height, target.stride});
+            SurveyInto(report, raster.Rows());
             TheEditor().mask = std::move(picture);
         }
         nlohmann::ordered_json json = ToJson(report);

@@ -64,13 +64,8 @@ val survey(const std::string& text, const std::string& name) {
         report.header = ReadPictureHeader(bmp.data(), bmp.size(), bmp.size());
         report.width = mask.width;
         report.height = mask.height;
-        std::vector<std::uint32_t> raster(std::size_t(kMaskWidth) * kMaskHeight);
-        const PixelRows picture{mask.pixels.data(), mask.width, mask.height,
-                                std::ptrdiff_t(mask.width) * std::ptrdiff_t(sizeof(std::uint32_t))};
-        const MutablePixelRows rows{raster.data(), kMaskWidth, kMaskHeight,
-                                    std::ptrdiff_t(kMaskWidth) * std::ptrdiff_t(sizeof(std::uint32_t))};
-        Stretch(picture, rows);
-        SurveyInto(report, PixelRows{rows.pixels, rows.width, rows.height, rows.stride});
+        const StretchedRaster raster(PackedRows(mask.pixels.data(), mask.width, mask.height));
+        SurveyInto(report, raster.Rows());
         nlohmann::ordered_json json = ToJson(report);
         json["zoneMarks"] = mask.zoneMarks;
         // Everything the editor lists, worded and weighed here: build's own

@@ -1,5 +1,7 @@
 #include "Stretch.h"
 
+#include "MaskRules.h"
+
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -91,5 +93,13 @@ bool Stretch(const PixelRows& picture, const MutablePixelRows& raster) noexcept 
     ClearRows(raster, row, width);
     return true;
 }
+
+StretchedRaster::StretchedRaster(const PixelRows& picture)
+    : pixels_(std::size_t(kMaskWidth) * std::size_t(kMaskHeight)) {
+    const PixelRows rows = Rows();
+    Stretch(picture, {pixels_.data(), rows.width, rows.height, rows.stride});
+}
+
+PixelRows StretchedRaster::Rows() const noexcept { return PackedRows(pixels_.data(), kMaskWidth, kMaskHeight); }
 
 }  // namespace fendrake

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace fendrake {
 
@@ -49,5 +50,23 @@ int StretchSource(int index, int rasterExtent, int pictureExtent) noexcept;
 // Stretches the picture onto the raster. False when the picture is empty or
 // the column table cannot be allocated: the raster is then all 0.
 bool Stretch(const PixelRows& picture, const MutablePixelRows& raster) noexcept;
+
+// The working raster, kMaskWidth by kMaskHeight, in memory of its own with a
+// picture stretched onto it: what the plug-in's load makes, for those that
+// survey or trace a mask without the image facility's bitmap (the tools and
+// the editor). Allocating it may throw std::bad_alloc.
+class StretchedRaster {
+public:
+    explicit StretchedRaster(const PixelRows& picture);
+    PixelRows Rows() const noexcept;
+
+private:
+    std::vector<std::uint32_t> pixels_;
+};
+
+// Rows of a picture whose pixels lie one row straight after another.
+inline PixelRows PackedRows(const std::uint32_t* pixels, int width, int height) noexcept {
+    return {pixels, width, height, std::ptrdiff_t(width) * std::ptrdiff_t(sizeof(std::uint32_t))};
+}
 
 }  // namespace fendrake

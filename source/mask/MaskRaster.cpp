@@ -1,6 +1,7 @@
 #include "MaskRaster.h"
 
 #include "FileInMemory.h"
+#include "LockedPixels.h"
 #include "MaskRules.h"
 #include "PictureHeader.h"
 #include "Stretch.h"
@@ -15,34 +16,7 @@
 namespace fendrake {
 namespace {
 
-// Holds a lock on a bitmap's pixels for as long as it lives.
-class LockedPixels {
-public:
-    LockedPixels(Gdiplus::Bitmap& bitmap, unsigned mode) noexcept : bitmap_(bitmap) {
-        locked_ = bitmap_.LockBits(nullptr, mode, PixelFormat32bppARGB, &data_) == Gdiplus::Ok;
-    }
-    ~LockedPixels() {
-        if (locked_) bitmap_.UnlockBits(&data_);
-    }
-    LockedPixels(const LockedPixels&) = delete;
-    LockedPixels& operator=(const LockedPixels&) = delete;
-
-    bool Locked() const noexcept { return locked_; }
-    unsigned Width() const noexcept { return data_.Width; }
-    unsigned Height() const noexcept { return data_.Height; }
-    const Gdiplus::BitmapData& Data() const noexcept { return data_; }
-    PixelRows Rows() const noexcept {
-        return {static_cast<const std::uint32_t*>(data_.Scan0), int(data_.Width), int(data_.Height), data_.Stride};
-    }
-    MutablePixelRows MutableRows() const noexcept {
-        return {static_cast<std::uint32_t*>(data_.Scan0), int(data_.Width), int(data_.Height), data_.Stride};
-    }
-
-private:
-    Gdiplus::Bitmap& bitmap_;
-    Gdiplus::BitmapData data_{};
-    bool locked_ = false;
-};
+using image::LockedPixels;
 
 // Writes a picture over every pixel of a raster, or 0 over all of them when
 // there is no picture or its pixels cannot be read. False, with the raster as

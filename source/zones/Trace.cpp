@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -368,14 +369,10 @@ TracedMask TraceMask(const PixelRows& picture) {
         return traced;
     }
     // A picture larger than the raster is seen by the plug-in only as the raster.
-    std::vector<std::uint32_t> raster;
+    std::optional<StretchedRaster> raster;
     PixelRows rows = picture;
     if (picture.width > kMaskWidth || picture.height > kMaskHeight) {
-        raster.resize(std::size_t(kMaskWidth) * kMaskHeight);
-        const MutablePixelRows target{raster.data(), kMaskWidth, kMaskHeight,
-                                      std::ptrdiff_t(kMaskWidth * sizeof(std::uint32_t))};
-        Stretch(picture, target);
-        rows = {raster.data(), target.width, target.height, target.stride};
+        rows = raster.emplace(picture).Rows();
         traced.stretched = true;
     }
     traced.width = rows.width;

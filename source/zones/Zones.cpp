@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace fendrake::zones {
@@ -302,45 +303,6 @@ std::string TooManyZones(std::size_t count) {
     return std::to_string(count) + " zones are more than the limit of " + std::to_string(kMaxZones);
 }
 
-void SetPolygonPoint(Zone& zone, std::size_t k, WorldPoint at, std::size_t index, const std::string& name) {
-    if (zone.shape != Zone::Shape::Polygon || k >= zone.points.size()) return;
-    const std::string where = name + ": zones[" + std::to_string(index) + "].polygon[" + std::to_string(k) + "][";
-    if (!(std::fabs(at.x) <= kCoordinateLimit)) throw InputError(where + "0]: " + OutsideLimit(NumberText(at.x)));
-    if (!(std::fabs(at.y) <= kCoordinateLimit)) throw InputError(where + "1]: " + OutsideLimit(NumberText(at.y)));
-    zone.points[k] = at;
-}
-
-std::size_t VerticesOf(const ZoneFile& zones) noexcept {
-    std::size_t count = 0;
-    for (const Zone& zone : zones.zones)
-        if (zone.shape == Zone::Shape::Polygon) count += zone.points.size();
-    return count;
-}
-
-void MoveZone(Zone& zone, double dx, double dy, std::size_t index, const std::string& name) {
-    const std::string at = name + ": zones[" + std::to_string(index) + "].";
-    const auto fault = [&](std::size_t point, int axis, double value) {
-        std::string where;
-        switch (zone.shape) {
-        case Zone::Shape::Rect: where = "rect[" + std::to_string(2 * point + std::size_t(axis)) + "]"; break;
-        case Zone::Shape::Circle: where = "circle[" + std::to_string(axis) + "]"; break;
-        case Zone::Shape::Polygon:
-            where = "polygon[" + std::to_string(point) + "][" + std::to_string(axis) + "]";
-            break;
-        }
-        throw InputError(at + where + ": " + OutsideLimit(NumberText(value)));
-    };
-    for (std::size_t i = 0; i < zone.points.size(); ++i) {
-        const double x = zone.points[i].x + dx, y = zone.points[i].y + dy;
-        if (!(std::fabs(x) <= kCoordinateLimit)) fault(i, 0, x);
-        if (!(std::fabs(y) <= kCoordinateLimit)) fault(i, 1, y);
-    }
-    for (WorldPoint& p : zone.points) {
-        p.x += dx;
-        p.y += dy;
-    }
-}
-
 namespace {
 
 // A number as it reads back from a file: one that is not finite is written
@@ -359,6 +321,53 @@ void CheckCoordinates(const std::string& where, const double* n, std::size_t cou
 }
 
 }  // namespace
+
+void SetPolygonPoint(Zone& zone, std::size_t k, WorldPoint at, std::size_t index, const std::string& name) {
+    if (zone.shape != Zone::Shape::Polygon || k >= zone.points.size()) return;
+    const double n[2] = {at.x, at.y};
+    CheckCoordinates(name + ": zones[" + std::to_string(index) + "].polygon[" + std::to_string(k) + "]", n, 2);
+    zone.points[k] = at;
+}
+
+std::size_t VerticesOf(const ZoneFile& zones) noexcept {
+    std::size_t count = 0;
+    for (const Zone& zone : zones.zones)
+        if (zone.shape == Zone::Shape::Polygon) count += zone.points.size();
+    return count;
+}
+
+void MoveZone(Zone& zone, double dx, double dy, std::size_t index, const std::string& name) {
+    // Checked field by field as the reader would read the moved zone back, so
+    // that a sum that is not finite is refused in the reader's words too.
+    const std::string at = name + ": zones[" + std::to_string(index) + "].";
+    const auto moved = [&](std::size_t i) { return std::array{zone.points[i].x + dx, zone.points[i].y + dy}; };
+    switch (zone.shape) {
+    case Zone::Shape::Rect: {
+        const auto low = moved(0), high = moved(1);
+        const double n[4] = {low[0], low[1], high[0], high[1]};
+        CheckCoordinates(at + "rect", n, 4);
+        break;
+    }
+    case Zone::Shape::Circle: {
+        const auto centre = moved(0);
+        const double n[3] = {centre[0], centre[1], zone.radius};
+        CheckCoordinates(at + "circle", n, 3);
+        break;
+    }
+    case Zone::Shape::Polygon:
+        for (std::size_t i = 0; i < zone.points.size(); ++i) {
+            const auto n = moved(i);
+            // The point's name is made only for the one refused.
+            if (!(std::fabs(n[0]) <= kCoordinateLimit && std::fabs(n[1]) <= kCoordinateLimit))
+                CheckCoordinates(at + "polygon[" + std::to_string(i) + "]", n.data(), 2);
+        }
+        break;
+    }
+    for (WorldPoint& p : zone.points) {
+        p.x += dx;
+        p.y += dy;
+    }
+}
 
 Rule RuleNamed(const std::string& text, std::size_t index, const std::string& name) {
     for (const Rule rule : {Rule::OwnHalf, Rule::OtherHalf, Rule::Both})

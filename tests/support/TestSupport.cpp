@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 #if defined(_WIN32)
 #  ifndef NOMINMAX
 #    define NOMINMAX
@@ -32,18 +33,143 @@ extern char** environ;
 
 namespace fendrake::test {
 
-#if !defined(_WIN32)
-ProgramRun RunProgram(std::vector<std::string> args, const std::filesystem::path& scratch, std::chrono::seconds limit) {
-    RunSettings settings;
-    settings.limit = limit;
-    return RunProgram(std::move(args), scratch, settings);
+namespace {
+
+// The files of one run's standard output and error, named for it.
+std::pair<std::filesystem::path, std::filesystem::path> OutputFiles(const std::filesystem::path& scratch) {
+    static std::atomic<int> runs{0};
+    const std::string run = std::to_string(++runs);
+    return {scratch / (run + "-stdout.txt"), scratch / (run + "-stderr.txt")};
 }
+
+}  // namespace
+
+#if defined(_WIN32)
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+    if (utf8.empty()) return {};
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+    std::wstring wide(std::size_t(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), wide.data(), length);
+    return wide;
+}
+
+// An argument quoted so that the C runtime's parser gives it back as it is.
+std::wstring Quoted(const std::wstring& arg) {
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes before a quote are doubled, and the quote escaped.
+        quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(2 * backslashes, L'\\');
+    return quoted + L'"';
+}
+
+HANDLE Inheritable(const std::filesystem::path& file) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    return CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// How many times a run tries to start the command interpreter before it takes the failure.
+constexpr int kInterpreterStarts = 5;
+
+}  // namespace
 
 ProgramRun RunProgram(std::vector<std::string> args, const std::filesystem::path& scratch,
                       const RunSettings& settings) {
-    const std::filesystem::path out = scratch / "stdout.txt", err = scratch / "stderr.txt";
+    const auto [out, err] = OutputFiles(scratch);
+    std::wstring line;
+    for (const std::string& arg : args) {
+        if (!line.empty()) line += L' ';
+        line += Quoted(Wide(arg));
+    }
+    // cmd /s takes the line between the first and the last quote as it is.
+    if (settings.throughInterpreter) line = L"cmd.exe /d /s /c \"" + line + L"\"";
+    ProgramRun run;
+    const HANDLE o = Inheritable(out), e = Inheritable(err);
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A job, so that a run that hangs is ended with whatever the interpreter started.
+    const HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = o;
+    startup.hStdError = e;
+    PROCESS_INFORMATION process{};
+    bool started = false;
+    const int starts = settings.throughInterpreter ? kInterpreterStarts : 1;
+    for (int tries = 0; !started && tries < starts; ++tries) {
+        std::wstring writable = line;  // CreateProcessW may write into its command line
+        started = o != INVALID_HANDLE_VALUE && e != INVALID_HANDLE_VALUE &&
+                  CreateProcessW(nullptr, writable.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr,
+                                 &startup, &process);
+    }
+    if (started) {
+        if (job != nullptr) AssignProcessToJobObject(job, process.hProcess);
+        ResumeThread(process.hThread);
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(settings.limit).count();
+        if (WaitForSingleObject(process.hProcess, DWORD(wait)) == WAIT_TIMEOUT) {
+            if (job != nullptr) TerminateJobObject(job, 1);
+            TerminateProcess(process.hProcess, 1);
+            WaitForSingleObject(process.hProcess, INFINITE);
+            ADD_FAILURE() << args.front() << " did not finish within " << settings.limit.count() << " s";
+        }
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        run.exitCode = int(code);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    } else {
+        ADD_FAILURE() << "cannot start " << args.front() << " (error " << GetLastError() << ")";
+    }
+    for (const HANDLE handle : {o, e, in})
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    if (job != nullptr) CloseHandle(job);
+    run.out = ReadFile(out);
+    run.err = ReadFile(err);
+    return run;
+}
+#else
+namespace {
+
+// An argument as sh reads it back: in single quotes, each of its own closed, escaped and opened again.
+std::string Quoted(const std::string& arg) {
+    std::string quoted = "'";
+    for (const char c : arg) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+}  // namespace
+
+ProgramRun RunProgram(std::vector<std::string> args, const std::filesystem::path& scratch,
+                      const RunSettings& settings) {
+    const auto [out, err] = OutputFiles(scratch);
+    std::vector<std::string> started = args;
+    if (settings.throughInterpreter) {
+        // exec: the program takes the shell's place, so that a hang limit's
+        // kill and a pause reach the program itself.
+        std::string command = "exec";
+        // Appended piece by piece: GCC 12 misreads "text" + string as overlapping copies.
+        for (const std::string& arg : args) {
+            command += ' ';
+            command += Quoted(arg);
+        }
+        started = {"/bin/sh", "-c", command};
+    }
     std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
+    for (std::string& arg : started) argv.push_back(arg.data());
     argv.push_back(nullptr);
     // Made before the fork: the child only opens, duplicates and starts.
     std::vector<std::string> more = settings.environment;

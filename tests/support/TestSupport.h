@@ -56,22 +56,25 @@ std::string ShownPath(const std::filesystem::path& path);
 #  include <sys/resource.h>
 #  include <sys/types.h>
 namespace fendrake::test {
+#endif
 
-// A built program run to its end, its standard output and error in files of
-// `scratch`: its exit code (128 and the signal's number when a signal ended
-// it) and what it wrote. A run that outlasts `limit` (a read waiting on a
-// FIFO, say) is killed, and fails the test.
+// A built program run to its end: its exit code (128 and the signal's number
+// when a signal ended it) and what it wrote to its standard output and error.
 struct ProgramRun {
     int exitCode = -1;
     std::string out;
     std::string err;
 };
-ProgramRun RunProgram(std::vector<std::string> args, const std::filesystem::path& scratch,
-                      std::chrono::seconds limit = std::chrono::seconds(120));
 
 // How a program is run beyond its arguments.
 struct RunSettings {
+    // A run that outlasts this (a read waiting on a FIFO, say) is killed, and fails the test.
     std::chrono::seconds limit = std::chrono::seconds(120);
+    // Started by the command interpreter (sh -c; cmd /c on Windows), as a
+    // user's shell starts it, rather than by the system alone. Under Wine a
+    // start of cmd now and then fails before the program runs, and is tried again.
+    bool throughInterpreter = false;
+#if !defined(_WIN32)
     // The output (its option, "-o") whose writer stops itself right after
     // making its temporary file (FENDRAKE_OUTPUT_PAUSE; test hooks only):
     // then `whilePaused` changes the folder under it, and the program goes on
@@ -82,9 +85,15 @@ struct RunSettings {
     std::function<bool(pid_t)> whilePaused;
     std::optional<rlim_t> fileLimit;       // the program's largest file (RLIMIT_FSIZE)
     std::vector<std::string> environment;  // NAME=VALUE, beside or in place of this process's
-};
-ProgramRun RunProgram(std::vector<std::string> args, const std::filesystem::path& scratch, const RunSettings& settings);
 #endif
+};
+
+// Runs a built program, args[0], with its standard output and error in files
+// of `scratch`, each run its own: under Wine the handles of a program that has
+// just ended can still be open, and a next run's redirection to the same file
+// would fail ("Sharing violation.").
+ProgramRun RunProgram(std::vector<std::string> args, const std::filesystem::path& scratch,
+                      const RunSettings& settings = {});
 
 // The mask file's place under a data folder.
 std::filesystem::path MaskPathIn(const std::filesystem::path& dataFolder);

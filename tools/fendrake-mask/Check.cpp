@@ -23,6 +23,18 @@ std::string UndecodedReason(const std::filesystem::path& file, const PictureHead
 
 }  // namespace
 
+zones::CheckReport CheckUndecoded(const std::filesystem::path& file, const unsigned char* bytes, std::size_t size,
+                                  Gdiplus::Status status) {
+    zones::CheckReport report;
+    report.file = fendrake::text::Utf8Of(file);
+    report.readable = true;
+    report.header = ReadPictureHeader(bytes, std::min(size, zones::kCheckHeaderBytes), size);
+    report.width = report.header.width;
+    report.height = report.header.height;
+    report.reason = zones::UndecodedReason(image::StatusText(status), report.header);
+    return report;
+}
+
 zones::CheckReport CheckMask(const std::filesystem::path& file) {
     zones::CheckReport report;
     report.file = fendrake::text::Utf8Of(file);

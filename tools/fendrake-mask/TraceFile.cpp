@@ -5,6 +5,7 @@
 #include "GdiPlus.h"
 #include "GdiPlusSession.h"
 #include "InputError.h"
+#include "LockedPixels.h"
 #include "MaskRaster.h"
 #include "Utf8.h"
 
@@ -13,11 +14,18 @@
 namespace fendrake::mask_tool {
 namespace {
 
-// Why the file gives no picture, in the words of check, which looks again.
-[[noreturn]] void Unreadable(const std::filesystem::path& file) {
-    const zones::CheckReport report = CheckMask(file);
+// Why the file gives no picture, in the words of check's report.
+[[noreturn]] void Unreadable(const std::filesystem::path& file, const zones::CheckReport& report) {
     throw InputError(text::Utf8Of(file) + ": " + (report.readable ? "" : "cannot be read: ") +
                      (report.reason.empty() ? "it gives no picture" : report.reason));
+}
+
+// A file read whole that gives no pixels for a reason of its own, not of its bytes.
+zones::CheckReport ReadButUnused(const std::string& reason) {
+    zones::CheckReport report;
+    report.readable = true;
+    report.reason = reason;
+    return report;
 }
 
 }  // namespace
@@ -25,20 +33,23 @@ namespace {
 zones::TracedMask TraceMaskFile(const std::filesystem::path& file) {
     const GdiPlusSession session;
     image::FileInMemory bytes;
-    if (!bytes.Read(file)) Unreadable(file);
-    // Decoded as the plug-in's load decodes it: from the bytes read, within its budget.
-    const std::unique_ptr<Gdiplus::Bitmap> picture = WithinDecodeBudget(bytes) ? bytes.Decode() : nullptr;
-    if (picture == nullptr || picture->GetWidth() == 0 || picture->GetHeight() == 0) Unreadable(file);
-    Gdiplus::BitmapData data{};
-    if (picture->LockBits(nullptr, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) != Gdiplus::Ok)
-        Unreadable(file);
-    struct Unlock {
-        Gdiplus::Bitmap& bitmap;
-        Gdiplus::BitmapData& data;
-        ~Unlock() { bitmap.UnlockBits(&data); }
-    } unlock{*picture, data};
-    return zones::TraceMask(
-        {static_cast<const std::uint32_t*>(data.Scan0), int(data.Width), int(data.Height), data.Stride});
+    // Nothing was read to reuse: check says why it cannot be.
+    if (!bytes.Read(file)) Unreadable(file, CheckMask(file));
+    // Decoded as the plug-in's load decodes it: from the bytes read, within its
+    // budget. A refusal's report is made from these bytes and this decode's
+    // status, taken before a later call can overwrite it: the file is decoded once.
+    const bool withinBudget = WithinDecodeBudget(bytes);
+    const std::unique_ptr<Gdiplus::Bitmap> picture = withinBudget ? bytes.Decode() : nullptr;
+    if (picture == nullptr) {
+        if (withinBudget) Unreadable(file, ReadButUnused("out of memory"));
+        Unreadable(file, CheckUndecoded(file, bytes.data(), bytes.size(), Gdiplus::OutOfMemory));
+    }
+    const Gdiplus::Status status = picture->GetLastStatus();
+    if (picture->GetWidth() == 0 || picture->GetHeight() == 0)
+        Unreadable(file, CheckUndecoded(file, bytes.data(), bytes.size(), status));
+    const image::LockedPixels pixels(*picture, Gdiplus::ImageLockModeRead);
+    if (!pixels.Locked()) Unreadable(file, ReadButUnused(""));
+    return zones::TraceMask(pixels.Rows());
 }
 
 }  // namespace fendrake::mask_tool
