@@ -5,7 +5,7 @@
 // zones replace or join the document as one edit of the history.
 
 import { $, message } from './dom.js';
-import { module, apply, documentInfo } from './document.js';
+import { module, apply, undo, documentInfo } from './document.js';
 import { ui, setUi, maskShown } from './ui.js';
 import { paintView } from './view.js';
 import { showHover } from './readout.js';
@@ -32,24 +32,28 @@ export function closeMask() {
 
 // Traces a mask file's bytes into zones: mode 'replace' puts them in place of
 // the document's, 'join' after them. One undoable edit either way. Returns
-// {text} (the zones file `fendrake-mask trace` writes), or {error}, the
-// document then as it was.
+// {text} (the zones file `fendrake-mask trace` writes) with the number of
+// zones traced and of the document's before, or {error}, the document then as
+// it was. A mask that traces into no zones is refused: put in place of the
+// player's zones it would take them all away, and added it adds nothing.
 export function traceMask(bytes, name, mode = 'replace') {
+  if (mode !== 'replace' && mode !== 'join') return { error: `no way to take traced zones called ${mode}` };
   const traced = module.traceMask(bytes, name);
   if (traced.error !== undefined) return { error: traced.error };
+  const count = traced.ownHalfZones + traced.otherHalfZones;
+  if (!count) return { error: `${name} marks no pixel for either team, so it traces into no zones` };
   let text = traced.text;
   if (mode === 'join') {
     const joined = module.joinedText(traced.text, name);
     if (joined.error !== undefined) return { error: joined.error };
     text = joined.text;
-  } else if (mode !== 'replace') {
-    return { error: `no way to take traced zones called ${mode}` };
   }
+  const before = documentInfo().count;
   const error = apply({ kind: 'open', text, name: documentInfo().name });
   if (error) return { error };
   setUi({ selection: { index: -1 } });
   showPanels();
-  return { text: traced.text };
+  return { text: traced.text, count, before };
 }
 
 // The banner, the field and the problems, for the mask shown or the document.
@@ -114,7 +118,9 @@ export function wireMasks() {
     const name = ui.mask.name;
     // The traced zones are what the player wants to see next, over the document's own view.
     closeMask();
-    const count = documentInfo().count;
-    message(`Traced ${name}: you now have ${module.countedZones(count)}. Undo takes it back.`, 'info');
+    const traced = module.countedZones(result.count), mine = module.countedZones(result.before);
+    const what = !result.before ? traced : mode.value === 'join' ? `${traced} added to your ${mine}` : `${traced} in place of your ${mine}`;
+    // One click takes the trace back while nothing else has changed (any edit clears this news).
+    message(`Traced ${name}: ${what}.`, 'info', [['Undo', undo]]);
   };
 }

@@ -145,3 +145,56 @@ test('an opened mask is shown and probed as the plug-in reads it, then traced in
     fs.rmSync(scratch, { recursive: true, force: true });
   }
 });
+
+test('a trace never takes the zones away silently: a mask that marks nothing is refused, and a replacement says what it replaced, with its undo', async () => {
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'fendrake-traced-'));
+  const editor = await openEditor();
+  const { page } = editor;
+  try {
+    const blank = path.join(scratch, 'blank.bmp'), painted = path.join(scratch, 'painted.bmp');
+    fs.writeFileSync(blank, bmp24(64, 80, () => field));
+    fs.writeFileSync(painted, mask);
+    const mine = JSON.stringify({ zones: [{ rule: 'both', circle: [-2000, -2000, 100] }, { rule: 'own-half', rect: [100, 100, 300, 400] }] });
+    await page.evaluate((text) => fendrakeEditor.load(text), mine);
+    const before = await page.evaluate(() => fendrakeEditor.zonesText());
+    const messageText = () => page.$eval('#message-text', (e) => e.textContent);
+    const showMask = async (file) => {
+      await (await page.$('#open-mask')).uploadFile(file);
+      await page.waitForFunction((name) => document.getElementById('mask-banner-text').textContent.includes(name), {}, path.basename(file));
+    };
+
+    // A mask that marks nothing, traced with either choice: refused with why, the zones as they were.
+    await showMask(blank);
+    for (const mode of ['replace', 'join']) {
+      await page.select('#mask-trace-mode', mode);
+      await page.click('#mask-trace');
+      assert.match(await messageText(), /^Not traced, and your zones are as they were: blank\.bmp marks no pixel for either team/);
+      assert.equal(await page.evaluate(() => fendrakeEditor.zonesText()), before, mode);
+      assert.equal(await page.$eval('#mask-banner', (e) => e.hidden), false, 'the mask stays shown');
+    }
+    // The script call refuses it the same way.
+    const refusal = await page.evaluate((bytes) => {
+      try { fendrakeEditor.traceMask(bytes, 'blank.bmp'); return null; } catch (e) { return e.message; }
+    }, Array.from(fs.readFileSync(blank)));
+    assert.match(refusal, /^blank\.bmp marks no pixel for either team/);
+    assert.equal(await page.evaluate(() => fendrakeEditor.zonesText()), before);
+
+    // A mask that marks something, in place of two zones: the news names both counts and offers the undo.
+    await showMask(painted);
+    await page.select('#mask-trace-mode', 'replace');
+    await page.click('#mask-trace');
+    await page.waitForFunction(() => document.getElementById('mask-banner').hidden);
+    const traced = JSON.parse(await page.evaluate(() => fendrakeEditor.zonesText())).zones.length;
+    assert.equal(await messageText(), `Traced painted.bmp: ${traced} zones in place of your 2 zones.`);
+    const [undoButton] = await page.$$('#message-actions button');
+    assert.equal(await undoButton.evaluate((b) => b.textContent), 'Undo');
+    await undoButton.click();
+    assert.equal(await page.evaluate(() => fendrakeEditor.zonesText()), before, 'the one click gives the zones back');
+    assert.equal(await page.$('#message-actions button'), null);
+    assert.deepEqual(editor.errors, []);
+  } finally {
+    await editor.close();
+    fs.rmSync(scratch, { recursive: true, force: true });
+  }
+});
+
