@@ -198,3 +198,77 @@ test('a trace never takes the zones away silently: a mask that marks nothing is 
   }
 });
 
+// The edges of a polygon [[x, y], ...] that it also walks the other way: a traced zone's bridges to its holes.
+function bridgesOf(polygon) {
+  const key = (a, b) => `${a[0]},${a[1]} ${b[0]},${b[1]}`, n = polygon.length;
+  const edges = new Set(polygon.map((p, i) => key(p, polygon[(i + 1) % n])));
+  return polygon.map((p, i) => [p, polygon[(i + 1) % n]]).filter(([a, b]) => (a[0] !== b[0] || a[1] !== b[1]) && edges.has(key(b, a)));
+}
+function distanceToEdge(p, [a, b]) {
+  const dx = b[0] - a[0], dy = b[1] - a[1];
+  const t = Math.max(0, Math.min(1, ((p[0] - a[0]) * dx + (p[1] - a[1]) * dy) / (dx * dx + dy * dy || 1)));
+  return Math.hypot(p[0] - a[0] - t * dx, p[1] - a[1] - t * dy);
+}
+
+test('a traced disc with holes: its bridges are neither drawn nor handles, and a press on one moves the zone', async () => {
+  const editor = await openEditor();
+  const { page } = editor;
+  try {
+    // [disc radius in mask pixels]: fewer corners than the view shows edge middles for, and more.
+    for (const radius of [40, 150]) {
+      // A blue disc at the quarter's middle with two square holes below its centre, 8 world units a pixel.
+      const cx = 256, cy = 320, side = Math.max(4, Math.round(radius / 12));
+      const holes = [cx - Math.round(radius / 3), cx + Math.round(radius / 3)].map((x) => [x, cy + Math.round(radius / 2)]);
+      const disc = bmp24(512, 640, (x, y) => Math.hypot(x + 0.5 - cx, y + 0.5 - cy) <= radius &&
+        !holes.some(([hx, hy]) => x >= hx && x < hx + side && y >= hy && y < hy + side) ? blue : field);
+      await page.evaluate((bytes) => fendrakeEditor.traceMask(bytes, 'disc.bmp'), Array.from(disc));
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      const [zone] = JSON.parse(await page.evaluate(() => fendrakeEditor.zonesText())).zones;
+      const bridges = bridgesOf(zone.polygon);
+      assert.ok(bridges.length >= 2, `the disc of radius ${radius} traces with bridges to its holes`);
+      const outlines = zone.polygon.map((p, i) => [p, zone.polygon[(i + 1) % zone.polygon.length]])
+        .filter((edge) => !bridges.some((b) => b[0] === edge[0] && b[1] === edge[1]));
+
+      // Points along the bridges inside the disc, clear of every edge that is drawn and its handles.
+      const margin = 12 * (await page.evaluate(() => fendrakeEditor.camera().units)), samples = [];
+      for (const [a, b] of bridges) {
+        for (const t of [0.25, 0.5, 0.75]) {
+          const p = [a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1])];
+          if (Math.hypot(p[0] - 8 * cx, p[1] - 8 * cy) < 8 * radius - margin && outlines.every((e) => distanceToEdge(p, e) > margin)) samples.push(p);
+        }
+      }
+      assert.ok(samples.length >= 2, `points along the bridges of the disc of radius ${radius}`);
+      // The outlines' and the overlay's pixels there, and a pixel either side: nothing drawn.
+      const drawnAt = (points) => page.evaluate((points) => points.map(([x, y]) => {
+        const p = fendrakeEditor.viewPixelOf(x, y);
+        return ['outlines', 'overlay'].map((id) => Array.from(document.getElementById(id).getContext('2d').getImageData(p.x - 1, p.y - 1, 3, 3).data)).flat().join(',').replace(/^(0,)*0$/, '0');
+      }), points);
+      const screen = async ([x, y]) => page.evaluate((x, y) => fendrakeEditor.screenOf(x, y), x, y);
+      assert.deepEqual(await drawnAt(samples), samples.map(() => '0'), `the unselected disc of radius ${radius} shows no bridge`);
+
+      // Selected by a press inside it, then pressed on a bridge's middle (where a polygon's edge middle adds a
+      // corner) and dragged: the zone moves whole, its corners as many as before.
+      const [first] = samples;
+      const press = samples.find((p) => bridges.some(([a, b]) => Math.hypot(p[0] - (a[0] + b[0]) / 2, p[1] - (a[1] + b[1]) / 2) < 1e-6)) || first;
+      const at = await screen(first);
+      await page.mouse.click(at.x, at.y);
+      await page.waitForFunction(() => !document.getElementById('zone-fields').hidden);
+      assert.deepEqual(await drawnAt(samples), samples.map(() => '0'), `the selected disc of radius ${radius} shows no bridge`);
+      const ends = bridges.flat().filter((p) => outlines.every((e) => distanceToEdge(p, e) > margin));
+      assert.deepEqual(await drawnAt(ends), ends.map(() => '0'), `no handle on a bridge's end, radius ${radius}`);
+      const from = await screen(press), to = await screen([press[0] + 400, press[1] + 240]);
+      await page.mouse.move(from.x, from.y);
+      await page.mouse.down();
+      for (let i = 1; i <= 8; ++i) await page.mouse.move(from.x + ((to.x - from.x) * i) / 8, from.y + ((to.y - from.y) * i) / 8);
+      await page.mouse.up();
+      const [moved] = JSON.parse(await page.evaluate(() => fendrakeEditor.zonesText())).zones;
+      assert.equal(moved.polygon.length, zone.polygon.length, `no corner added, radius ${radius}`);
+      const dx = moved.polygon[0][0] - zone.polygon[0][0], dy = moved.polygon[0][1] - zone.polygon[0][1];
+      assert.ok(Math.abs(dx - 400) < 40 && Math.abs(dy - 240) < 40, `moved by the drag, radius ${radius}: ${dx}, ${dy}`);
+      assert.deepEqual(moved.polygon, zone.polygon.map(([x, y]) => [x + dx, y + dy]), `every corner moved alike, radius ${radius}`);
+    }
+    assert.deepEqual(editor.errors, []);
+  } finally {
+    await editor.close();
+  }
+});
