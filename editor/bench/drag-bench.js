@@ -10,7 +10,8 @@
 //   - opening a 1,000-zone file (the module's read and the whole redraw);
 //   - the zones traced from a 4096 by 5120 mask of an anti-aliased disc (its
 //     holes joined by bridges): a press inside the largest selects it, then a
-//     drag move and the release.
+//     drag move and the release; and the page's longest task while that
+//     mask opens and traces in its workers.
 //
 //   node editor/bench/drag-bench.js [moves]     (after the web preset's build)
 
@@ -122,10 +123,16 @@ const ms = (v) => `${v.toFixed(1)} ms`;
       const cover = Math.min(1, Math.max(0, 1000.5 - Math.hypot(x + 0.5 - 2048, y + 0.5 - 2560)));
       return Math.round(255 * cover) | (Math.round(40 * (1 - cover)) << 8);
     }));
+    // The page's longest task while the mask opens and traces in its workers (Chromium's long tasks, 50 ms and over).
+    await page.evaluate(() => {
+      window.longTasks = [];
+      new PerformanceObserver((list) => { for (const e of list.getEntries()) window.longTasks.push(e.duration); }).observe({ type: 'longtask' });
+    });
     await (await page.$('#open-mask')).uploadFile(discFile);
     await page.waitForFunction(() => !document.getElementById('mask-banner').hidden, { timeout: 120000 });
     await page.click('#mask-trace');
     await page.waitForFunction(() => document.getElementById('mask-banner').hidden, { timeout: 120000 });
+    const longTasks = await page.evaluate(() => window.longTasks);
     fs.rmSync(scratch, { recursive: true, force: true });
     const traced = JSON.parse(await page.evaluate(() => fendrakeEditor.zonesText())).zones;
     const largest = traced.reduce((a, b) => (b.polygon.length > a.polygon.length ? b : a));
@@ -142,6 +149,7 @@ const ms = (v) => `${v.toFixed(1)} ms`;
       `release ${ms(Math.max(...release))}, undo ${ms(Math.max(...undo))}`);
     console.log(`the anti-aliased disc traced (zones traced: ${traced.length}, the largest of ${largest.polygon.length} corners): select ${ms(Math.max(...selectDisc))}, ` +
       `drag move p95 ${ms(percentile(moveDisc, 95))}, median ${ms(percentile(moveDisc, 50))} over ${moveDisc.length} moves, release ${ms(Math.max(...releaseDisc))}`);
+    console.log(`the same disc opened and traced in workers: the page's longest task ${longTasks.length ? ms(Math.max(...longTasks)) : 'under 50 ms'} (${longTasks.length} tasks of 50 ms or more)`);
     console.log(`open a 1000-zone file: median ${ms(percentile(opens, 50))}, slowest ${ms(Math.max(...opens))} over ${opens.length} opens`);
   } finally {
     await close();

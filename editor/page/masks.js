@@ -2,7 +2,10 @@
 // module decodes it as the plug-in does, and while it is shown the field, the
 // readout and the problems answer for it. The document is not touched, and
 // nothing of the picture is stored or undone; a reload forgets it. Traced, its
-// zones replace or join the document as one edit of the history.
+// zones replace or join the document as one edit of the history. Opening and
+// tracing run in a worker of their own (maskworker.js), with a busy line and
+// its Cancel: the page answers meanwhile. The opened mask's worker then
+// answers the view and the probe, until the mask is closed.
 
 import { $, message } from './dom.js';
 import { module, apply, undo, documentInfo } from './document.js';
@@ -11,22 +14,64 @@ import { paintView } from './view.js';
 import { showHover } from './readout.js';
 import { scheduleProblems } from './problems.js';
 import { showPanels } from './panel.js';
+import { maskWorker } from './maskworker.js';
 
-// Opens a mask file's bytes; returns null, or why it is not shown (what was shown before stays).
-export function openMask(bytes, name) {
-  const opened = module.openMask(bytes, name);
-  if (opened.error !== undefined) return opened.error;
+const BUSY_TICK_MS = 1000;  // how often the busy line counts the seconds
+let busyTimer = 0;
+// Runs one call on a worker, shown on the busy line with its Cancel until it
+// answers; the reply, or {cancelled: true}. Work started ends the work under way.
+function run(worker, what, call, fields) {
+  cancelTask();
+  const reply = worker.ask(call, fields);
+  setUi({ mask: { task: { what, worker, since: performance.now() } } });
+  showBusy();
+  return reply.then((answer) => {
+    if (ui.mask.task && ui.mask.task.worker === worker) { setUi({ mask: { task: null } }); showBusy(); }
+    return answer;
+  });
+}
+// Cancel: the work under way stops, its worker ended; the mask shown and the zones are as they were.
+export function cancelTask() {
+  const task = ui.mask.task;
+  if (!task) return;
+  setUi({ mask: { task: null } });
+  task.worker.end();
+  showBusy();
+}
+function showBusy() {
+  const task = ui.mask.task, line = $('mask-busy');
+  line.hidden = !task;
+  line.style.display = task ? 'flex' : 'none';
+  clearInterval(busyTimer);
+  if (!task) return;
+  const tell = () => { $('mask-busy-text').textContent = `${task.what}… ${Math.floor((performance.now() - task.since) / BUSY_TICK_MS)} s`; };
+  tell();
+  busyTimer = setInterval(tell, BUSY_TICK_MS);
+}
+
+// Opens a mask file's bytes in a worker of its own; resolves null, or why it
+// is not shown (what was shown before stays, with its worker).
+export async function openMask(bytes, name) {
+  let worker;
+  try { worker = maskWorker(); } catch (e) { return `${name}: this browser runs no worker here (${e.message})`; }
+  // The worker gets a copy: the page keeps the bytes for a trace.
+  const opened = await run(worker, `Opening ${name}`, 'open', { bytes, name });
+  if (opened.cancelled) return `opening ${name} was cancelled`;
+  if (opened.error !== undefined) { worker.end(); return opened.error; }
   const report = JSON.parse(opened.json);
-  if (!opened.opened) return `${name}: ${report.reason}`;
-  setUi({ mask: { name, bytes, report } });
+  if (!opened.opened) { worker.end(); return `${name}: ${report.reason}`; }
+  if (ui.mask.worker) ui.mask.worker.end();
+  setUi({ mask: { name, bytes, report, worker } });
   showMask();
   return null;
 }
 
+// Closes the mask shown: its worker ended, and any work on it.
 export function closeMask() {
   if (!maskShown()) return;
-  module.closeMask();
-  setUi({ mask: { name: null, bytes: null, report: null } });
+  cancelTask();
+  ui.mask.worker.end();
+  setUi({ mask: { name: null, bytes: null, report: null, worker: null } });
   showMask();
 }
 
@@ -35,10 +80,16 @@ export function closeMask() {
 // {text} (the zones file `fendrake-mask trace` writes) with the number of
 // zones traced and of the document's before, or {error}, the document then as
 // it was. A mask that traces into no zones is refused: put in place of the
-// player's zones it would take them all away, and added it adds nothing.
-export function traceMask(bytes, name, mode = 'replace') {
+// player's zones it would take them all away, and added it adds nothing. The
+// trace runs in a worker of its own, ended when it answers or is cancelled
+// ({cancelled: true, error}); the mask shown stays shown meanwhile.
+export async function traceMask(bytes, name, mode = 'replace') {
   if (mode !== 'replace' && mode !== 'join') return { error: `no way to take traced zones called ${mode}` };
-  const traced = module.traceMask(bytes, name);
+  let worker;
+  try { worker = maskWorker(); } catch (e) { return { error: `${name}: this browser runs no worker here (${e.message})` }; }
+  const traced = await run(worker, `Tracing ${name}`, 'trace', { bytes, name });
+  worker.end();
+  if (traced.cancelled) return { cancelled: true, error: `the trace of ${name} was cancelled` };
   if (traced.error !== undefined) return { error: traced.error };
   const count = traced.ownHalfZones + traced.otherHalfZones;
   if (!count) return { error: `${name} marks no pixel for either team, so it traces into no zones` };
@@ -95,6 +146,18 @@ export function wireMasks() {
   Object.assign(close, { id: 'mask-close', textContent: 'Close mask' });
   banner.append(text, close);
   document.querySelector('header').after(banner);
+  const busy = document.createElement('div');
+  busy.id = 'mask-busy';
+  busy.hidden = true;
+  busy.style.cssText = 'flex: none; display: none; gap: 10px; align-items: center; padding: 5px 10px; background: #3a3a24; border-bottom: 2px solid #cb7;';
+  const busyText = document.createElement('span');
+  busyText.id = 'mask-busy-text';
+  const progress = document.createElement('progress');  // with no value it moves by itself: the work goes on
+  const cancel = document.createElement('button');
+  Object.assign(cancel, { id: 'mask-cancel', textContent: 'Cancel', title: 'Stop this work: the mask shown and your zones stay as they were' });
+  cancel.onclick = cancelTask;
+  busy.append(busyText, progress, cancel);
+  banner.after(busy);
   // `hidden` alone loses to the banner's display: flex.
   new MutationObserver(() => { banner.style.display = banner.hidden ? 'none' : 'flex'; }).observe(banner, { attributes: true, attributeFilter: ['hidden'] });
   banner.style.display = 'none';
@@ -106,20 +169,20 @@ export function wireMasks() {
     // Refused before it is read: a file too large is never loaded into the page.
     const tooLarge = module.maskSizeFault(file.size, file.name);
     if (tooLarge) { message(`The mask was not opened, and your work is as it was: ${tooLarge}`); return; }
-    const error = openMask(new Uint8Array(await file.arrayBuffer()), file.name);
+    const error = await openMask(new Uint8Array(await file.arrayBuffer()), file.name);
     if (error) message(`The mask was not opened, and your work is as it was: ${error}`);
     else message(`Showing the mask ${file.name}. Close it to see your zones again.`, 'info');
   });
   close.onclick = closeMask;
-  trace.onclick = () => {
+  trace.onclick = async () => {
     if (!maskShown()) return;
-    const result = traceMask(ui.mask.bytes, ui.mask.name, mode.value);
-    if (result.error) { message(`Not traced, and your zones are as they were: ${result.error}`); return; }
-    const name = ui.mask.name;
+    const name = ui.mask.name, chosen = mode.value;
+    const result = await traceMask(ui.mask.bytes, name, chosen);
+    if (result.error) { message(`Not traced, and your zones are as they were: ${result.error}`, result.cancelled ? 'info' : 'error'); return; }
     // The traced zones are what the player wants to see next, over the document's own view.
-    closeMask();
+    if (ui.mask.name === name) closeMask();
     const traced = module.countedZones(result.count), mine = module.countedZones(result.before);
-    const what = !result.before ? traced : mode.value === 'join' ? `${traced} added to your ${mine}` : `${traced} in place of your ${mine}`;
+    const what = !result.before ? traced : chosen === 'join' ? `${traced} added to your ${mine}` : `${traced} in place of your ${mine}`;
     // One click takes the trace back while nothing else has changed (any edit clears this news).
     message(`Traced ${name}: ${what}.`, 'info', [['Undo', undo]]);
   };

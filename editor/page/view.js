@@ -187,7 +187,8 @@ export function paintView(box, strips = null) {
   }
   const show = Number($('show').value), unit = 1 / per;
   for (const [i0, j0, i1, j1] of rects) {
-    const result = fieldView(ui.camera.x0 + i0 * unit, ui.camera.y0 + j0 * unit, unit, i1 - i0, j1 - j0, show);
+    if (maskShown()) { paintMaskPart(i0, j0, i1 - i0, j1 - j0, unit, show); continue; }
+    const result = module.viewDocument(ui.camera.x0 + i0 * unit, ui.camera.y0 + j0 * unit, unit, i1 - i0, j1 - j0, show);
     if (result.error !== undefined) continue;
     // A copy: the module's memory may move at its next call.
     viewContext.putImageData(new ImageData(new Uint8ClampedArray(result.rgba), i1 - i0, j1 - j0), i0, j0);
@@ -394,12 +395,37 @@ export function paintOverlay(draft) {
   c.fillText(label, right - wide, bottom - 14 * ratio);
 }
 
-// The field's pixels and a point's answer: the opened mask's while it is shown.
-function fieldView(x0, y0, unitsPerPixel, columns, rows, show) {
-  return maskShown() ? module.maskView(x0, y0, unitsPerPixel, columns, rows, show)
-    : module.viewDocument(x0, y0, unitsPerPixel, columns, rows, show);
+// The opened mask's pixels come from its worker: a part asked is put where
+// it now lies, the camera having panned meanwhile by whole pixels; one asked
+// at another zoom, or of a mask since closed, is dropped, the view then asked
+// whole again.
+let maskPartsAsked = 0, settled = [];
+function paintMaskPart(i0, j0, columns, rows, unit, show) {
+  const camera = ui.camera, worker = ui.mask.worker;
+  ++maskPartsAsked;
+  worker.ask('view', { args: [camera.x0 + i0 * unit, camera.y0 + j0 * unit, unit, columns, rows, show], alpha: viewAlpha() }).then((result) => {
+    --maskPartsAsked;
+    if (result.rgba && ui.mask.worker === worker && ui.camera.units === camera.units && Number($('show').value) === show) {
+      const dx = Math.round((camera.x0 - ui.camera.x0) / unit), dy = Math.round((camera.y0 - ui.camera.y0) / unit);
+      viewContext.putImageData(new ImageData(result.rgba, columns, rows), i0 + dx, j0 + dy);
+    }
+    if (!maskPartsAsked) for (const resolve of settled.splice(0)) resolve();
+  });
 }
-export function fieldProbe(x, y) { return maskShown() ? module.maskProbe(x, y) : module.probeDocument(x, y); }
+// Resolves once the view holds every part asked of the mask's worker (for tests).
+export function viewSettled() {
+  return new Promise((resolve) => { if (maskPartsAsked) settled.push(resolve); else resolve(); }).then(
+    () => new Promise((resolve) => requestAnimationFrame(() => (maskPartsAsked ? viewSettled().then(resolve) : resolve()))));
+}
+// How opaque the view is over the tracing picture: where nothing is demolished
+// the picture shows through as strongly as the player asks, where a zone is at
+// half that, so that zones stay plain over any picture.
+export function viewAlpha() {
+  const through = tracingShown() ? ui.tracing.showThrough : 0;
+  return [1 - through / 2, 1 - through];
+}
+// A point's answer: the opened mask's (from its worker, so a promise) while it is shown.
+export function fieldProbe(x, y) { return maskShown() ? ui.mask.worker.ask('probe', { args: [x, y] }) : module.probeDocument(x, y); }
 
 // Whether a polygon's edges cross, as the module finds; a zone's moves keep it.
 const crossKnown = new Map();

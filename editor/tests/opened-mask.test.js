@@ -77,10 +77,12 @@ test('an opened mask is shown and probed as the plug-in reads it, then traced in
       const box = await page.$eval('#overlay', (e) => { const r = e.getBoundingClientRect(); return { left: r.left, top: r.top, width: r.width, height: r.height }; });
       await page.mouse.move(box.left + ((x + facts.maskWidth) / (2 * facts.maskWidth)) * box.width,
         box.top + ((y + facts.maskHeight) / (2 * facts.maskHeight)) * box.height);
-      const hover = await page.$eval('#hover', (e) => e.textContent);
-      assert.match(hover, new RegExp(`blue car: ${blueCar ? 'DEMOLISHED' : 'safe'}\\s+orange car: ${orangeCar ? 'DEMOLISHED' : 'safe'}`), `readout at ${x}, ${y}`);
+      // The mask's worker answers the readout after the move.
+      const readout = `blue car: ${blueCar ? 'DEMOLISHED' : 'safe'}\\s+orange car: ${orangeCar ? 'DEMOLISHED' : 'safe'}`;
+      await page.waitForFunction((readout) => new RegExp(readout).test(document.getElementById('hover').textContent), {}, readout);
 
       // The field shows the mask's pixels there, as the module makes them for the view in sight.
+      await page.evaluate(() => fendrakeEditor.viewSettled());
       const seen = await page.evaluate((x, y) => {
         const p = fendrakeEditor.viewPixelOf(x, y), canvas = document.getElementById('view');
         const camera = fendrakeEditor.camera();
@@ -122,7 +124,7 @@ test('an opened mask is shown and probed as the plug-in reads it, then traced in
     // The view is painted at the next frames.
     await twoFrames();
     // The field answers for the document's zones again, not for the mask: a point the mask marks for both teams.
-    assert.deepEqual(await page.evaluate(() => { const p = fendrakeEditor.probe(2484, 4124); return [p.blue, p.orange]; }),
+    assert.deepEqual(await page.evaluate(async () => { const p = await fendrakeEditor.probe(2484, 4124); return [p.blue, p.orange]; }),
       [false, false], 'after the undo the field shows the document, which marks nothing there');
 
     // Joined through the script call: after the document's own zones.
@@ -134,8 +136,8 @@ test('an opened mask is shown and probed as the plug-in reads it, then traced in
 
     // A refused trace throws the module's message and leaves the zones as they were.
     const kept = await page.evaluate(() => fendrakeEditor.zonesText());
-    const refusal = await page.evaluate((bytes) => {
-      try { fendrakeEditor.traceMask(bytes, 'broken.bmp'); return null; } catch (e) { return e.message; }
+    const refusal = await page.evaluate(async (bytes) => {
+      try { await fendrakeEditor.traceMask(bytes, 'broken.bmp'); return null; } catch (e) { return e.message; }
     }, Array.from(Buffer.from('BM but nothing after')));
     assert.equal(refusal, module.traceMask(new Uint8Array(Buffer.from('BM but nothing after')), 'broken.bmp').error);
     assert.equal(await page.evaluate(() => fendrakeEditor.zonesText()), kept);
@@ -167,14 +169,16 @@ test('a trace never takes the zones away silently: a mask that marks nothing is 
     await showMask(blank);
     for (const mode of ['replace', 'join']) {
       await page.select('#mask-trace-mode', mode);
+      if (!(await page.$eval('#message', (e) => e.hidden))) await page.click('#message-close');
       await page.click('#mask-trace');
+      await page.waitForFunction(() => !document.getElementById('message').hidden);
       assert.match(await messageText(), /^Not traced, and your zones are as they were: blank\.bmp marks no pixel for either team/);
       assert.equal(await page.evaluate(() => fendrakeEditor.zonesText()), before, mode);
       assert.equal(await page.$eval('#mask-banner', (e) => e.hidden), false, 'the mask stays shown');
     }
     // The script call refuses it the same way.
-    const refusal = await page.evaluate((bytes) => {
-      try { fendrakeEditor.traceMask(bytes, 'blank.bmp'); return null; } catch (e) { return e.message; }
+    const refusal = await page.evaluate(async (bytes) => {
+      try { await fendrakeEditor.traceMask(bytes, 'blank.bmp'); return null; } catch (e) { return e.message; }
     }, Array.from(fs.readFileSync(blank)));
     assert.match(refusal, /^blank\.bmp marks no pixel for either team/);
     assert.equal(await page.evaluate(() => fendrakeEditor.zonesText()), before);
@@ -270,5 +274,58 @@ test('a traced disc with holes: its bridges are neither drawn nor handles, and a
     assert.deepEqual(editor.errors, []);
   } finally {
     await editor.close();
+  }
+});
+
+test('a large mask opens and traces in a worker: the page answers a click meanwhile, Cancel stops the trace, and closing the mask ends its worker', async () => {
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'fendrake-large-'));
+  const editor = await openEditor();
+  const { page } = editor;
+  try {
+    // A blue disc of radius 1000 pixels on the field's green, anti-aliased at its edge, at build's full size.
+    const large = path.join(scratch, 'large.bmp');
+    fs.writeFileSync(large, bmp24(4096, 5120, (x, y) => {
+      const cover = Math.min(1, Math.max(0, 1000.5 - Math.hypot(x + 0.5 - 2048, y + 0.5 - 2560)));
+      return Math.round(255 * cover) | (Math.round(40 * (1 - cover)) << 8);
+    }));
+    const before = await page.evaluate(() => fendrakeEditor.zonesText());
+    // The page's workers as Chromium lists them, once they have come or gone.
+    const workersBecome = async (count) => {
+      for (let i = 0; i < 200 && page.workers().length !== count; ++i) await new Promise((r) => setTimeout(r, 50));
+      return page.workers().length;
+    };
+    const idle = await workersBecome(1);  // the survey's
+
+    await (await page.$('#open-mask')).uploadFile(large);
+    await page.waitForFunction(() => !document.getElementById('mask-busy').hidden);
+    assert.match(await page.$eval('#mask-busy-text', (e) => e.textContent), /^Opening large\.bmp/);
+    await page.waitForFunction(() => !document.getElementById('mask-banner').hidden, { timeout: 120000 });
+    assert.equal(await workersBecome(idle + 1), idle + 1, 'the opened mask has its worker');
+
+    // While the trace runs, a click on a tool is answered: the page's own event says what it found.
+    await page.evaluate(() => document.getElementById('tool-rect').addEventListener('click', () => {
+      window.clickSeen = { active: document.getElementById('tool-rect').classList.contains('active'), busy: !document.getElementById('mask-busy').hidden };
+    }, { once: true }));
+    await page.click('#mask-trace');
+    await page.waitForFunction(() => !document.getElementById('mask-busy').hidden);
+    assert.match(await page.$eval('#mask-busy-text', (e) => e.textContent), /^Tracing large\.bmp/);
+    await page.click('#tool-rect');
+    assert.deepEqual(await page.evaluate(() => window.clickSeen), { active: true, busy: true });
+
+    // Cancel: the trace stops, its worker ended; the zones as they were, the mask still shown.
+    await page.click('#mask-cancel');
+    assert.equal(await page.$eval('#mask-busy', (e) => e.hidden), true);
+    assert.match(await page.$eval('#message-text', (e) => e.textContent), /^Not traced, and your zones are as they were: the trace of large\.bmp was cancelled/);
+    assert.equal(await workersBecome(idle + 1), idle + 1, 'the trace\'s worker is ended');
+    assert.equal(await page.evaluate(() => fendrakeEditor.zonesText()), before);
+    assert.equal(await page.$eval('#mask-banner', (e) => e.hidden), false);
+
+    // Closed, the mask's worker is ended too.
+    await page.click('#mask-close');
+    assert.equal(await workersBecome(idle), idle, 'the mask\'s worker is ended');
+    assert.deepEqual(editor.errors, []);
+  } finally {
+    await editor.close();
+    fs.rmSync(scratch, { recursive: true, force: true });
   }
 });
