@@ -239,13 +239,14 @@ const api = {
   probe(x, y) { return Promise.resolve(fieldProbe(x, y)); },
   // Shows a mask file's bytes as the plug-in reads them, a view only; resolves once it is shown,
   // or rejects with why it was not. Opening runs in a worker, as the button's does.
-  async openMask(bytes, name) { const error = await openMask(new Uint8Array(bytes), name); if (error) throw new Error(error); },
+  // The worker is handed a copy: the caller's bytes stay its own.
+  async openMask(bytes, name) { const error = await openMask(new Uint8Array(bytes).slice(), name); if (error) throw new Error(error); },
   closeMask,
   // Traces a mask file's bytes into zones in a worker, { mode: 'replace' or 'join' }, as one
   // undoable edit; resolves the zones file `fendrake-mask trace` writes, or rejects with the
   // refusal (or the cancel), the work as it was.
   async traceMask(bytes, name, { mode = 'replace' } = {}) {
-    const result = await traceMask(new Uint8Array(bytes), name, mode);
+    const result = await traceMask(new Uint8Array(bytes).slice(), name, mode);
     if (result.error) throw new Error(result.error);
     return result.text;
   },

@@ -10,19 +10,19 @@
 import { $, message } from './dom.js';
 import { module, apply, undo, documentInfo } from './document.js';
 import { ui, setUi, maskShown } from './ui.js';
-import { paintView } from './view.js';
+import { paintSoon } from './view.js';
 import { showHover } from './readout.js';
 import { scheduleProblems } from './problems.js';
 import { showPanels } from './panel.js';
-import { maskWorker } from './maskworker.js';
+import { maskWorker, prepareMaskWorkers } from './maskworker.js';
 
 const BUSY_TICK_MS = 1000;  // how often the busy line counts the seconds
 let busyTimer = 0;
 // Runs one call on a worker, shown on the busy line with its Cancel until it
 // answers; the reply, or {cancelled: true}. Work started ends the work under way.
-function run(worker, what, call, fields) {
+function run(worker, what, call, fields, transfer) {
   cancelTask();
-  const reply = worker.ask(call, fields);
+  const reply = worker.ask(call, fields, transfer);
   setUi({ mask: { task: { what, worker, since: performance.now() } } });
   showBusy();
   return reply.then((answer) => {
@@ -49,19 +49,20 @@ function showBusy() {
   busyTimer = setInterval(tell, BUSY_TICK_MS);
 }
 
-// Opens a mask file's bytes in a worker of its own; resolves null, or why it
-// is not shown (what was shown before stays, with its worker).
+// Opens a mask file's bytes in a worker of its own, to which they are handed
+// over (a copy of a full-size mask would hold the page for a long moment);
+// resolves null, or why it is not shown (what was shown before stays, with
+// its worker). The worker keeps the bytes for a trace.
 export async function openMask(bytes, name) {
   let worker;
   try { worker = maskWorker(); } catch (e) { return `${name}: this browser runs no worker here (${e.message})`; }
-  // The worker gets a copy: the page keeps the bytes for a trace.
-  const opened = await run(worker, `Opening ${name}`, 'open', { bytes, name });
+  const opened = await run(worker, `Opening ${name}`, 'open', { bytes, name }, [bytes.buffer]);
   if (opened.cancelled) return `opening ${name} was cancelled`;
   if (opened.error !== undefined) { worker.end(); return opened.error; }
   const report = JSON.parse(opened.json);
   if (!opened.opened) { worker.end(); return `${name}: ${report.reason}`; }
   if (ui.mask.worker) ui.mask.worker.end();
-  setUi({ mask: { name, bytes, report, worker } });
+  setUi({ mask: { name, report, worker } });
   showMask();
   return null;
 }
@@ -71,7 +72,7 @@ export function closeMask() {
   if (!maskShown()) return;
   cancelTask();
   ui.mask.worker.end();
-  setUi({ mask: { name: null, bytes: null, report: null, worker: null } });
+  setUi({ mask: { name: null, report: null, worker: null } });
   showMask();
 }
 
@@ -82,12 +83,13 @@ export function closeMask() {
 // it was. A mask that traces into no zones is refused: put in place of the
 // player's zones it would take them all away, and added it adds nothing. The
 // trace runs in a worker of its own, ended when it answers or is cancelled
-// ({cancelled: true, error}); the mask shown stays shown meanwhile.
+// ({cancelled: true, error}); the mask shown stays shown meanwhile. The bytes
+// are handed over to the worker, no longer the caller's.
 export async function traceMask(bytes, name, mode = 'replace') {
   if (mode !== 'replace' && mode !== 'join') return { error: `no way to take traced zones called ${mode}` };
   let worker;
   try { worker = maskWorker(); } catch (e) { return { error: `${name}: this browser runs no worker here (${e.message})` }; }
-  const traced = await run(worker, `Tracing ${name}`, 'trace', { bytes, name });
+  const traced = await run(worker, `Tracing ${name}`, 'trace', { bytes, name }, [bytes.buffer]);
   worker.end();
   if (traced.cancelled) return { cancelled: true, error: `the trace of ${name} was cancelled` };
   if (traced.error !== undefined) return { error: traced.error };
@@ -114,12 +116,14 @@ function showMask() {
   $('mask-trace').disabled = !shown;
   if (shown) $('mask-banner-text').textContent =
     `Showing the mask ${ui.mask.name} as the plug-in reads it: a view only, not part of your zones, not stored, not undone, gone after a reload. Your zones are kept as they are.`;
-  paintView();
+  // At the next frame, a task of its own: after a trace the page has just read the traced zones.
+  paintSoon();
   scheduleProblems();
   showHover();
 }
 
 export function wireMasks() {
+  prepareMaskWorkers();
   const files = document.querySelector('.files');
   const open = document.createElement('label');
   open.className = 'button';
@@ -177,7 +181,10 @@ export function wireMasks() {
   trace.onclick = async () => {
     if (!maskShown()) return;
     const name = ui.mask.name, chosen = mode.value;
-    const result = await traceMask(ui.mask.bytes, name, chosen);
+    // A copy of the mask's bytes, made by its worker: the page holds none.
+    const kept = await ui.mask.worker.ask('bytes');
+    if (!kept.bytes) return;
+    const result = await traceMask(kept.bytes, name, chosen);
     if (result.error) { message(`Not traced, and your zones are as they were: ${result.error}`, result.cancelled ? 'info' : 'error'); return; }
     // The traced zones are what the player wants to see next, over the document's own view.
     if (ui.mask.name === name) closeMask();

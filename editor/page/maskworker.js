@@ -10,11 +10,13 @@ function workerScript() {
   if (!scriptUrl) {
     const source = document.getElementById('fendrake-module').textContent + `
       const ready = createFendrakeModule();
+      let kept = null;  // the opened mask's bytes, for a trace
       onmessage = async ({ data }) => {
         const module = await ready;
         let reply;
         try {
         if (data.call === 'open') {
+          kept = data.bytes;
           reply = module.openMask(data.bytes, data.name);
         } else if (data.call === 'view') {
           module.viewAlpha(...data.alpha);
@@ -23,18 +25,24 @@ function workerScript() {
           reply = view.error !== undefined ? { error: view.error } : { rgba: new Uint8ClampedArray(view.rgba) };
         } else if (data.call === 'probe') {
           reply = module.maskProbe(...data.args);
+        } else if (data.call === 'bytes') {
+          reply = { bytes: kept.slice() };
         } else if (data.call === 'trace') {
           reply = module.traceMask(data.bytes, data.name);
         }
         } catch (e) {
           reply = { error: String((e && e.message) || e) };
         }
-        postMessage({ id: data.id, reply }, reply && reply.rgba ? [reply.rgba.buffer] : []);
+        const buffer = reply && (reply.rgba || reply.bytes);
+        postMessage({ id: data.id, reply }, buffer ? [buffer.buffer] : []);
       };`;
     scriptUrl = URL.createObjectURL(new Blob([source], { type: 'text/javascript' }));
   }
   return scriptUrl;
 }
+
+// The workers' script made once, as the page starts, not when a mask is opened.
+export function prepareMaskWorkers() { workerScript(); }
 
 // A new worker: ask(call, fields) gives a promise of its reply, which is
 // {cancelled: true} once end() has ended it, or {error} when it failed.
@@ -50,11 +58,12 @@ export function maskWorker() {
   };
   worker.onerror = (event) => { answerAll({ error: `the mask's worker stopped: ${event.message}` }); };
   return {
-    ask(call, fields = {}) {
+    // `transfer`: buffers of `fields` handed over, no longer the page's.
+    ask(call, fields = {}, transfer = []) {
       return new Promise((resolve) => {
         const id = ++asked;
         waiting.set(id, resolve);
-        worker.postMessage({ id, call, ...fields });
+        worker.postMessage({ id, call, ...fields }, transfer);
       });
     },
     end() { worker.terminate(); answerAll({ cancelled: true }); },

@@ -32,7 +32,7 @@ export let ui = Object.freeze({
   // The mask opened as a view, its worker (maskworker.js) answering its view
   // and probe, and `task` the work under way in a worker ({what, worker,
   // since}), which Cancel ends.
-  mask: Object.freeze({ name: null, bytes: null, report: null, worker: null, task: null }),
+  mask: Object.freeze({ name: null, report: null, worker: null, task: null }),
 });
 
 // The parts whose fields a change sets one by one; the others are replaced whole.
