@@ -28,9 +28,12 @@ export function apply(edit) {
     history.undo.push(entry);
   }
   history.redo.length = 0;
-  changed(done.changed, edit, done.dirty);
+  changed(done.changed, edit, done.dirty, movesOnly([edit]));
   return null;
 }
+// Whether edits only move zones: what the page derives from a zone's shape
+// (its bridges) then still holds.
+function movesOnly(edits) { return edits.every((e) => e.kind === 'move' || (e.kind === 'group' && movesOnly(e.edits))); }
 
 // A drag: its steps are kept as one entry, undone together.
 export function beginGroup() { history.group = { edits: [], inverses: [] }; }
@@ -65,22 +68,22 @@ function replay(entry) {
     touched = done.changed === 'all' || touched === 'all' ? 'all' : touched.concat(done.changed);
     dirty = joinDirty(dirty, done.dirty);
   }
-  return { back, touched, dirty };
+  return { back, touched, dirty, moved: movesOnly(back.edits) };
 }
 export function undo() {
   endGroup();
   const entry = history.undo.pop();
   if (!entry) return;
-  const { back, touched, dirty } = replay(entry);
+  const { back, touched, dirty, moved } = replay(entry);
   history.redo.push(back);
-  changed(touched, entry.inverses[0], dirty);
+  changed(touched, entry.inverses[0], dirty, moved);
 }
 export function redo() {
   const entry = history.redo.pop();
   if (!entry) return;
-  const { back, touched, dirty } = replay(entry);
+  const { back, touched, dirty, moved } = replay(entry);
   history.undo.push(back);
-  changed(touched, entry.inverses[entry.inverses.length - 1], dirty);
+  changed(touched, entry.inverses[entry.inverses.length - 1], dirty, moved);
 }
 
 // The document's zones as the page draws them, fetched once per change.
@@ -88,6 +91,13 @@ const zoneCache = new Map();
 export function zoneAt(index) {
   if (!zoneCache.has(index)) zoneCache.set(index, module.zone(index));
   return zoneCache.get(index);
+}
+// What the page derives from a zone's shape alone, `make(zone)`, kept while
+// the zone is only moved: a drag's every step does not find it again.
+const shapeCache = new Map();
+export function zoneShape(index, make) {
+  if (!shapeCache.has(index)) shapeCache.set(index, make(zoneAt(index)));
+  return shapeCache.get(index);
 }
 export function zoneCount() { return module.info().count; }
 export function documentInfo() { return module.info(); }
@@ -102,9 +112,9 @@ function joinDirty(a, b) {
   return [Math.min(a[0], b[0]), Math.min(a[1], b[1]), Math.max(a[2], b[2]), Math.max(a[3], b[3])];
 }
 
-export function changed(which, edit, dirty = null) {
-  if (which === 'all') zoneCache.clear();
-  else for (const index of which) zoneCache.delete(index);
+export function changed(which, edit, dirty = null, moved = false) {
+  if (which === 'all') { zoneCache.clear(); if (!moved) shapeCache.clear(); }
+  else for (const index of which) { zoneCache.delete(index); if (!moved) shapeCache.delete(index); }
   for (const listener of listeners) listener(which, edit, dirty);
 }
 export function onChange(listener) { listeners.push(listener); }

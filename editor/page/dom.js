@@ -8,9 +8,10 @@ let messageTimer = 0;
 export function message(text, kind = 'error', actions = []) {
   const question = kind === 'ask';
   const bar = $(question ? 'ask' : 'message');
-  // News fades by itself; a refusal or a question stays until it is answered or closed.
+  // News fades by itself, unless it offers something to do; a refusal or a
+  // question stays until it is answered or closed.
   clearTimeout(messageTimer);
-  if (kind === 'info') messageTimer = setTimeout(() => { if (bar.className === 'info') bar.hidden = true; }, 6000);
+  if (kind === 'info' && !actions.length) messageTimer = setTimeout(() => { if (bar.className === 'info') bar.hidden = true; }, 6000);
   $(question ? 'ask-text' : 'message-text').textContent = text;
   bar.className = kind;
   bar.hidden = !text;

@@ -4,7 +4,7 @@
 import { $, message } from './dom.js';
 import { module, facts, moduleReady, apply, beginGroup, endGroup, undo, redo, zoneCount, changed, onChange } from './document.js';
 import { ui, setUi, selectedList } from './ui.js';
-import { overlay, fieldSize, layOut, fit, zoomAt, panBy, cssPointOf, paintSoon, paintOverlay, paintHandlersWith, viewChanged, backChanged, viewPixelOf, fieldProbe } from './view.js';
+import { overlay, fieldSize, layOut, fit, zoomAt, panBy, cssPointOf, paintSoon, paintOverlay, paintHandlersWith, viewChanged, backChanged, viewPixelOf, fieldProbe, viewSettled } from './view.js';
 import { hoverSoon } from './readout.js';
 import { startSurveyWorker, scheduleProblems } from './problems.js';
 import { fillStatic, showPanels, edit, select } from './panel.js';
@@ -234,18 +234,24 @@ const api = {
   load(text) { const error = openZones(text, facts.zonesFileName); if (error) throw new Error(error); },
   // The zones file that "Save zones" writes.
   zonesText() { return module.text(); },
-  // What happens at a world position: mask and picture pixel, and whether each team's car is demolished.
-  probe(x, y) { return fieldProbe(x, y); },
-  // Shows a mask file's bytes as the plug-in reads them, a view only; throws why it was not shown.
-  openMask(bytes, name) { const error = openMask(new Uint8Array(bytes), name); if (error) throw new Error(error); },
+  // What happens at a world position: mask and picture pixel, and whether each team's car is
+  // demolished; a promise, as the opened mask's worker answers for it while it is shown.
+  probe(x, y) { return Promise.resolve(fieldProbe(x, y)); },
+  // Shows a mask file's bytes as the plug-in reads them, a view only; resolves once it is shown,
+  // or rejects with why it was not. Opening runs in a worker, as the button's does.
+  // The worker is handed a copy: the caller's bytes stay its own.
+  async openMask(bytes, name) { const error = await openMask(new Uint8Array(bytes).slice(), name); if (error) throw new Error(error); },
   closeMask,
-  // Traces a mask file's bytes into zones, { mode: 'replace' or 'join' }, as one undoable edit;
-  // gives the zones file `fendrake-mask trace` writes, or throws the refusal, the work as it was.
-  traceMask(bytes, name, { mode = 'replace' } = {}) {
-    const result = traceMask(new Uint8Array(bytes), name, mode);
+  // Traces a mask file's bytes into zones in a worker, { mode: 'replace' or 'join' }, as one
+  // undoable edit; resolves the zones file `fendrake-mask trace` writes, or rejects with the
+  // refusal (or the cancel), the work as it was.
+  async traceMask(bytes, name, { mode = 'replace' } = {}) {
+    const result = await traceMask(new Uint8Array(bytes).slice(), name, mode);
     if (result.error) throw new Error(result.error);
     return result.text;
   },
+  // Resolves once the view shows every part asked of the opened mask's worker (for tests).
+  viewSettled,
   // Where a world position is drawn on the view canvas, in its pixels.
   viewPixelOf,
   // Where a world position is on the page, in CSS pixels from the window's top left (for tests).

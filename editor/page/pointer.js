@@ -4,9 +4,9 @@
 
 import { $ } from './dom.js';
 import { module, zoneAt } from './document.js';
-import { shapes, exact } from './tools.js';
+import { shapes, exact, bridgesOf, onBridge } from './tools.js';
 import { ui, selectedZoneIndex } from './ui.js';
-import { unitsPerCssPixel } from './view.js';
+import { unitsPerCssPixel, MIDDLES_SHOWN } from './view.js';
 
 // Where a click places a point: the module snaps it to another zone's corner
 // or edge, the axes, the field's sides and ends or the grid, within
@@ -33,17 +33,21 @@ export function constrained(from, p, kind) {
 
 const HANDLE_REACH_PX = 7;
 export function near(a, b) { const reach = HANDLE_REACH_PX * unitsPerCssPixel(); return Math.abs(a[0] - b.x) <= reach && Math.abs(a[1] - b.y) <= reach; }
-// The selected zone's handle under a world point, or -1.
+// The selected zone's handle under a world point, or -1; a bridge's ends are none.
 export function handleAt(p) {
   const zone = selectedZoneIndex() >= 0 ? zoneAt(ui.selection.index) : null;
-  return zone ? shapes[zone.shape].handles(zone.coords).findIndex((h) => near(h, p)) : -1;
+  if (!zone) return -1;
+  const handles = shapes[zone.shape].handles(zone.coords), bridges = zone.shape === 'polygon' ? bridgesOf(ui.selection.index) : null;
+  return handles.findIndex((h, i) => near(h, p) && !onBridge(bridges, i, handles.length));
 }
-// The selected polygon's edge whose middle is under a world point (a press there adds a corner), or -1.
+// The selected polygon's edge whose middle is under a world point (a press
+// there adds a corner), or -1: only where the view shows middles, and never a bridge's.
 export function middleAt(p) {
   const zone = selectedZoneIndex() >= 0 ? zoneAt(ui.selection.index) : null;
-  if (!zone || zone.shape !== 'polygon') return -1;
-  const k = zone.coords, n = k.length / 2;
+  if (!zone || zone.shape !== 'polygon' || zone.coords.length / 2 > MIDDLES_SHOWN) return -1;
+  const k = zone.coords, n = k.length / 2, bridges = bridgesOf(ui.selection.index);
   for (let i = 0; i < n; ++i) {
+    if (bridges && bridges[i]) continue;
     const j = (i + 1) % n;
     if (near([(k[2 * i] + k[2 * j]) / 2, (k[2 * i + 1] + k[2 * j + 1]) / 2], p)) return i;
   }

@@ -12,8 +12,13 @@ let placeAt = null;  // where a click places a point, as snapped
 export function showHover(p = hoverAt) {
   hoverAt = p;
   if (!p) return;
-  const probe = fieldProbe(p.x, p.y);
-  if (probe.error !== undefined) return;
+  const asked = fieldProbe(p.x, p.y);
+  // The opened mask's worker answers later: the readout then, unless the pointer has moved on.
+  if (asked instanceof Promise) asked.then((probe) => { if (hoverAt === p) tellHover(p, probe); });
+  else tellHover(p, asked);
+}
+function tellHover(p, probe) {
+  if (probe.error !== undefined || probe.cancelled) return;
   const fate = (hit) => (hit ? 'DEMOLISHED' : 'safe');
   const place = placeAt || p;
   $('hover').textContent =

@@ -4,7 +4,7 @@
 // module's reader. Coordinates are the module's: rect [x0, y0, x1, y1],
 // circle [cx, cy, r], polygon [x0, y0, x1, y1, ...].
 
-import { facts } from './document.js';
+import { facts, zoneAt, zoneShape } from './document.js';
 
 export const shapes = {
   rect: {
@@ -44,17 +44,22 @@ export const shapes = {
     describe(k) { return 'circle ' + Array.from(k).join(', '); },
   },
   polygon: {
-    trace(c, k, at) {
+    // `bridges` (see bridgesOf) marks the edges not drawn: a bridge has no width to show.
+    trace(c, k, at, unitsToPixels, bridges = null) {
       // Corners that fall within a device pixel of the last one drawn add nothing to see.
-      let lastX = 0, lastY = 0;
-      for (let i = 0; i < k.length; i += 2) {
-        const p = at(k[i], k[i + 1]);
+      const n = k.length / 2;
+      let lastX = 0, lastY = 0, skippedX = NaN, skippedY = NaN;
+      for (let i = 0; i <= n; ++i) {
+        const j = i < n ? i : 0, p = at(k[2 * j], k[2 * j + 1]);
         if (!i) c.moveTo(p.x, p.y);
-        else if (Math.abs(p.x - lastX) >= 1 || Math.abs(p.y - lastY) >= 1 || i + 2 >= k.length) c.lineTo(p.x, p.y);
-        else continue;
-        lastX = p.x; lastY = p.y;
+        else if (bridges && bridges[i - 1]) {
+          // The outline so far ends where the bridge leaves it, and goes on where it arrives.
+          if (!Number.isNaN(skippedX)) c.lineTo(skippedX, skippedY);
+          c.moveTo(p.x, p.y);
+        } else if (Math.abs(p.x - lastX) >= 1 || Math.abs(p.y - lastY) >= 1 || i === n) c.lineTo(p.x, p.y);
+        else { skippedX = p.x; skippedY = p.y; continue; }
+        lastX = p.x; lastY = p.y; skippedX = NaN;
       }
-      c.closePath();
     },
     handles(k) { const out = []; for (let i = 0; i < k.length; i += 2) out.push([k[i], k[i + 1]]); return out; },
     dragHandle(index, zone, h, p) { return { kind: 'point', index, k: h, x: p.x, y: p.y }; },
@@ -72,6 +77,37 @@ export const shapes = {
     toText(k) { return this.handles(k).map((p) => p.join(', ')).join('\n'); },
   },
 };
+
+// A polygon's zero-width parts: its edges that it also walks the other way,
+// as a traced zone's bridge from its outline to a hole's and back. For each
+// edge i (corner i to the next) 1 when it is one, or null when there is none.
+// The even-odd rule fills nothing along them, so they are neither drawn nor
+// offered as handles. Exact: a bridge retraces its corners to the bit.
+function findBridges(k) {
+  const n = k.length / 2, ids = new Map(), id = new Int32Array(n);
+  for (let i = 0; i < n; ++i) {
+    const key = `${k[2 * i]},${k[2 * i + 1]}`;
+    let known = ids.get(key);
+    if (known === undefined) ids.set(key, (known = ids.size));
+    id[i] = known;
+  }
+  // A bridge passes its corners twice: with none repeated there is none.
+  if (ids.size === n) return null;
+  const m = ids.size, edges = new Set();
+  for (let i = 0; i < n; ++i) edges.add(id[i] * m + id[(i + 1) % n]);
+  let bridges = null;
+  for (let i = 0; i < n; ++i) {
+    const a = id[i], b = id[(i + 1) % n];
+    if (a !== b && edges.has(b * m + a)) (bridges || (bridges = new Uint8Array(n)))[i] = 1;
+  }
+  return bridges;
+}
+// The bridges of the document's zone `index`, found once and kept while it is only moved.
+export function bridgesOf(index) {
+  return zoneShape(index, (zone) => (zone && zone.shape === 'polygon' ? findBridges(zone.coords) : null));
+}
+// Whether corner i of a polygon of n corners ends a bridge (and so is no handle).
+export function onBridge(bridges, i, n) { return !!bridges && (bridges[i] === 1 || bridges[(i + n - 1) % n] === 1); }
 
 // A zone's text for an insert: the module reads it with the reader's rules.
 export function zoneText(rule, shape, coords) {

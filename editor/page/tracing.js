@@ -10,15 +10,11 @@
 import { $, message } from './dom.js';
 import { module } from './document.js';
 import { ui, setUi, tracingShown } from './ui.js';
-import { traceCanvas, paintTrace, paintSoon } from './view.js';
+import { traceCanvas, paintTrace, paintSoon, viewAlpha } from './view.js';
 
-// How opaque the view is over the picture: where nothing is demolished the
-// picture shows through as strongly as the player asks, where a zone is at
-// half that, so that zones stay plain over any picture.
-function applyViewAlpha() {
-  const through = tracingShown() ? ui.tracing.showThrough : 0;
-  module.viewAlpha(1 - through / 2, 1 - through);
-}
+// The view's opacity over the picture, for the module's own view (a mask's
+// worker is told with each part of the view it is asked).
+function applyViewAlpha() { module.viewAlpha(...viewAlpha()); }
 
 function showTracing() {
   traceCanvas.hidden = !tracingShown();

@@ -29,7 +29,10 @@ export let ui = Object.freeze({
   // CSS pixel spans. Fitted, the box shows the whole field.
   camera: Object.freeze({ x0: 0, y0: 0, units: 1 }),
   tracing: Object.freeze({ picture: null, name: '', place: 'field', showThrough: 0.6 }),
-  mask: Object.freeze({ name: null, bytes: null, report: null }),
+  // The mask opened as a view, its worker (maskworker.js) answering its view
+  // and probe, and `task` the work under way in a worker ({what, worker,
+  // since}), which Cancel ends.
+  mask: Object.freeze({ name: null, report: null, worker: null, task: null }),
 });
 
 // The parts whose fields a change sets one by one; the others are replaced whole.

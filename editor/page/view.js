@@ -9,7 +9,7 @@
 
 import { $ } from './dom.js';
 import { module, facts, history, zoneAt, zoneCount } from './document.js';
-import { shapes } from './tools.js';
+import { shapes, bridgesOf, onBridge } from './tools.js';
 import { ui, setUi, isSelected, selectedList, selectedZoneIndex, maskShown, tracingShown } from './ui.js';
 
 export const view = $('view'), overlay = $('overlay'), back = $('outlines'), traceCanvas = $('trace');
@@ -24,7 +24,7 @@ const DEEPEST_PIXELS_PER_UNIT = 8;
 // its edge can be clicked at any zoom (a click there lands on the edge).
 const PAN_MARGIN = 0.1;
 const SCALE_BAR_WIDEST = 180;  // CSS pixels
-const MIDDLES_SHOWN = 500;  // a polygon with more corners shows no edge middles
+export const MIDDLES_SHOWN = 500;  // a polygon with more corners shows and offers no edge middles
 
 export const rgb = (c) => `rgb(${c[0]}, ${c[1]}, ${c[2]})`;
 
@@ -187,18 +187,19 @@ export function paintView(box, strips = null) {
   }
   const show = Number($('show').value), unit = 1 / per;
   for (const [i0, j0, i1, j1] of rects) {
-    const result = fieldView(ui.camera.x0 + i0 * unit, ui.camera.y0 + j0 * unit, unit, i1 - i0, j1 - j0, show);
+    if (maskShown()) { paintMaskPart(i0, j0, i1 - i0, j1 - j0, unit, show); continue; }
+    const result = module.viewDocument(ui.camera.x0 + i0 * unit, ui.camera.y0 + j0 * unit, unit, i1 - i0, j1 - j0, show);
     if (result.error !== undefined) continue;
     // A copy: the module's memory may move at its next call.
     viewContext.putImageData(new ImageData(new Uint8ClampedArray(result.rgba), i1 - i0, j1 - j0), i0, j0);
   }
 }
 
-function outline(path, zone, mx, my) {
+function outline(path, zone, mx, my, bridges = null) {
   const scale = devicePerCss() / ui.camera.units, x0 = ui.camera.x0, y0 = ui.camera.y0, point = { x: 0, y: 0 };
   // One point object reused: a long polygon has many corners.
   const at = (x, y) => { point.x = (mx * x - x0) * scale; point.y = (my * y - y0) * scale; return point; };
-  shapes[zone.shape].trace(path, zone.coords, at, devicePerCss() / ui.camera.units);
+  shapes[zone.shape].trace(path, zone.coords, at, devicePerCss() / ui.camera.units, bridges);
 }
 
 // Whether a box of the world, or one of its mirror images, lies in view.
@@ -266,9 +267,10 @@ function paintFieldMarks(c, ratio) {
 function paintOutlines(c, ratio, zones, solid, width) {
   const mine = new Path2D(), copies = new Path2D(), crossing = [];
   for (const [zone, i] of zones) {
-    if (!zone.box || boxInView(zone.box, 1, 1)) outline(mine, zone, 1, 1);
-    for (const [mx, my] of facts.mirrors) if (!zone.box || boxInView(zone.box, mx, my)) outline(copies, zone, mx, my);
-    if (zone.shape === 'polygon' && i >= 0 && crosses(i)) crossing.push(zone);
+    const bridges = i >= 0 ? bridgesOf(i) : null;
+    if (!zone.box || boxInView(zone.box, 1, 1)) outline(mine, zone, 1, 1, bridges);
+    for (const [mx, my] of facts.mirrors) if (!zone.box || boxInView(zone.box, mx, my)) outline(copies, zone, mx, my, bridges);
+    if (zone.shape === 'polygon' && i >= 0 && crosses(i)) crossing.push([zone, bridges]);
   }
   c.setLineDash([]);
   c.lineWidth = width * ratio;
@@ -283,9 +285,9 @@ function paintOutlines(c, ratio, zones, solid, width) {
     c.lineWidth = 2 * ratio;
     c.strokeStyle = c.fillStyle = '#ff4040';
     c.font = `${12 * ratio}px sans-serif`;
-    for (const zone of crossing) {
+    for (const [zone, bridges] of crossing) {
       const path = new Path2D();
-      outline(path, zone, 1, 1);
+      outline(path, zone, 1, 1, bridges);
       c.stroke(path);
       const p = overlayPoint(zone.coords[0], zone.coords[1]);
       c.fillText(facts.crossesItself, p.x + 6 * ratio, p.y - 6 * ratio);
@@ -338,9 +340,12 @@ export function paintOverlay(draft) {
     const size = 3.5 * ratio, wide = overlay.width + size, high = overlay.height + size;
     const k = zone.shape === 'polygon' ? zone.coords : shapes[zone.shape].handles(zone.coords).flat();
     const scale = ratio / ui.camera.units, x0 = ui.camera.x0, y0 = ui.camera.y0;
+    // A bridge's ends are no handles: dragging one would tear the bridge open.
+    const bridges = zone.shape === 'polygon' ? bridgesOf(ui.selection.index) : null, n = k.length / 2;
     let lastX = NaN, lastY = NaN;
     c.beginPath();
     for (let i = 0; i < k.length; i += 2) {
+      if (bridges && onBridge(bridges, i / 2, n)) continue;
       const x = Math.round((k[i] - x0) * scale), y = Math.round((k[i + 1] - y0) * scale);
       if ((x === lastX && y === lastY) || x < -size || y < -size || x > wide || y > high) continue;
       lastX = x; lastY = y;
@@ -350,11 +355,12 @@ export function paintOverlay(draft) {
   }
   // A polygon's edge middles, where a press adds a corner, when they are few enough to tell apart.
   if (zone && zone.shape === 'polygon' && zone.coords.length / 2 <= MIDDLES_SHOWN) {
-    const k = zone.coords, n = k.length / 2, size = 2.5 * ratio;
+    const k = zone.coords, n = k.length / 2, size = 2.5 * ratio, bridges = bridgesOf(ui.selection.index);
     c.strokeStyle = '#ffd860';
     c.lineWidth = ratio;
     c.beginPath();
     for (let i = 0; i < n; ++i) {
+      if (bridges && bridges[i]) continue;
       const j = (i + 1) % n, p = overlayPoint((k[2 * i] + k[2 * j]) / 2, (k[2 * i + 1] + k[2 * j + 1]) / 2);
       c.rect(p.x - size, p.y - size, 2 * size, 2 * size);
     }
@@ -389,12 +395,37 @@ export function paintOverlay(draft) {
   c.fillText(label, right - wide, bottom - 14 * ratio);
 }
 
-// The field's pixels and a point's answer: the opened mask's while it is shown.
-function fieldView(x0, y0, unitsPerPixel, columns, rows, show) {
-  return maskShown() ? module.maskView(x0, y0, unitsPerPixel, columns, rows, show)
-    : module.viewDocument(x0, y0, unitsPerPixel, columns, rows, show);
+// The opened mask's pixels come from its worker: a part asked is put where
+// it now lies, the camera having panned meanwhile by whole pixels; one asked
+// at another zoom, or of a mask since closed, is dropped, the view then asked
+// whole again.
+let maskPartsAsked = 0, settled = [];
+function paintMaskPart(i0, j0, columns, rows, unit, show) {
+  const camera = ui.camera, worker = ui.mask.worker;
+  ++maskPartsAsked;
+  worker.ask('view', { args: [camera.x0 + i0 * unit, camera.y0 + j0 * unit, unit, columns, rows, show], alpha: viewAlpha() }).then((result) => {
+    --maskPartsAsked;
+    if (result.rgba && ui.mask.worker === worker && ui.camera.units === camera.units && Number($('show').value) === show) {
+      const dx = Math.round((camera.x0 - ui.camera.x0) / unit), dy = Math.round((camera.y0 - ui.camera.y0) / unit);
+      viewContext.putImageData(new ImageData(result.rgba, columns, rows), i0 + dx, j0 + dy);
+    }
+    if (!maskPartsAsked) for (const resolve of settled.splice(0)) resolve();
+  });
 }
-export function fieldProbe(x, y) { return maskShown() ? module.maskProbe(x, y) : module.probeDocument(x, y); }
+// Resolves once the view holds every part asked of the mask's worker (for tests).
+export function viewSettled() {
+  return new Promise((resolve) => { if (maskPartsAsked) settled.push(resolve); else resolve(); }).then(
+    () => new Promise((resolve) => requestAnimationFrame(() => (maskPartsAsked ? viewSettled().then(resolve) : resolve()))));
+}
+// How opaque the view is over the tracing picture: where nothing is demolished
+// the picture shows through as strongly as the player asks, where a zone is at
+// half that, so that zones stay plain over any picture.
+export function viewAlpha() {
+  const through = tracingShown() ? ui.tracing.showThrough : 0;
+  return [1 - through / 2, 1 - through];
+}
+// A point's answer: the opened mask's (from its worker, so a promise) while it is shown.
+export function fieldProbe(x, y) { return maskShown() ? ui.mask.worker.ask('probe', { args: [x, y] }) : module.probeDocument(x, y); }
 
 // Whether a polygon's edges cross, as the module finds; a zone's moves keep it.
 const crossKnown = new Map();

@@ -77,10 +77,12 @@ test('an opened mask is shown and probed as the plug-in reads it, then traced in
       const box = await page.$eval('#overlay', (e) => { const r = e.getBoundingClientRect(); return { left: r.left, top: r.top, width: r.width, height: r.height }; });
       await page.mouse.move(box.left + ((x + facts.maskWidth) / (2 * facts.maskWidth)) * box.width,
         box.top + ((y + facts.maskHeight) / (2 * facts.maskHeight)) * box.height);
-      const hover = await page.$eval('#hover', (e) => e.textContent);
-      assert.match(hover, new RegExp(`blue car: ${blueCar ? 'DEMOLISHED' : 'safe'}\\s+orange car: ${orangeCar ? 'DEMOLISHED' : 'safe'}`), `readout at ${x}, ${y}`);
+      // The mask's worker answers the readout after the move.
+      const readout = `blue car: ${blueCar ? 'DEMOLISHED' : 'safe'}\\s+orange car: ${orangeCar ? 'DEMOLISHED' : 'safe'}`;
+      await page.waitForFunction((readout) => new RegExp(readout).test(document.getElementById('hover').textContent), {}, readout);
 
       // The field shows the mask's pixels there, as the module makes them for the view in sight.
+      await page.evaluate(() => fendrakeEditor.viewSettled());
       const seen = await page.evaluate((x, y) => {
         const p = fendrakeEditor.viewPixelOf(x, y), canvas = document.getElementById('view');
         const camera = fendrakeEditor.camera();
@@ -122,7 +124,7 @@ test('an opened mask is shown and probed as the plug-in reads it, then traced in
     // The view is painted at the next frames.
     await twoFrames();
     // The field answers for the document's zones again, not for the mask: a point the mask marks for both teams.
-    assert.deepEqual(await page.evaluate(() => { const p = fendrakeEditor.probe(2484, 4124); return [p.blue, p.orange]; }),
+    assert.deepEqual(await page.evaluate(async () => { const p = await fendrakeEditor.probe(2484, 4124); return [p.blue, p.orange]; }),
       [false, false], 'after the undo the field shows the document, which marks nothing there');
 
     // Joined through the script call: after the document's own zones.
@@ -134,11 +136,193 @@ test('an opened mask is shown and probed as the plug-in reads it, then traced in
 
     // A refused trace throws the module's message and leaves the zones as they were.
     const kept = await page.evaluate(() => fendrakeEditor.zonesText());
-    const refusal = await page.evaluate((bytes) => {
-      try { fendrakeEditor.traceMask(bytes, 'broken.bmp'); return null; } catch (e) { return e.message; }
+    const refusal = await page.evaluate(async (bytes) => {
+      try { await fendrakeEditor.traceMask(bytes, 'broken.bmp'); return null; } catch (e) { return e.message; }
     }, Array.from(Buffer.from('BM but nothing after')));
     assert.equal(refusal, module.traceMask(new Uint8Array(Buffer.from('BM but nothing after')), 'broken.bmp').error);
     assert.equal(await page.evaluate(() => fendrakeEditor.zonesText()), kept);
+    assert.deepEqual(editor.errors, []);
+  } finally {
+    await editor.close();
+    fs.rmSync(scratch, { recursive: true, force: true });
+  }
+});
+
+test('a trace never takes the zones away silently: a mask that marks nothing is refused, and a replacement says what it replaced, with its undo', async () => {
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'fendrake-traced-'));
+  const editor = await openEditor();
+  const { page } = editor;
+  try {
+    const blank = path.join(scratch, 'blank.bmp'), painted = path.join(scratch, 'painted.bmp');
+    fs.writeFileSync(blank, bmp24(64, 80, () => field));
+    fs.writeFileSync(painted, mask);
+    const mine = JSON.stringify({ zones: [{ rule: 'both', circle: [-2000, -2000, 100] }, { rule: 'own-half', rect: [100, 100, 300, 400] }] });
+    await page.evaluate((text) => fendrakeEditor.load(text), mine);
+    const before = await page.evaluate(() => fendrakeEditor.zonesText());
+    const messageText = () => page.$eval('#message-text', (e) => e.textContent);
+    const showMask = async (file) => {
+      await (await page.$('#open-mask')).uploadFile(file);
+      await page.waitForFunction((name) => document.getElementById('mask-banner-text').textContent.includes(name), {}, path.basename(file));
+    };
+
+    // A mask that marks nothing, traced with either choice: refused with why, the zones as they were.
+    await showMask(blank);
+    for (const mode of ['replace', 'join']) {
+      await page.select('#mask-trace-mode', mode);
+      if (!(await page.$eval('#message', (e) => e.hidden))) await page.click('#message-close');
+      await page.click('#mask-trace');
+      await page.waitForFunction(() => !document.getElementById('message').hidden);
+      assert.match(await messageText(), /^Not traced, and your zones are as they were: blank\.bmp marks no pixel for either team/);
+      assert.equal(await page.evaluate(() => fendrakeEditor.zonesText()), before, mode);
+      assert.equal(await page.$eval('#mask-banner', (e) => e.hidden), false, 'the mask stays shown');
+    }
+    // The script call refuses it the same way.
+    const refusal = await page.evaluate(async (bytes) => {
+      try { await fendrakeEditor.traceMask(bytes, 'blank.bmp'); return null; } catch (e) { return e.message; }
+    }, Array.from(fs.readFileSync(blank)));
+    assert.match(refusal, /^blank\.bmp marks no pixel for either team/);
+    assert.equal(await page.evaluate(() => fendrakeEditor.zonesText()), before);
+
+    // A mask that marks something, in place of two zones: the news names both counts and offers the undo.
+    await showMask(painted);
+    await page.select('#mask-trace-mode', 'replace');
+    await page.click('#mask-trace');
+    await page.waitForFunction(() => document.getElementById('mask-banner').hidden);
+    const traced = JSON.parse(await page.evaluate(() => fendrakeEditor.zonesText())).zones.length;
+    assert.equal(await messageText(), `Traced painted.bmp: ${traced} zones in place of your 2 zones.`);
+    const [undoButton] = await page.$$('#message-actions button');
+    assert.equal(await undoButton.evaluate((b) => b.textContent), 'Undo');
+    await undoButton.click();
+    assert.equal(await page.evaluate(() => fendrakeEditor.zonesText()), before, 'the one click gives the zones back');
+    assert.equal(await page.$('#message-actions button'), null);
+    assert.deepEqual(editor.errors, []);
+  } finally {
+    await editor.close();
+    fs.rmSync(scratch, { recursive: true, force: true });
+  }
+});
+
+// The edges of a polygon [[x, y], ...] that it also walks the other way: a traced zone's bridges to its holes.
+function bridgesOf(polygon) {
+  const key = (a, b) => `${a[0]},${a[1]} ${b[0]},${b[1]}`, n = polygon.length;
+  const edges = new Set(polygon.map((p, i) => key(p, polygon[(i + 1) % n])));
+  return polygon.map((p, i) => [p, polygon[(i + 1) % n]]).filter(([a, b]) => (a[0] !== b[0] || a[1] !== b[1]) && edges.has(key(b, a)));
+}
+function distanceToEdge(p, [a, b]) {
+  const dx = b[0] - a[0], dy = b[1] - a[1];
+  const t = Math.max(0, Math.min(1, ((p[0] - a[0]) * dx + (p[1] - a[1]) * dy) / (dx * dx + dy * dy || 1)));
+  return Math.hypot(p[0] - a[0] - t * dx, p[1] - a[1] - t * dy);
+}
+
+test('a traced disc with holes: its bridges are neither drawn nor handles, and a press on one moves the zone', async () => {
+  const editor = await openEditor();
+  const { page } = editor;
+  try {
+    // [disc radius in mask pixels]: fewer corners than the view shows edge middles for, and more.
+    for (const radius of [40, 150]) {
+      // A blue disc at the quarter's middle with two square holes below its centre, 8 world units a pixel.
+      const cx = 256, cy = 320, side = Math.max(4, Math.round(radius / 12));
+      const holes = [cx - Math.round(radius / 3), cx + Math.round(radius / 3)].map((x) => [x, cy + Math.round(radius / 2)]);
+      const disc = bmp24(512, 640, (x, y) => Math.hypot(x + 0.5 - cx, y + 0.5 - cy) <= radius &&
+        !holes.some(([hx, hy]) => x >= hx && x < hx + side && y >= hy && y < hy + side) ? blue : field);
+      await page.evaluate((bytes) => fendrakeEditor.traceMask(bytes, 'disc.bmp'), Array.from(disc));
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      const [zone] = JSON.parse(await page.evaluate(() => fendrakeEditor.zonesText())).zones;
+      const bridges = bridgesOf(zone.polygon);
+      assert.ok(bridges.length >= 2, `the disc of radius ${radius} traces with bridges to its holes`);
+      const outlines = zone.polygon.map((p, i) => [p, zone.polygon[(i + 1) % zone.polygon.length]])
+        .filter((edge) => !bridges.some((b) => b[0] === edge[0] && b[1] === edge[1]));
+
+      // Points along the bridges inside the disc, clear of every edge that is drawn and its handles.
+      const margin = 12 * (await page.evaluate(() => fendrakeEditor.camera().units)), samples = [];
+      for (const [a, b] of bridges) {
+        for (const t of [0.25, 0.5, 0.75]) {
+          const p = [a[0] + t * (b[0] - a[0]), a[1] + t * (b[1] - a[1])];
+          if (Math.hypot(p[0] - 8 * cx, p[1] - 8 * cy) < 8 * radius - margin && outlines.every((e) => distanceToEdge(p, e) > margin)) samples.push(p);
+        }
+      }
+      assert.ok(samples.length >= 2, `points along the bridges of the disc of radius ${radius}`);
+      // The outlines' and the overlay's pixels there, and a pixel either side: nothing drawn.
+      const drawnAt = (points) => page.evaluate((points) => points.map(([x, y]) => {
+        const p = fendrakeEditor.viewPixelOf(x, y);
+        return ['outlines', 'overlay'].map((id) => Array.from(document.getElementById(id).getContext('2d').getImageData(p.x - 1, p.y - 1, 3, 3).data)).flat().join(',').replace(/^(0,)*0$/, '0');
+      }), points);
+      const screen = async ([x, y]) => page.evaluate((x, y) => fendrakeEditor.screenOf(x, y), x, y);
+      assert.deepEqual(await drawnAt(samples), samples.map(() => '0'), `the unselected disc of radius ${radius} shows no bridge`);
+
+      // Selected by a press inside it, then pressed on a bridge's middle (where a polygon's edge middle adds a
+      // corner) and dragged: the zone moves whole, its corners as many as before.
+      const [first] = samples;
+      const press = samples.find((p) => bridges.some(([a, b]) => Math.hypot(p[0] - (a[0] + b[0]) / 2, p[1] - (a[1] + b[1]) / 2) < 1e-6)) || first;
+      const at = await screen(first);
+      await page.mouse.click(at.x, at.y);
+      await page.waitForFunction(() => !document.getElementById('zone-fields').hidden);
+      assert.deepEqual(await drawnAt(samples), samples.map(() => '0'), `the selected disc of radius ${radius} shows no bridge`);
+      const ends = bridges.flat().filter((p) => outlines.every((e) => distanceToEdge(p, e) > margin));
+      assert.deepEqual(await drawnAt(ends), ends.map(() => '0'), `no handle on a bridge's end, radius ${radius}`);
+      const from = await screen(press), to = await screen([press[0] + 400, press[1] + 240]);
+      await page.mouse.move(from.x, from.y);
+      await page.mouse.down();
+      for (let i = 1; i <= 8; ++i) await page.mouse.move(from.x + ((to.x - from.x) * i) / 8, from.y + ((to.y - from.y) * i) / 8);
+      await page.mouse.up();
+      const [moved] = JSON.parse(await page.evaluate(() => fendrakeEditor.zonesText())).zones;
+      assert.equal(moved.polygon.length, zone.polygon.length, `no corner added, radius ${radius}`);
+      const dx = moved.polygon[0][0] - zone.polygon[0][0], dy = moved.polygon[0][1] - zone.polygon[0][1];
+      assert.ok(Math.abs(dx - 400) < 40 && Math.abs(dy - 240) < 40, `moved by the drag, radius ${radius}: ${dx}, ${dy}`);
+      assert.deepEqual(moved.polygon, zone.polygon.map(([x, y]) => [x + dx, y + dy]), `every corner moved alike, radius ${radius}`);
+    }
+    assert.deepEqual(editor.errors, []);
+  } finally {
+    await editor.close();
+  }
+});
+
+test('a large mask opens and traces in a worker: the page answers a click meanwhile, Cancel stops the trace, and closing the mask ends its worker', async () => {
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'fendrake-large-'));
+  const editor = await openEditor();
+  const { page } = editor;
+  try {
+    // A blue disc of radius 1000 pixels on the field's green, anti-aliased at its edge, at build's full size.
+    const large = path.join(scratch, 'large.bmp');
+    fs.writeFileSync(large, bmp24(4096, 5120, (x, y) => {
+      const cover = Math.min(1, Math.max(0, 1000.5 - Math.hypot(x + 0.5 - 2048, y + 0.5 - 2560)));
+      return Math.round(255 * cover) | (Math.round(40 * (1 - cover)) << 8);
+    }));
+    const before = await page.evaluate(() => fendrakeEditor.zonesText());
+    // The page's workers as Chromium lists them, once they have come or gone.
+    const workersBecome = async (count) => {
+      for (let i = 0; i < 200 && page.workers().length !== count; ++i) await new Promise((r) => setTimeout(r, 50));
+      return page.workers().length;
+    };
+    const idle = await workersBecome(1);  // the survey's
+
+    await (await page.$('#open-mask')).uploadFile(large);
+    await page.waitForFunction(() => !document.getElementById('mask-busy').hidden);
+    assert.match(await page.$eval('#mask-busy-text', (e) => e.textContent), /^Opening large\.bmp/);
+    await page.waitForFunction(() => !document.getElementById('mask-banner').hidden, { timeout: 120000 });
+    assert.equal(await workersBecome(idle + 1), idle + 1, 'the opened mask has its worker');
+
+    // While the trace runs, a click on a tool is answered: the page's own event says what it found.
+    await page.evaluate(() => document.getElementById('tool-rect').addEventListener('click', () => {
+      window.clickSeen = { active: document.getElementById('tool-rect').classList.contains('active'), busy: !document.getElementById('mask-busy').hidden };
+    }, { once: true }));
+    await page.click('#mask-trace');
+    await page.waitForFunction(() => !document.getElementById('mask-busy').hidden);
+    assert.match(await page.$eval('#mask-busy-text', (e) => e.textContent), /^Tracing large\.bmp/);
+    await page.click('#tool-rect');
+    assert.deepEqual(await page.evaluate(() => window.clickSeen), { active: true, busy: true });
+
+    // Cancel: the trace stops, its worker ended; the zones as they were, the mask still shown.
+    await page.click('#mask-cancel');
+    assert.equal(await page.$eval('#mask-busy', (e) => e.hidden), true);
+    assert.match(await page.$eval('#message-text', (e) => e.textContent), /^Not traced, and your zones are as they were: the trace of large\.bmp was cancelled/);
+    assert.equal(await workersBecome(idle + 1), idle + 1, 'the trace\'s worker is ended');
+    assert.equal(await page.evaluate(() => fendrakeEditor.zonesText()), before);
+    assert.equal(await page.$eval('#mask-banner', (e) => e.hidden), false);
+
+    // Closed, the mask's worker is ended too.
+    await page.click('#mask-close');
+    assert.equal(await workersBecome(idle), idle, 'the mask\'s worker is ended');
     assert.deepEqual(editor.errors, []);
   } finally {
     await editor.close();
