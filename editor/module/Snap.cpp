@@ -4,8 +4,10 @@
 #include "Editor.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -155,13 +157,24 @@ val measure(const std::string& shape, const val& coords) {
         return (v > 0) - (v < 0);
     };
     constexpr std::size_t kLongestLookedAt = 2000;
-    if (n <= kLongestLookedAt)
+    if (n <= kLongestLookedAt) {
+        // An edge walked there and back (a traced zone's bridge to a hole) adds
+        // nothing under the even-odd rule, so what it passes over is no crossing.
+        using Edge = std::array<double, 4>;
+        const auto edge = [&](std::size_t a, std::size_t b) {
+            return Edge{k[2 * a], k[2 * a + 1], k[2 * b], k[2 * b + 1]};
+        };
+        std::set<Edge> edges;
+        for (std::size_t i = 0; i < n; ++i) edges.insert(edge(i, (i + 1) % n));
+        std::vector<bool> bridge(n);
+        for (std::size_t i = 0; i < n; ++i) bridge[i] = edges.count(edge((i + 1) % n, i)) > 0;
         for (std::size_t i = 0; i < n && !crosses; ++i)
             for (std::size_t j = i + 2; j < n && !crosses; ++j) {
                 const std::size_t i2 = (i + 1) % n, j2 = (j + 1) % n;
-                if (j2 == i) continue;
+                if (j2 == i || bridge[i] || bridge[j]) continue;
                 crosses = side(i, i2, j) * side(i, i2, j2) < 0 && side(j, j2, i) * side(j, j2, i2) < 0;
             }
+    }
     out.set("crosses", crosses);
     // The area inside by the even-odd rule is the shoelace's only when no edges cross.
     if (!crosses) {

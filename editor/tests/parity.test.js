@@ -129,6 +129,23 @@ for (const [name, text] of refused) {
 }
 
 // The view: each display pixel as the plug-in reads the built mask at that point.
+test('a polygon crosses itself where two edges cross, not where a hole\'s bridge walked there and back passes over another hole', async () => {
+  const module = await loadModule();
+  const flat = (points) => points.flat();
+  // The bridge from (0, 0) to the hole at (100, 100) passes over the hole at 30..70 × 45..55.
+  // The holes run the other way round from the outline, as a trace's do.
+  const bridged = [[0, 0], [100, 100], [120, 100], [120, 120], [100, 120], [100, 100], [0, 0],
+    [30, 45], [70, 45], [70, 55], [30, 55], [30, 45], [0, 0], [0, 200], [200, 200], [200, 0]];
+  const rows = [
+    ['a bow tie', [[0, 0], [100, 100], [100, 0], [0, 100]], true],
+    ['a square with two holes, one bridge passing over the other hole', bridged, false],
+    ['the same with one corner of the bridge moved, so it no longer retraces', bridged.map((p, i) => (i === 5 ? [101, 100] : p)), true],
+  ];
+  for (const [what, points, crosses] of rows) assert.equal(module.measure('polygon', flat(points)).crosses, crosses, what);
+  // Walked twice, a bridge adds no area: the square less its holes.
+  assert.equal(module.measure('polygon', flat(bridged)).area, 200 * 200 - 20 * 20 - 40 * 10);
+});
+
 test('view and probe read the built mask as the plug-in does', async () => {
   const module = await loadModule();
   const text = cases.find(([name]) => name === 'odd size')[1];
