@@ -155,6 +155,111 @@ val apply(const val& edit) {
     return out;
 }
 
+// The replies of the calls that only tell: the page's facts, the field's marks,
+// a snapped point and a shape's size.
+
+val facts() {
+    const Facts f = PageFacts();
+    val out = val::object();
+    out.set("maskWidth", f.maskWidth);
+    out.set("maskHeight", f.maskHeight);
+    out.set("fieldScale", f.fieldScale);
+    out.set("viewWidth", f.viewWidth);
+    out.set("viewHeight", f.viewHeight);
+    out.set("halfFrameWidth", f.halfFrameWidth);
+    out.set("stripeWidth", f.stripeWidth);
+    out.set("scaleBarUnits", f.scaleBarUnits);
+    val colours = val::object();
+    colours.set("grass", ColourOf(f.colours.grass));
+    colours.set("halfwayLine", ColourOf(f.colours.halfwayLine));
+    colours.set("blueZone", ColourOf(f.colours.blueZone));
+    colours.set("orangeZone", ColourOf(f.colours.orangeZone));
+    colours.set("blueFrame", ColourOf(f.colours.blueFrame));
+    colours.set("orangeFrame", ColourOf(f.colours.orangeFrame));
+    out.set("colours", colours);
+    val limits = val::object();
+    limits.set("zones", f.limits.zones);
+    limits.set("vertices", f.limits.vertices);
+    limits.set("coordinate", f.limits.coordinate);
+    limits.set("fileBytes", f.limits.fileBytes);
+    limits.set("width", f.limits.width);
+    limits.set("height", f.limits.height);
+    out.set("limits", limits);
+    out.set("defaultText", f.defaultText);
+    val rules = val::array();
+    for (const Facts::RuleWords& rule : f.rules) {
+        val item = val::object();
+        item.set("name", rule.name);
+        item.set("description", rule.description);
+        rules.call<void>("push", item);
+    }
+    out.set("rules", rules);
+    val legend = val::array();
+    for (const FieldLegendItem& entry : f.legend) {
+        val item = val::object();
+        item.set("text", std::string(entry.text));
+        item.set("colour", ColourOf(entry.colour));
+        item.set("stripes", entry.stripes);
+        item.set("startsRow", entry.startsRow);
+        legend.call<void>("push", item);
+    }
+    out.set("legend", legend);
+    val mirrors = val::array();
+    for (const auto& [mx, my] : f.mirrors) {
+        val pair = val::array();
+        pair.call<void>("push", mx);
+        pair.call<void>("push", my);
+        mirrors.call<void>("push", pair);
+    }
+    out.set("mirrors", mirrors);
+    out.set("maskFileName", f.maskFileName);
+    val maps = val::array();
+    for (const std::string& map : f.maps) maps.call<void>("push", map);
+    out.set("maps", maps);
+    out.set("zonesFileName", f.zonesFileName);
+    out.set("positionSteps", f.positionSteps);
+    out.set("crossesItself", f.crossesItself);
+    return out;
+}
+
+val fieldMarks() {
+    val out = val::array();
+    for (const FieldMark& mark : FieldMarks()) {
+        val item = val::object();
+        item.set("text", mark.text);
+        item.set("x", mark.x);
+        item.set("y", mark.y);
+        item.set("kind", mark.kind);
+        item.set("colour", ColourOf(mark.colour));
+        out.call<void>("push", item);
+    }
+    return out;
+}
+
+val snap(double x, double y, double reach, double grid, int skip) {
+    const Snapped met = Snap(x, y, reach, grid, skip);
+    val out = val::object();
+    out.set("x", met.x);
+    out.set("y", met.y);
+    out.set("what", met.what);
+    out.set("kind", met.kind);
+    return out;
+}
+
+val measure(const std::string& shape, const val& coords) {
+    const Measured size = Measure(shape, emscripten::convertJSArrayToNumberVector<double>(coords));
+    val out = val::object();
+    const auto number = [&](const char* key, const std::optional<double>& field) {
+        if (field) out.set(key, *field);
+    };
+    number("width", size.width);
+    number("height", size.height);
+    number("radius", size.radius);
+    if (size.crosses) out.set("crosses", *size.crosses);
+    number("area", size.area);
+    return out;
+}
+
 }  // namespace fendrake::editor
 
 EMSCRIPTEN_BINDINGS(fendrake_editor) {

@@ -57,7 +57,7 @@ void EdgesOf(const Zone& zone, Visit visit) {
 
 }  // namespace
 
-val snap(double x, double y, double reach, double grid, int skip) {
+Snapped Snap(double x, double y, double reach, double grid, int skip) {
     Document& document = TheEditor().document;
     const std::vector<Box>& boxes = document.Boxes();
     const std::vector<Zone>& zones = document.file.zones;
@@ -117,23 +117,17 @@ val snap(double x, double y, double reach, double grid, int skip) {
                                                    : whatX + " and " + whatY;
         best.kind = whatX.empty() && whatY.empty() ? (grid > 0 ? "grid" : "") : "line";
     }
-    val out = val::object();
-    out.set("x", best.x);
-    out.set("y", best.y);
-    out.set("what", best.what);
-    out.set("kind", std::string(best.kind));
-    return out;
+    return {best.x, best.y, best.what, best.kind};
 }
 
-val measure(const std::string& shape, const val& coords) {
-    const std::vector<double> k = emscripten::convertJSArrayToNumberVector<double>(coords);
+Measured Measure(const std::string& shape, const std::vector<double>& k) {
     const std::size_t count = k.size();
-    val out = val::object();
+    Measured out;
     if (shape == "circle" && count == 3) {
-        out.set("width", 2 * k[2]);
-        out.set("height", 2 * k[2]);
-        out.set("radius", k[2]);
-        out.set("area", std::numbers::pi * k[2] * k[2]);
+        out.width = 2 * k[2];
+        out.height = 2 * k[2];
+        out.radius = k[2];
+        out.area = std::numbers::pi * k[2] * k[2];
         return out;
     }
     if (count < 4) return out;
@@ -142,10 +136,10 @@ val measure(const std::string& shape, const val& coords) {
         x0 = std::min(x0, k[i]), x1 = std::max(x1, k[i]);
         y0 = std::min(y0, k[i + 1]), y1 = std::max(y1, k[i + 1]);
     }
-    out.set("width", x1 - x0);
-    out.set("height", y1 - y0);
+    out.width = x1 - x0;
+    out.height = y1 - y0;
     if (shape == "rect") {
-        out.set("area", (x1 - x0) * (y1 - y0));
+        out.area = (x1 - x0) * (y1 - y0);
         return out;
     }
     // Whether two edges that share no corner meet; a long polygon is not looked at, for speed.
@@ -175,12 +169,12 @@ val measure(const std::string& shape, const val& coords) {
                 crosses = side(i, i2, j) * side(i, i2, j2) < 0 && side(j, j2, i) * side(j, j2, i2) < 0;
             }
     }
-    out.set("crosses", crosses);
+    out.crosses = crosses;
     // The area inside by the even-odd rule is the shoelace's only when no edges cross.
     if (!crosses) {
         double twice = 0;
         for (std::size_t i = 0, j = n - 1; i < n; j = i++) twice += k[2 * j] * k[2 * i + 1] - k[2 * i] * k[2 * j + 1];
-        out.set("area", std::fabs(twice) / 2);
+        out.area = std::fabs(twice) / 2;
     }
     return out;
 }
