@@ -1,6 +1,6 @@
 // The module's calls as the page names them, and the conversions between our
-// values and JavaScript's: the only place that reads a JavaScript value apart
-// from the bytes of a file.
+// values and JavaScript's: the only place that reads or makes a JavaScript
+// value. Every other file answers in our own types.
 
 #include "Bindings.h"
 
@@ -17,8 +17,10 @@
 #include <emscripten/bind.h>
 
 #include <cstddef>
+#include <exception>
 #include <optional>
 #include <utility>
+#include <variant>
 
 namespace fendrake::editor {
 
@@ -258,6 +260,184 @@ val measure(const std::string& shape, const val& coords) {
     if (size.crosses) out.set("crosses", *size.crosses);
     number("area", size.area);
     return out;
+}
+
+namespace {
+
+// A reply that may be refused: the refusal as {error}, else the answer as `convert` makes it.
+template <typename T, typename Convert>
+val Reply(const Outcome<T>& outcome, Convert convert) {
+    if (const Refusal* refusal = std::get_if<Refusal>(&outcome)) return Failure(refusal->message);
+    return convert(std::get<T>(outcome));
+}
+
+val Field(const char* key, val value) {
+    val out = val::object();
+    out.set(key, value);
+    return out;
+}
+
+// The view's pixels, read in place in the module's memory until the next view.
+val Pixels(const ViewBuffers* buffers) {
+    val out = val::object();
+    out.set("hits", val(emscripten::typed_memory_view(buffers->hits.size(), buffers->hits.data())));
+    out.set("rgba", val(emscripten::typed_memory_view(buffers->rgba.size(), buffers->rgba.data())));
+    return out;
+}
+
+val ProbeValue(const Probed& probed) {
+    val out = val::object();
+    out.set("column", probed.column);
+    out.set("row", probed.row);
+    out.set("pictureColumn", probed.pictureColumn);
+    out.set("pictureRow", probed.pictureRow);
+    out.set("argb", double(probed.argb));
+    out.set("blue", probed.blue);
+    out.set("orange", probed.orange);
+    return out;
+}
+
+val BmpValue(const std::vector<std::uint8_t>& bmp) { return Field("bmp", Bytes(bmp)); }
+val TextValue(const std::string& text) { return Field("text", val(text)); }
+
+std::vector<std::uint8_t> BytesOf(const val& bytes) {
+    return emscripten::convertJSArrayToNumberVector<std::uint8_t>(bytes);
+}
+
+}  // namespace
+
+val read(const std::string& text, const std::string& name) {
+    return Reply(ReadText(text, name), [](const ReadZones& read) {
+        val out = val::object();
+        out.set("text", read.text);
+        out.set("width", read.width);
+        out.set("height", read.height);
+        val list = val::array();
+        for (const ReadZones::Each& zone : read.zones) {
+            val item = val::object();
+            item.set("foldChangesOutline", zone.foldChangesOutline);
+            item.set("reachesNegative", zone.reachesNegative);
+            list.call<void>("push", item);
+        }
+        out.set("zones", list);
+        return out;
+    });
+}
+
+val build(const std::string& text, const std::string& name) { return Reply(BuildText(text, name), BmpValue); }
+
+val survey(const std::string& text, const std::string& name) {
+    return Reply(SurveyText(text, name), [](const std::string& json) { return Field("json", val(json)); });
+}
+
+val view(const std::string& text, const std::string& name, double x0, double y0, double unitsPerPixel, int columns,
+         int rows, int show) {
+    return Reply(ViewText(text, name, x0, y0, unitsPerPixel, columns, rows, show), Pixels);
+}
+
+val probe(const std::string& text, const std::string& name, double worldX, double worldY) {
+    return Reply(ProbeText(text, name, worldX, worldY), ProbeValue);
+}
+
+val info() {
+    const DocumentInfo document = Info();
+    val out = val::object();
+    out.set("count", document.count);
+    out.set("width", document.width);
+    out.set("height", document.height);
+    out.set("name", document.name);
+    out.set("vertices", document.vertices);
+    return out;
+}
+
+val stretch() {
+    const auto [across, down] = DocumentStretch();
+    val out = val::array();
+    out.call<void>("push", across);
+    out.call<void>("push", down);
+    return out;
+}
+
+val zone(int index) {
+    const std::optional<ZoneShown> zone = ZoneAt(index);
+    if (!zone) return val::null();
+    val out = val::object();
+    out.set("name", zone->name);
+    out.set("rule", zone->rule);
+    out.set("shape", zone->shape);
+    out.set("coords", Doubles(zone->coords));
+    out.set("label", zone->label);
+    out.set("foldWarning", zone->foldWarning);
+    out.set("foldNote", zone->foldNote);
+    out.set("box", BoxValue(zone->box));
+    return out;
+}
+
+val zonesIn(double x0, double y0, double x1, double y1) {
+    val out = val::array();
+    for (const int index : ZonesIn(x0, y0, x1, y1)) out.call<void>("push", index);
+    return out;
+}
+
+std::string copyText(const val& indices) { return CopyText(emscripten::convertJSArrayToNumberVector<int>(indices)); }
+
+val pasteTexts(const std::string& text) {
+    return Reply(PasteTexts(text), [](const std::vector<std::string>& texts) {
+        val zones = val::array();
+        for (const std::string& each : texts) zones.call<void>("push", each);
+        return Field("zones", zones);
+    });
+}
+
+val joinedText(const std::string& text, const std::string& name) { return Reply(JoinedText(text, name), TextValue); }
+
+val buildDocument() { return Reply(BuildDocument(), BmpValue); }
+
+val viewDocument(double x0, double y0, double unitsPerPixel, int columns, int rows, int show) {
+    return Reply(ViewDocument(x0, y0, unitsPerPixel, columns, rows, show), Pixels);
+}
+
+val probeDocument(double x, double y) { return Reply(ProbeDocument(x, y), ProbeValue); }
+
+// A mask file's bytes are copied out of JavaScript only once its size is
+// known to be one the editor opens.
+val openMask(const val& bytes, const std::string& name) {
+    try {
+        const std::string fault = maskSizeFault(bytes["length"].as<double>(), name);
+        if (!fault.empty()) return Failure(fault);
+        return Reply(OpenMaskFile(BytesOf(bytes), name), [](const OpenedMask& opened) {
+            val out = Field("json", val(opened.json));
+            out.set("opened", opened.opened);
+            return out;
+        });
+    } catch (const std::exception& e) {
+        return Failure(name + ": " + e.what());
+    }
+}
+
+val maskView(double x0, double y0, double unitsPerPixel, int columns, int rows, int show) {
+    return Reply(OpenedView(x0, y0, unitsPerPixel, columns, rows, show), Pixels);
+}
+
+val maskProbe(double worldX, double worldY) { return Reply(OpenedProbe(worldX, worldY), ProbeValue); }
+
+val traceMask(const val& bytes, const std::string& name) {
+    try {
+        const std::string fault = maskSizeFault(bytes["length"].as<double>(), name);
+        if (!fault.empty()) return Failure(fault);
+        return Reply(TraceMaskFile(BytesOf(bytes), name), [](const zones::TracedMask& traced) {
+            val out = TextValue(traced.text);
+            out.set("ownHalfZones", double(traced.ownHalfZones));
+            out.set("otherHalfZones", double(traced.otherHalfZones));
+            out.set("points", double(traced.points));
+            out.set("width", traced.width);
+            out.set("height", traced.height);
+            out.set("stretched", traced.stretched);
+            return out;
+        });
+    } catch (const std::exception& e) {
+        return Failure(name + ": " + e.what());
+    }
 }
 
 }  // namespace fendrake::editor

@@ -16,39 +16,29 @@ namespace fendrake::editor {
 
 using namespace fendrake::zones;
 
-val info() {
+DocumentInfo Info() {
     const Document& document = TheEditor().document;
-    val out = val::object();
-    out.set("count", int(document.file.zones.size()));
-    out.set("width", document.file.width);
-    out.set("height", document.file.height);
-    out.set("name", document.name);
-    out.set("vertices", double(VerticesOf(document.file)));
-    return out;
+    return {int(document.file.zones.size()), document.file.width, document.file.height, document.name,
+            double(VerticesOf(document.file))};
 }
 
-val stretch() {
+std::pair<float, float> DocumentStretch() {
     const ZoneFile& document = TheEditor().document.file;
-    val out = val::array();
-    out.call<void>("push", StretchFactor(kMaskWidth, document.width));
-    out.call<void>("push", StretchFactor(kMaskHeight, document.height));
-    return out;
+    return {StretchFactor(kMaskWidth, document.width), StretchFactor(kMaskHeight, document.height)};
 }
 
-val zone(int index) {
+std::optional<ZoneShown> ZoneAt(int index) {
     const ZoneFile& document = TheEditor().document.file;
-    if (index < 0 || std::size_t(index) >= document.zones.size()) return val::null();
+    if (index < 0 || std::size_t(index) >= document.zones.size()) return std::nullopt;
     const Zone& zone = document.zones[std::size_t(index)];
-    val out = val::object();
-    out.set("name", zone.name);
-    out.set("rule", std::string(RuleName(zone.rule)));
-    out.set("shape", std::string(ShapeName(zone.shape)));
-    out.set("coords", Doubles(CoordinatesOf(zone)));
-    out.set("label", ZoneLabel(zone, std::size_t(index)));
-    out.set("foldWarning", FoldWarning(zone));
-    out.set("foldNote", FoldNote(zone));
-    out.set("box", BoxValue(BoxOf(zone)));
-    return out;
+    return ZoneShown{zone.name,
+                     std::string(RuleName(zone.rule)),
+                     ShapeName(zone.shape),
+                     CoordinatesOf(zone),
+                     ZoneLabel(zone, std::size_t(index)),
+                     FoldWarning(zone),
+                     FoldNote(zone),
+                     BoxOf(zone)};
 }
 
 int hit(double x, double y) {
@@ -62,28 +52,28 @@ int hit(double x, double y) {
     return -1;
 }
 
-val zonesIn(double x0, double y0, double x1, double y1) {
+std::vector<int> ZonesIn(double x0, double y0, double x1, double y1) {
     const Box area{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
     const std::vector<Box>& boxes = TheEditor().document.Boxes();
-    val out = val::array();
+    std::vector<int> out;
     for (std::size_t i = 0; i < boxes.size(); ++i)
         if (boxes[i].x0 >= area.x0 && boxes[i].x1 <= area.x1 && boxes[i].y0 >= area.y0 && boxes[i].y1 <= area.y1)
-            out.call<void>("push", int(i));
+            out.push_back(int(i));
     return out;
 }
 
-std::string copyText(const val& indices) {
+std::string CopyText(const std::vector<int>& indices) {
     const ZoneFile& document = TheEditor().document.file;
     ZoneFile part;
     part.width = document.width;
     part.height = document.height;
     std::copy(std::begin(document.background), std::end(document.background), std::begin(part.background));
-    for (const int i : emscripten::convertJSArrayToNumberVector<int>(indices))
+    for (const int i : indices)
         if (i >= 0 && std::size_t(i) < document.zones.size()) part.zones.push_back(document.zones[std::size_t(i)]);
     return ZonesText(part);
 }
 
-val pasteTexts(const std::string& text) {
+Outcome<std::vector<std::string>> PasteTexts(const std::string& text) {
     const std::string name = "the pasted text";
     ZoneFile pasted;
     try {
@@ -95,30 +85,26 @@ val pasteTexts(const std::string& text) {
             if (!bare || text.size() > kZonesFileBytes) throw;
             pasted = ParseZones(text[start] == '[' ? "{\"zones\": " + text + "}" : "{\"zones\": [" + text + "]}", name);
         } catch (const std::exception&) {
-            return Failure(first.what());
+            return Refusal{first.what()};
         }
     }
-    val out = val::object();
-    val zones = val::array();
-    for (const Zone& zone : pasted.zones) zones.call<void>("push", ZoneText(zone));
-    out.set("zones", zones);
+    std::vector<std::string> out;
+    for (const Zone& zone : pasted.zones) out.push_back(ZoneText(zone));
     return out;
 }
 
 std::string text() { return ZonesText(TheEditor().document.file); }
 
-val joinedText(const std::string& text, const std::string& name) {
+Outcome<std::string> JoinedText(const std::string& text, const std::string& name) {
     ZoneFile joined = TheEditor().document.file;
     try {
         ZoneFile other = ParseZones(text, name);
         joined.zones.insert(joined.zones.end(), std::make_move_iterator(other.zones.begin()),
                             std::make_move_iterator(other.zones.end()));
     } catch (const std::exception& e) {
-        return Failure(e.what());
+        return Refusal{e.what()};
     }
-    val out = val::object();
-    out.set("text", ZonesText(joined));
-    return out;
+    return ZonesText(joined);
 }
 
 void rename(const std::string& name) { TheEditor().document.name = name; }
@@ -128,16 +114,16 @@ std::string sizeFault(double bytes, const std::string& name) {
     return ZonesFileUnreadable(name, program::TooLargeReason(std::uintmax_t(bytes), kZonesFileBytes, false));
 }
 
-val buildDocument() {
+Outcome<std::vector<std::uint8_t>> BuildDocument() {
     try {
         const Document& document = TheEditor().document;
         return BuildOf(document.file, document.name);
     } catch (const std::exception& e) {
-        return Failure(e.what());
+        return Refusal{e.what()};
     }
 }
 
-val viewDocument(double x0, double y0, double unitsPerPixel, int columns, int rows, int show) {
+Outcome<const ViewBuffers*> ViewDocument(double x0, double y0, double unitsPerPixel, int columns, int rows, int show) {
     Document& document = TheEditor().document;
     const ZoneFile& file = document.file;
     const Box part{x0, y0, x0 + std::max(columns, 0) * unitsPerPixel, y0 + std::max(rows, 0) * unitsPerPixel};
@@ -158,6 +144,6 @@ val viewDocument(double x0, double y0, double unitsPerPixel, int columns, int ro
     return ZonesView(near, x0, y0, unitsPerPixel, columns, rows, show);
 }
 
-val probeDocument(double x, double y) { return ZonesProbe(TheEditor().document.file, x, y); }
+Outcome<Probed> ProbeDocument(double x, double y) { return ZonesProbe(TheEditor().document.file, x, y); }
 
 }  // namespace fendrake::editor

@@ -22,10 +22,6 @@ using namespace fendrake::zones;
 // is 80 MiB; anything larger is no mask a painting program saves.
 constexpr std::size_t kMaxOpenedBytes = 100'000'000;
 
-std::vector<std::uint8_t> BytesOf(const val& bytes) {
-    return emscripten::convertJSArrayToNumberVector<std::uint8_t>(bytes);
-}
-
 std::string TooLarge(std::size_t size) {
     return "the file is " + std::to_string(size) + " bytes, more than the " +
            std::to_string(kMaxOpenedBytes / 1'000'000) + " MB the editor opens";
@@ -44,11 +40,9 @@ MaskPicture PickOpened(const std::vector<int>& columns, const std::vector<int>& 
 
 }  // namespace
 
-val openMask(const val& bytes, const std::string& name) {
+Outcome<OpenedMask> OpenMaskFile(const std::vector<std::uint8_t>& data, const std::string& name) {
     try {
-        const std::size_t size = bytes["length"].as<std::size_t>();
-        if (size > kMaxOpenedBytes) return Failure(name + ": " + TooLarge(size));
-        const std::vector<std::uint8_t> data = BytesOf(bytes);
+        if (data.size() > kMaxOpenedBytes) return Refusal{name + ": " + TooLarge(data.size())};
         CheckReport report;
         report.file = name;
         report.readable = true;
@@ -70,24 +64,21 @@ val openMask(const val& bytes, const std::string& name) {
         json["descriptions"] = nlohmann::ordered_json::array();
         for (const Problem& problem : report.survey.problems)
             json["descriptions"].push_back(ProblemDescription(problem, report.survey));
-        val out = val::object();
-        out.set("json", json.dump());
-        out.set("opened", report.decodable);
-        return out;
+        return OpenedMask{json.dump(), report.decodable};
     } catch (const std::exception& e) {
-        return Failure(name + ": " + e.what());
+        return Refusal{name + ": " + e.what()};
     }
 }
 
-val maskView(double x0, double y0, double unitsPerPixel, int columns, int rows, int show) {
+Outcome<const ViewBuffers*> OpenedView(double x0, double y0, double unitsPerPixel, int columns, int rows, int show) {
     const image::DecodedPicture& opened = TheEditor().mask;
-    if (!opened.pixels) return Failure("no mask is open");
+    if (!opened.pixels) return Refusal{"no mask is open"};
     return PictureView(opened.width, opened.height, PickOpened, x0, y0, unitsPerPixel, columns, rows, show);
 }
 
-val maskProbe(double worldX, double worldY) {
+Outcome<Probed> OpenedProbe(double worldX, double worldY) {
     const image::DecodedPicture& opened = TheEditor().mask;
-    if (!opened.pixels) return Failure("no mask is open");
+    if (!opened.pixels) return Refusal{"no mask is open"};
     return PictureProbe(opened.width, opened.height, PickOpened, worldX, worldY);
 }
 
@@ -97,31 +88,21 @@ std::string maskSizeFault(double size, const std::string& name) {
 
 void closeMask() { TheEditor().mask = {}; }
 
-val traceMask(const val& bytes, const std::string& name) {
+Outcome<TracedMask> TraceMaskFile(const std::vector<std::uint8_t>& data, const std::string& name) {
     try {
-        const std::size_t size = bytes["length"].as<std::size_t>();
-        if (size > kMaxOpenedBytes) return Failure(name + ": " + TooLarge(size));
-        const std::vector<std::uint8_t> data = BytesOf(bytes);
+        if (data.size() > kMaxOpenedBytes) return Refusal{name + ": " + TooLarge(data.size())};
         const image::DecodedPicture picture = image::DecodeInMemory(data.data(), data.size());
         if (picture.status != Gdiplus::Ok) {
             const PictureHeader header =
                 ReadPictureHeader(data.data(), std::min(data.size(), kCheckHeaderBytes), data.size());
-            return Failure(name + ": " + UndecodedReason(image::StatusText(picture.status), header));
+            return Refusal{name + ": " + UndecodedReason(image::StatusText(picture.status), header)};
         }
         const TracedMask traced = TraceMask({picture.pixels.get(), picture.width, picture.height,
                                              std::ptrdiff_t(picture.width) * std::ptrdiff_t(sizeof(std::uint32_t))});
-        if (traced.Refused()) return Failure(name + ": " + traced.refusal);
-        val out = val::object();
-        out.set("text", traced.text);
-        out.set("ownHalfZones", double(traced.ownHalfZones));
-        out.set("otherHalfZones", double(traced.otherHalfZones));
-        out.set("points", double(traced.points));
-        out.set("width", traced.width);
-        out.set("height", traced.height);
-        out.set("stretched", traced.stretched);
-        return out;
+        if (traced.Refused()) return Refusal{name + ": " + traced.refusal};
+        return traced;
     } catch (const std::exception& e) {
-        return Failure(name + ": " + e.what());
+        return Refusal{name + ": " + e.what()};
     }
 }
 

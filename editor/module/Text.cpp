@@ -16,44 +16,33 @@ namespace fendrake::editor {
 
 using namespace fendrake::zones;
 
-val read(const std::string& text, const std::string& name) {
+Outcome<ReadZones> ReadText(const std::string& text, const std::string& name) {
     try {
         const ZoneFile& zones = ZonesOf(text, name);
-        val out = val::object();
-        out.set("text", ZonesText(zones));
-        out.set("width", zones.width);
-        out.set("height", zones.height);
-        val list = val::array();
-        for (const Zone& zone : zones.zones) {
-            val item = val::object();
-            item.set("foldChangesOutline", zone.FoldingChangesShape(0) || zone.FoldingChangesShape(1));
-            item.set("reachesNegative", zone.ReachesNegative());
-            list.call<void>("push", item);
-        }
-        out.set("zones", list);
+        ReadZones out{ZonesText(zones), zones.width, zones.height, {}};
+        for (const Zone& zone : zones.zones)
+            out.zones.push_back({zone.FoldingChangesShape(0) || zone.FoldingChangesShape(1), zone.ReachesNegative()});
         return out;
     } catch (const std::exception& e) {
-        return Failure(e.what());
+        return Refusal{e.what()};
     }
 }
 
-val BuildOf(const ZoneFile& zones, const std::string& name) {
+std::vector<std::uint8_t> BuildOf(const ZoneFile& zones, const std::string& name) {
     const MaskPicture mask = BuildMask(zones);
     RequireEveryZoneMarks(zones, mask, name);
-    val out = val::object();
-    out.set("bmp", Bytes(bmp::Encode(mask.width, mask.height, mask.pixels.data())));
-    return out;
+    return bmp::Encode(mask.width, mask.height, mask.pixels.data());
 }
 
-val build(const std::string& text, const std::string& name) {
+Outcome<std::vector<std::uint8_t>> BuildText(const std::string& text, const std::string& name) {
     try {
         return BuildOf(ZonesOf(text, name), name);
     } catch (const std::exception& e) {
-        return Failure(e.what());
+        return Refusal{e.what()};
     }
 }
 
-val survey(const std::string& text, const std::string& name) {
+Outcome<std::string> SurveyText(const std::string& text, const std::string& name) {
     try {
         const ZoneFile& zones = ZonesOf(text, name);
         const MaskPicture mask = BuildMask(zones);
@@ -86,28 +75,26 @@ val survey(const std::string& text, const std::string& name) {
         }
         if (report.survey.mostlyOneRule)
             json["listed"].push_back({{"severity", "effect"}, {"text", EffectOfRule(*report.survey.mostlyOneRule)}});
-        val out = val::object();
-        out.set("json", json.dump());
-        return out;
+        return json.dump();
     } catch (const std::exception& e) {
-        return Failure(e.what());
+        return Refusal{e.what()};
     }
 }
 
-val view(const std::string& text, const std::string& name, double x0, double y0, double unitsPerPixel, int columns,
-         int rows, int show) {
+Outcome<const ViewBuffers*> ViewText(const std::string& text, const std::string& name, double x0, double y0,
+                                     double unitsPerPixel, int columns, int rows, int show) {
     try {
         return ZonesView(ZonesOf(text, name), x0, y0, unitsPerPixel, columns, rows, show);
     } catch (const std::exception& e) {
-        return Failure(e.what());
+        return Refusal{e.what()};
     }
 }
 
-val probe(const std::string& text, const std::string& name, double worldX, double worldY) {
+Outcome<Probed> ProbeText(const std::string& text, const std::string& name, double worldX, double worldY) {
     try {
         return ZonesProbe(ZonesOf(text, name), worldX, worldY);
     } catch (const std::exception& e) {
-        return Failure(e.what());
+        return Refusal{e.what()};
     }
 }
 

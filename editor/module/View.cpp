@@ -1,6 +1,7 @@
 #include "View.h"
 
 #include "Editor.h"
+#include "FieldView.h"
 #include "MaskRules.h"
 #include "Stretch.h"
 
@@ -58,8 +59,8 @@ Pick PickZones(const ZoneFile& zones) {
 
 }  // namespace
 
-val PictureView(int width, int height, const Pick& pick, double x0, double y0, double unitsPerPixel, int columns,
-                int rows, int show) {
+Outcome<const ViewBuffers*> PictureView(int width, int height, const Pick& pick, double x0, double y0,
+                                        double unitsPerPixel, int columns, int rows, int show) {
     try {
         ViewBuffers& buffers = TheEditor().view;
         columns = std::max(columns, 0);
@@ -115,42 +116,38 @@ val PictureView(int width, int height, const Pick& pick, double x0, double y0, d
                                                                           : opacity.unmarked;
             }
         }
-        val out = val::object();
-        out.set("hits", val(emscripten::typed_memory_view(buffers.hits.size(), buffers.hits.data())));
-        out.set("rgba", val(emscripten::typed_memory_view(buffers.rgba.size(), buffers.rgba.data())));
-        return out;
+        return &buffers;
     } catch (const std::exception& e) {
-        return Failure(e.what());
+        return Refusal{e.what()};
     }
 }
 
-val PictureProbe(int width, int height, const Pick& pick, double worldX, double worldY) {
+Outcome<Probed> PictureProbe(int width, int height, const Pick& pick, double worldX, double worldY) {
     try {
         const float x = float(worldX), y = float(worldY);
         const Source column = ColumnOf(x, width), row = RowOf(y, height);
-        val out = val::object();
-        out.set("column", column.raster);
-        out.set("row", row.raster);
-        out.set("pictureColumn", column.raster < 0 || row.raster < 0 ? -1 : column.picture);
-        out.set("pictureRow", column.raster < 0 || row.raster < 0 ? -1 : row.picture);
-        std::uint32_t argb = 0;
+        Probed out;
+        out.column = column.raster;
+        out.row = row.raster;
+        out.pictureColumn = column.raster < 0 || row.raster < 0 ? -1 : column.picture;
+        out.pictureRow = column.raster < 0 || row.raster < 0 ? -1 : row.picture;
         if (column.picture >= 0 && row.picture >= 0 && column.raster >= 0 && row.raster >= 0)
-            argb = pick({column.picture}, {row.picture}).pixels[0];
-        out.set("argb", double(argb));
+            out.argb = pick({column.picture}, {row.picture}).pixels[0];
         const bool onMask = column.raster >= 0 && row.raster >= 0;
-        out.set("blue", onMask && Forbids(argb, kBlueTeam, y));
-        out.set("orange", onMask && Forbids(argb, kOrangeTeam, y));
+        out.blue = onMask && Forbids(out.argb, kBlueTeam, y);
+        out.orange = onMask && Forbids(out.argb, kOrangeTeam, y);
         return out;
     } catch (const std::exception& e) {
-        return Failure(e.what());
+        return Refusal{e.what()};
     }
 }
 
-val ZonesView(const ZoneFile& zones, double x0, double y0, double unitsPerPixel, int columns, int rows, int show) {
+Outcome<const ViewBuffers*> ZonesView(const ZoneFile& zones, double x0, double y0, double unitsPerPixel, int columns,
+                                      int rows, int show) {
     return PictureView(zones.width, zones.height, PickZones(zones), x0, y0, unitsPerPixel, columns, rows, show);
 }
 
-val ZonesProbe(const ZoneFile& zones, double worldX, double worldY) {
+Outcome<Probed> ZonesProbe(const ZoneFile& zones, double worldX, double worldY) {
     return PictureProbe(zones.width, zones.height, PickZones(zones), worldX, worldY);
 }
 

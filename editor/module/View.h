@@ -4,7 +4,7 @@
 
 #pragma once
 
-#include "Bindings.h"
+#include "Outcome.h"
 #include "Zones.h"
 
 #include <cstdint>
@@ -36,16 +36,22 @@ using Pick = std::function<zones::MaskPicture(const std::vector<int>& columns, c
 // point. Only the picture pixels the view shows are made. Beside it the view's
 // RGBA pixels in the colours of `fendrake-mask preview`, for the teams that
 // `show` asks for (0 both, 1 blue, 2 orange), as opaque as viewAlpha says.
-val PictureView(int width, int height, const Pick& pick, double x0, double y0, double unitsPerPixel, int columns,
-                int rows, int show);
+// Both are the editor's buffers, good until the next view.
+Outcome<const ViewBuffers*> PictureView(int width, int height, const Pick& pick, double x0, double y0,
+                                        double unitsPerPixel, int columns, int rows, int show);
 // What happens at one world position: its working-mask pixel, the picture
-// pixel behind it, that pixel's colour and whether a car of each team is
-// demolished there.
-val PictureProbe(int width, int height, const Pick& pick, double worldX, double worldY);
+// pixel behind it (-1 where there is none), that pixel's colour and whether a
+// car of each team is demolished there.
+struct Probed {
+    int column = -1, row = -1, pictureColumn = -1, pictureRow = -1;
+    std::uint32_t argb = 0;
+    bool blue = false, orange = false;
+};
+Outcome<Probed> PictureProbe(int width, int height, const Pick& pick, double worldX, double worldY);
 
-val ZonesView(const zones::ZoneFile& zones, double x0, double y0, double unitsPerPixel, int columns, int rows,
-              int show);
-val ZonesProbe(const zones::ZoneFile& zones, double worldX, double worldY);
+Outcome<const ViewBuffers*> ZonesView(const zones::ZoneFile& zones, double x0, double y0, double unitsPerPixel,
+                                      int columns, int rows, int show);
+Outcome<Probed> ZonesProbe(const zones::ZoneFile& zones, double worldX, double worldY);
 
 // Opacities from 0 to 1; anything else, not a number included, is opaque.
 void viewAlpha(double marked, double unmarked);
