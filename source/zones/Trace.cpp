@@ -13,6 +13,7 @@
 
 #include "Trace.h"
 
+#include "FewestCorners.h"
 #include "MaskRules.h"
 #include "Survey.h"
 #include "Zones.h"
@@ -38,11 +39,7 @@ enum Direction { kRight, kDown, kLeft, kUp };
 constexpr int kStepX[4] = {1, 0, -1, 0};
 constexpr int kStepY[4] = {0, 1, 0, -1};
 
-struct Corner {
-    int x = 0;  // a pixel edge: column x is between pixels x - 1 and x
-    int y = 0;
-    bool operator==(const Corner&) const = default;
-};
+using Corner = PixelCorner;  // a pixel edge: column x is between pixels x - 1 and x
 constexpr Corner kNoCorner{-1, -1};
 
 // The rules of every pixel, with a border of unmarked pixels all round, and
@@ -310,6 +307,64 @@ private:
     Corner last_;
 };
 
+// A polygon zone of these lattice points, in world units of a picture of width by height.
+Zone PolygonZone(const std::vector<Corner>& points, Rule rule, int width, int height) {
+    // The world coordinate of each pixel edge along each axis.
+    const auto edge = [](int i, int count, int extent) { return double(i) * double(extent) / double(count); };
+    Zone zone;
+    zone.rule = rule;
+    zone.shape = Zone::Shape::Polygon;
+    zone.points.reserve(points.size());
+    for (const Corner& corner : points)
+        zone.points.push_back({edge(corner.x, width, kMaskWidth), edge(corner.y, height, kMaskHeight)});
+    return zone;
+}
+
+// The area's polygon with the fewest corners that marks exactly its pixels,
+// as written and read back; the staircase itself when no fewer corners pass
+// the check. Edges through the area's centres come first; where world units
+// round (sizes that do not divide the field), a centre on an edge may fall
+// out, so edges that keep clear of every centre are tried next.
+std::vector<Corner> FewestCornersOf(const Cells& cells, const Areas& areas, int area, std::uint8_t bit,
+                                    const std::vector<std::vector<Corner>>& loops, std::vector<Corner> staircase) {
+    const AreaRow inArea = [&](int row, int first, int end, std::vector<char>& out) {
+        out.assign(std::size_t(end - first), 0);
+        const std::uint8_t* cellsRow = cells.Row(row);
+        for (int c = first; c < end;) {
+            if (!(cellsRow[c] & bit)) {
+                ++c;
+                continue;
+            }
+            int runEnd = c;
+            while (runEnd < end && (cellsRow[runEnd] & bit)) ++runEnd;
+            if (areas.AreaOf(c, row) == area) std::fill(out.begin() + (c - first), out.begin() + (runEnd - first), 1);
+            c = runEnd;
+        }
+    };
+    for (const CentresOnEdges centres : {CentresOnEdges::Allowed, CentresOnEdges::Forbidden}) {
+        std::vector<std::vector<Corner>> fewest;
+        for (const std::vector<Corner>& loop : loops) fewest.push_back(FewestCorners(loop, centres));
+        std::vector<Corner> points = BridgedLoops(fewest);
+        if (points.size() >= staircase.size()) break;
+        Corner low = points.front(), high = points.front();
+        for (const Corner& p : points) {
+            low = {std::min(low.x, p.x), std::min(low.y, p.y)};
+            high = {std::max(high.x, p.x), std::max(high.y, p.y)};
+        }
+        const Zone zone = PolygonZone(points, Rule::OwnHalf, cells.Width(), cells.Height());
+        if (MarksExactly(zone, cells.Width(), cells.Height(), low, high, inArea)) return points;
+    }
+    return staircase;
+}
+
+// An outline's corners in walk order from its first.
+std::vector<Corner> LoopOf(const Outline& outline, const std::vector<Corner>& corners) {
+    std::vector<Corner> loop{outline.first};
+    loop.insert(loop.end(), corners.begin() + std::ptrdiff_t(outline.offset),
+                corners.begin() + std::ptrdiff_t(outline.offset + outline.count - 1));
+    return loop;
+}
+
 // The most common colour, alpha aside, of the pixels that mark nothing; the
 // default background when every pixel marks something. Of equally common
 // colours, the lowest.
@@ -413,6 +468,12 @@ TracedMask TraceMask(const PixelRows& picture) {
             traced.bridges += further[area].size();
             traced.largestPoints = std::max(traced.largestPoints, polygon.Count());
             if (areas[std::size_t(k)].Pixels(int(area)) <= std::uint64_t(kSpeckPictureCells)) ++traced.specks;
+            if (keep) {
+                std::vector<std::vector<Corner>> loops{LoopOf(outer, corners)};
+                for (const int i : further[area]) loops.push_back(LoopOf(outlines.List()[std::size_t(i)], corners));
+                points =
+                    FewestCornersOf(cells, areas[std::size_t(k)], int(area), kRuleBits[k], loops, std::move(points));
+            }
             polygons[k].push_back(std::move(points));
         }
     }
@@ -423,23 +484,42 @@ TracedMask TraceMask(const PixelRows& picture) {
 
     ZoneFile file;
     file.comment =
-        "\"Traced from a mask: one polygon per connected area of a rule along pixel edges; holes are joined to "
-        "their outline by bridges of zero width\"";
+        "\"Traced from a mask: one polygon per connected area of a rule, each edge as long as the pixel centres "
+        "allow; holes are joined to their outline by bridges of zero width\"";
     file.width = traced.width;
     file.height = traced.height;
     const std::array<int, 3> background = Background(rows);
     std::copy(background.begin(), background.end(), file.background);
-    // The world coordinate of each pixel edge along each axis.
-    const auto edge = [](int i, int count, int extent) { return double(i) * double(extent) / double(count); };
+    // An other-half area with the very pixels of an own-half one has the very
+    // same polygon, each outline walked alike: one zone of both rules. The
+    // first corner of an area's polygon is its top-left pixel's, one area's alone.
+    std::unordered_map<std::uint64_t, std::size_t> ownHalfAt;
+    const auto key = [](const Corner& c) { return (std::uint64_t(std::uint32_t(c.x)) << 32) | std::uint32_t(c.y); };
+    for (std::size_t i = 0; i < polygons[0].size(); ++i) ownHalfAt.emplace(key(polygons[0][i].front()), i);
+    std::vector<Zone> both(polygons[0].size());
+    std::vector<bool> isBoth(polygons[0].size(), false);
+    traced.points = 0;
+    traced.largestPoints = 0;
     for (int k = 0; k < kRules; ++k)
         for (const std::vector<Corner>& points : polygons[k]) {
-            Zone& zone = file.zones.emplace_back();
-            zone.rule = k == 0 ? Rule::OwnHalf : Rule::OtherHalf;
-            zone.shape = Zone::Shape::Polygon;
-            zone.points.reserve(points.size());
-            for (const Corner& corner : points)
-                zone.points.push_back(
-                    {edge(corner.x, traced.width, kMaskWidth), edge(corner.y, traced.height, kMaskHeight)});
+            if (k == 1) {
+                const auto own = ownHalfAt.find(key(points.front()));
+                if (own != ownHalfAt.end() && !isBoth[own->second] && polygons[0][own->second] == points) {
+                    isBoth[own->second] = true;
+                    continue;
+                }
+            }
+            traced.points += points.size();
+            traced.largestPoints = std::max(traced.largestPoints, points.size());
+            file.zones.push_back(
+                PolygonZone(points, k == 0 ? Rule::OwnHalf : Rule::OtherHalf, traced.width, traced.height));
+        }
+    for (std::size_t i = 0; i < isBoth.size(); ++i)
+        if (isBoth[i]) {
+            file.zones[i].rule = Rule::Both;
+            ++traced.bothZones;
+            --traced.ownHalfZones;
+            --traced.otherHalfZones;
         }
     std::string& text = traced.text;
     text = ZonesText(file);

@@ -37,6 +37,7 @@ struct TracedMask {
     bool stretched = false;  // the picture was larger than the working raster, which was traced instead
     std::size_t ownHalfZones = 0;
     std::size_t otherHalfZones = 0;
+    std::size_t bothZones = 0;      // an own-half and an other-half area of the very same pixels, as one zone
     std::size_t points = 0;         // polygon points of all zones together, bridges included
     std::size_t bridges = 0;        // outlines joined to another by a bridge
     std::size_t specks = 0;         // zones of at most kSpeckPictureCells traced pixels
@@ -45,7 +46,7 @@ struct TracedMask {
     std::string text;               // the zones file; empty when refused
     std::string refusal;            // why the zones exceed what `build` reads; empty when traced
 
-    std::size_t Zones() const noexcept { return ownHalfZones + otherHalfZones; }
+    std::size_t Zones() const noexcept { return ownHalfZones + otherHalfZones + bothZones; }
     bool Refused() const noexcept { return !refusal.empty(); }
 };
 

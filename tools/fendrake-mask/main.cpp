@@ -237,9 +237,10 @@ int Trace(const std::string& mask, const std::string& output, bool allowShared) 
     }
     outputs.Write(zonesFile, traced.text.data(), traced.text.size());
     outputs.Commit();
-    std::cout << "wrote " << Shown(output) << ": " << traced.ownHalfZones << " own-half and " << traced.otherHalfZones
-              << " other-half " << (traced.Zones() == 1 ? "zone" : "zones") << ", " << traced.points
-              << " polygon points, at " << traced.width << " by " << traced.height
+    std::cout << "wrote " << Shown(output) << ": " << traced.ownHalfZones << " own-half"
+              << (traced.bothZones > 0 ? ", " + std::to_string(traced.bothZones) + " both" : "") << " and "
+              << traced.otherHalfZones << " other-half " << (traced.Zones() == 1 ? "zone" : "zones") << ", "
+              << traced.points << " polygon points, at " << traced.width << " by " << traced.height
               << (traced.stretched ? " (the working raster the plug-in stretches the picture onto)" : "") << "\n";
     return 0;
 }

@@ -1,0 +1,260 @@
+// An edge may run anywhere between the pixel centres the area holds and
+// those it does not: the outline's staircase is only one such way. Along the
+// outline, unit step by unit step, a chord from lattice point i to lattice
+// point j marks the same centres as the steps between them when
+// - the steps go in at most two directions, at right angles (the way between
+//   is monotone in X and in Y), and
+// - each step's inside centre (on its right) lies on the chord's inside or on
+//   the chord, and its outside centre strictly outside.
+// Then in every column (or row) the steps cross, the chord crosses the centre
+// line between the same two centres as the step does, so replacing the steps
+// by the chord sweeps over no centre but, at most, inside ones it then passes
+// through, which count as inside. That holds for every chord separately, so
+// for the polygon of chords too, and for any polygon of whole outlines.
+//
+// The chord's direction from point i, as a steps of the first direction and
+// b of the second, must lie in a cone that each step's two centres narrow:
+// the cone is kept as its two bounding rays, so each step costs O(1), and the
+// look-ahead from a point ends where the cone becomes empty (the straight
+// corridor breaks) or a third direction comes. A run of steps in the first
+// direction is taken in one go: the centres of a straight run lie on two lines,
+// and a chord that keeps the run's first and last centres on their sides keeps
+// all between. The fewest corners through the first point then follow from
+// the farthest point each point reaches, level by level in O(n).
+
+#include "FewestCorners.h"
+
+#include "InputError.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <numeric>
+
+namespace fendrake::zones {
+namespace {
+
+struct Step {
+    int x = 0;
+    int y = 0;
+    bool operator==(const Step&) const = default;
+};
+
+std::int64_t Cross(Step u, std::int64_t px, std::int64_t py) noexcept { return u.x * py - u.y * px; }
+
+// A ray of chord directions a * first + b * second with a, b >= 0.
+struct Ray {
+    std::int64_t a = 0;
+    std::int64_t b = 0;
+    bool open = false;  // the ray itself is left out
+};
+
+// The sign of the turn from u to v: positive when v lies further towards the second direction.
+std::int64_t Turn(const Ray& u, std::int64_t va, std::int64_t vb) noexcept { return u.a * vb - u.b * va; }
+
+// The chord directions still allowed, between two rays of the quarter a, b >= 0.
+class Cone {
+public:
+    // Narrows to the directions d with A * d.a + B * d.b >= 0, or > 0 when strict.
+    void Require(std::int64_t A, std::int64_t B, bool strict) noexcept {
+        if (A >= 0 && B >= 0) {
+            if (strict && A == 0) Lower({1, 0, true});
+            if (strict && B == 0) Upper({0, 1, true});
+        } else if (A < 0 && B < 0) {
+            empty_ = true;
+        } else if (B < 0) {
+            Upper({-B, A, strict});
+        } else {
+            Lower({B, -A, strict});
+        }
+        const std::int64_t turn = Turn(low_, high_.a, high_.b);
+        if (turn < 0 || (turn == 0 && (low_.open || high_.open))) empty_ = true;
+    }
+    bool Empty() const noexcept { return empty_; }
+    bool Holds(std::int64_t a, std::int64_t b) const noexcept {
+        const std::int64_t fromLow = Turn(low_, a, b), toHigh = Turn(high_, a, b);
+        return !empty_ && (fromLow > 0 || (fromLow == 0 && !low_.open)) && (toHigh < 0 || (toHigh == 0 && !high_.open));
+    }
+
+private:
+    void Lower(Ray r) noexcept {
+        const std::int64_t turn = Turn(low_, r.a, r.b);
+        if (turn > 0)
+            low_ = r;
+        else if (turn == 0)
+            low_.open = low_.open || r.open;
+    }
+    void Upper(Ray r) noexcept {
+        const std::int64_t turn = Turn(high_, r.a, r.b);
+        if (turn < 0)
+            high_ = r;
+        else if (turn == 0)
+            high_.open = high_.open || r.open;
+    }
+
+    Ray low_{1, 0, false};
+    Ray high_{0, 1, false};
+    bool empty_ = false;
+};
+
+// The outline as unit steps from lattice points.
+class Steps {
+public:
+    explicit Steps(const std::vector<PixelCorner>& outline) {
+        for (std::size_t i = 0; i < outline.size(); ++i) {
+            const PixelCorner from = outline[i], to = outline[(i + 1) % outline.size()];
+            const Step step{(to.x > from.x) - (to.x < from.x), (to.y > from.y) - (to.y < from.y)};
+            for (PixelCorner at = from; !(at == to); at.x += step.x, at.y += step.y) {
+                points_.push_back(at);
+                steps_.push_back(step);
+            }
+        }
+        // How many steps from each on go the same way, the walk closing on itself.
+        const std::size_t n = steps_.size();
+        runLeft_.assign(n, 1);
+        // From the end of a run backwards once round: a closed walk turns, so one ends somewhere.
+        std::size_t last = 0;
+        while (steps_[last] == steps_[(last + 1) % n]) ++last;
+        for (std::size_t m = 0; m < n; ++m) {
+            const std::size_t at = (last + n - m) % n, next = (at + 1) % n;
+            runLeft_[at] = m > 0 && steps_[next] == steps_[at] ? runLeft_[next] + 1 : 1;
+        }
+    }
+
+    std::size_t Count() const noexcept { return steps_.size(); }
+    PixelCorner Point(std::size_t k) const noexcept { return points_[k % points_.size()]; }
+
+    // How many steps from point i a chord may cover, at least one.
+    std::size_t Reach(std::size_t i, bool strict) const noexcept {
+        const std::size_t n = Count();
+        const Step first = steps_[i];
+        std::size_t k = i + std::size_t(runLeft_[i]);
+        if (k - i >= n - 1) return n - 1;
+        const Step second = steps_[k % n];
+        if (second.x == -first.x && second.y == -first.y) return k - i;
+        Cone cone;
+        const PixelCorner origin = points_[i];
+        // The centres of step k, doubled to whole numbers, from the origin.
+        const auto require = [&](std::size_t step) {
+            const PixelCorner at = Point(step);
+            const Step s = steps_[step % n];
+            const std::int64_t x = 2 * std::int64_t(at.x - origin.x) + s.x, y = 2 * std::int64_t(at.y - origin.y) + s.y;
+            // Right of the way, where the area lies: (-s.y, s.x) with rows down.
+            const std::int64_t rx = -s.y, ry = s.x;
+            cone.Require(Cross(first, x + rx, y + ry), Cross(second, x + rx, y + ry), strict);
+            cone.Require(-Cross(first, x - rx, y - ry), -Cross(second, x - rx, y - ry), true);
+        };
+        require(i);
+        require(k - 1);
+        std::int64_t a = std::int64_t(k - i), b = 0;
+        for (; k - i < n - 1; ++k) {
+            const Step s = steps_[k % n];
+            if (!(s == first) && !(s == second)) break;
+            require(k);
+            if (s == first)
+                ++a;
+            else
+                ++b;
+            if (!cone.Holds(a, b)) break;
+        }
+        return k - i;
+    }
+
+private:
+    std::vector<PixelCorner> points_;
+    std::vector<Step> steps_;
+    std::vector<int> runLeft_;
+};
+
+}  // namespace
+
+std::vector<PixelCorner> FewestCorners(const std::vector<PixelCorner>& outline, CentresOnEdges centres) {
+    const Steps steps(outline);
+    const std::size_t n = steps.Count();
+    if (n < 4) return outline;
+    const bool strict = centres == CentresOnEdges::Forbidden;
+    std::vector<std::size_t> reach(n);
+    for (std::size_t i = 0; i < n; ++i) reach[i] = steps.Reach(i, strict);
+    // Breadth first over the points 0..n (n is point 0 again): the points one
+    // more chord reaches form one stretch, found from the farthest reach of the last.
+    std::vector<std::size_t> from(n + 1, 0);
+    std::size_t low = 0, high = 0;
+    while (high < n) {
+        std::size_t farthest = high, best = low;
+        for (std::size_t p = low; p <= high; ++p)
+            if (p + reach[p] > farthest) farthest = p + reach[p], best = p;
+        farthest = std::min(farthest, n);
+        for (std::size_t q = high + 1; q <= farthest; ++q) from[q] = best;
+        low = high + 1;
+        high = farthest;
+    }
+    std::vector<PixelCorner> corners;
+    for (std::size_t q = from[n]; q != 0; q = from[q]) corners.push_back(steps.Point(q));
+    corners.push_back(steps.Point(0));
+    std::reverse(corners.begin(), corners.end());
+    return corners;
+}
+
+std::vector<PixelCorner> BridgedLoops(const std::vector<std::vector<PixelCorner>>& loops) {
+    std::vector<PixelCorner> points;
+    const auto add = [&](PixelCorner p) {
+        if (points.empty() || !(points.back() == p)) points.push_back(p);
+    };
+    const PixelCorner anchor = loops.front().front();
+    add(anchor);
+    for (std::size_t l = 1; l < loops.size(); ++l) {
+        const PixelCorner start = loops[l].front();
+        // A segment between lattice points meets a pixel centre exactly when,
+        // reduced by their common divisor, both its runs are odd.
+        const int dx = std::abs(start.x - anchor.x), dy = std::abs(start.y - anchor.y);
+        const int divisor = std::max(1, std::gcd(dx, dy));
+        const bool straight = (dx / divisor) % 2 == 0 || (dy / divisor) % 2 == 0;
+        const PixelCorner bend{start.x, anchor.y};
+        if (!straight) add(bend);
+        for (const PixelCorner& p : loops[l]) add(p);
+        add(start);
+        if (!straight) add(bend);
+        add(anchor);
+    }
+    for (const PixelCorner& p : loops.front()) add(p);
+    if (points.size() > 1 && points.back() == points.front()) points.pop_back();
+    // A polygon needs three points; a loop flattened onto one segment is that segment walked there and back.
+    if (points.size() == 2) points.push_back(points.front());
+    return points;
+}
+
+bool MarksExactly(const Zone& zone, int width, int height, PixelCorner low, PixelCorner high, const AreaRow& area) {
+    ZoneFile file;
+    file.width = width;
+    file.height = height;
+    file.background[0] = file.background[1] = file.background[2] = 0;
+    try {
+        // As the written text reads back, not as the numbers stand in memory.
+        file.zones.push_back(ParseZone(ZoneText(zone), 0, "traced", 0));
+    } catch (const InputError&) {
+        return false;
+    }
+    const int x0 = std::max(0, low.x), x1 = std::min(width, high.x);
+    const int y0 = std::max(0, low.y), y1 = std::min(height, high.y);
+    if (x0 >= x1 || y0 >= y1) return false;
+    std::vector<int> columns(std::size_t(x1 - x0));
+    std::iota(columns.begin(), columns.end(), x0);
+    // Rows in bands, so that the check of a large zone holds a small picture.
+    constexpr std::size_t kBandPixels = 1 << 20;
+    const int band = int(std::max<std::size_t>(1, kBandPixels / columns.size()));
+    std::vector<char> want;
+    for (int y = y0; y < y1; y += band) {
+        std::vector<int> rows(std::size_t(std::min(band, y1 - y)));
+        std::iota(rows.begin(), rows.end(), y);
+        const MaskPicture built = BuildMaskAt(file, columns, rows);
+        for (std::size_t j = 0; j < rows.size(); ++j) {
+            area(rows[j], x0, x1, want);
+            const std::uint32_t* row = built.pixels.data() + j * columns.size();
+            for (std::size_t i = 0; i < columns.size(); ++i)
+                if (((row[i] & 0xFFFFFFu) != 0) != (want[i] != 0)) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace fendrake::zones
