@@ -27,6 +27,8 @@
 #include "InputError.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <numeric>
@@ -123,6 +125,8 @@ public:
 
     std::size_t Count() const noexcept { return steps_.size(); }
     PixelCorner Point(std::size_t k) const noexcept { return points_[k % points_.size()]; }
+    Step StepAt(std::size_t k) const noexcept { return steps_[k % steps_.size()]; }
+    int RunLeft(std::size_t k) const noexcept { return runLeft_[k % runLeft_.size()]; }
 
     // How many steps from point i a chord may cover, at least one.
     std::size_t Reach(std::size_t i, bool strict) const noexcept {
@@ -166,6 +170,104 @@ private:
     std::vector<int> runLeft_;
 };
 
+// The lines that keep the centres of a stretch of steps on their sides, as
+// t = m * s + q in the frame s along first + second, t along second - first
+// of the stretch's two directions, from its first point: a convex polygon of
+// (m, q), |m| <= 1, clipped by each centre's half-plane.
+class Lines {
+public:
+    Lines(PixelCorner origin, Step first, Step second) : origin_(origin), first_(first), second_(second) {
+        side_ = Cross(first, second.x, second.y) > 0 ? 1.0 : -1.0;
+        const double q = 1e9;
+        region_ = {{-1.0, -q}, {1.0, -q}, {1.0, q}, {-1.0, q}};
+    }
+
+    // Adds the two centres of the step from `at` in direction `step`.
+    void Require(PixelCorner at, Step step) {
+        const double x = 2.0 * (at.x - origin_.x) + step.x, y = 2.0 * (at.y - origin_.y) + step.y;
+        const double rx = -step.y, ry = step.x;
+        Keep(x + rx, y + ry, 1.0, 0.0);
+        // Outside strictly: kept clear by a margin far above rounding and far below a pixel.
+        Keep(x - rx, y - ry, -1.0, kMargin);
+    }
+    bool Empty() const noexcept { return region_.size() < 3; }
+    // A line well inside the region: the mean of its corners, as n . X = c in lattice units.
+    void Line(double& nx, double& ny, double& c) const noexcept {
+        double m = 0.0, q = 0.0;
+        for (const auto& v : region_) m += v[0], q += v[1];
+        m /= double(region_.size());
+        q /= double(region_.size());
+        // t - m s = q with p = 2 (X - origin): 2 (X - origin) . (w - m u) = q.
+        const double ux = first_.x + second_.x, uy = first_.y + second_.y;
+        const double wx = second_.x - first_.x, wy = second_.y - first_.y;
+        nx = wx - m * ux;
+        ny = wy - m * uy;
+        c = nx * origin_.x + ny * origin_.y + q / 2.0;
+    }
+
+private:
+    static constexpr double kMargin = 1e-6;
+
+    // Keeps the lines with sign * side * (t - m s - q) >= margin for the centre at doubled offset (x, y).
+    void Keep(double x, double y, double sign, double margin) {
+        const double s = x * (first_.x + second_.x) + y * (first_.y + second_.y);
+        const double t = x * (second_.x - first_.x) + y * (second_.y - first_.y);
+        const double k = sign * side_;
+        // k * (t - m s - q) - margin >= 0 as A m + B q + C >= 0.
+        const double A = -k * s, B = -k, C = k * t - margin;
+        std::vector<std::array<double, 2>> clipped;
+        for (std::size_t i = 0; i < region_.size(); ++i) {
+            const auto& p = region_[i];
+            const auto& n = region_[(i + 1) % region_.size()];
+            const double fp = A * p[0] + B * p[1] + C, fn = A * n[0] + B * n[1] + C;
+            if (fp >= 0) clipped.push_back(p);
+            if ((fp >= 0) != (fn >= 0)) {
+                const double r = fp / (fp - fn);
+                clipped.push_back({p[0] + r * (n[0] - p[0]), p[1] + r * (n[1] - p[1])});
+            }
+        }
+        region_ = std::move(clipped);
+    }
+
+    PixelCorner origin_;
+    Step first_, second_;
+    double side_ = 1.0;
+    std::vector<std::array<double, 2>> region_;
+};
+
+// The lines of steps [i, j) of a stretch in at most two directions at right
+// angles; false when the steps go three ways or no line keeps their centres.
+bool LinesOf(const Steps& steps, std::size_t i, std::size_t j, std::size_t limit, std::size_t& reach, Lines* out) {
+    const Step first = steps.StepAt(i);
+    std::size_t k = i + std::size_t(steps.RunLeft(i));
+    reach = std::min(k, limit) - i;
+    if (k >= limit) {
+        if (out != nullptr) {
+            // One straight run: the line of its edge, half way between its centres.
+            Lines lines(steps.Point(i), first, {-first.y, first.x});
+            lines.Require(steps.Point(i), first);
+            lines.Require(steps.Point(std::min(j, limit) - 1), steps.StepAt(std::min(j, limit) - 1));
+            *out = lines;
+        }
+        return true;
+    }
+    const Step second = steps.StepAt(k);
+    if (second.x == -first.x && second.y == -first.y) return true;
+    Lines lines(steps.Point(i), first, second);
+    lines.Require(steps.Point(i), first);
+    lines.Require(steps.Point(k - 1), steps.StepAt(k - 1));
+    for (; k < limit && k < j; ++k) {
+        const Step s = steps.StepAt(k);
+        if (!(s == first) && !(s == second)) break;
+        Lines next = lines;
+        next.Require(steps.Point(k), s);
+        if (next.Empty()) break;
+        lines = std::move(next);
+        reach = k + 1 - i;
+    }
+    if (out != nullptr) *out = lines;
+    return true;
+}
 }  // namespace
 
 std::vector<PixelCorner> FewestCorners(const std::vector<PixelCorner>& outline, CentresOnEdges centres) {
@@ -193,6 +295,84 @@ std::vector<PixelCorner> FewestCorners(const std::vector<PixelCorner>& outline, 
     corners.push_back(steps.Point(0));
     std::reverse(corners.begin(), corners.end());
     return corners;
+}
+
+namespace {
+
+// The first chord of each stretch of the fewest through point 0: points 0 = q0 < q1 < ... < qm = n.
+std::vector<std::size_t> FewestStretches(const std::vector<std::size_t>& reach) {
+    const std::size_t n = reach.size();
+    // Breadth first over the points 0..n (n is point 0 again): the points one
+    // more chord reaches form one stretch, found from the farthest reach of the last.
+    std::vector<std::size_t> from(n + 1, 0);
+    std::size_t low = 0, high = 0;
+    while (high < n) {
+        std::size_t farthest = high, best = low;
+        for (std::size_t p = low; p <= high; ++p)
+            if (p + reach[p] > farthest) farthest = p + reach[p], best = p;
+        farthest = std::min(farthest, n);
+        for (std::size_t q = high + 1; q <= farthest; ++q) from[q] = best;
+        low = high + 1;
+        high = farthest;
+    }
+    std::vector<std::size_t> points{n};
+    for (std::size_t q = from[n]; q != 0; q = from[q]) points.push_back(q);
+    points.push_back(0);
+    std::reverse(points.begin(), points.end());
+    return points;
+}
+
+}  // namespace
+
+std::vector<LatticePoint> FreeCorners(const std::vector<PixelCorner>& outline) {
+    const Steps steps(outline);
+    const std::size_t n = steps.Count();
+    std::vector<std::size_t> reach(n);
+    for (std::size_t i = 0; i < n; ++i) LinesOf(steps, i, i + n - 1, i + n - 1, reach[i], nullptr);
+    const std::vector<std::size_t> ends = FewestStretches(reach);
+    const std::size_t m = ends.size() - 1;
+    // Each stretch's line as n . X = c.
+    std::vector<std::array<double, 3>> lines(m);
+    for (std::size_t t = 0; t < m; ++t) {
+        Lines found({0, 0}, {1, 0}, {0, 1});
+        std::size_t ignored = 0;
+        LinesOf(steps, ends[t], ends[t + 1], ends[t] + n - 1, ignored, &found);
+        found.Line(lines[t][0], lines[t][1], lines[t][2]);
+    }
+    std::vector<LatticePoint> corners;
+    for (std::size_t t = 0; t < m; ++t) {
+        const auto& a = lines[(t + m - 1) % m];
+        const auto& b = lines[t];
+        const PixelCorner at = steps.Point(ends[t]);
+        const double det = a[0] * b[1] - a[1] * b[0];
+        if (det != 0.0) {
+            const LatticePoint meet{(a[2] * b[1] - a[1] * b[2]) / det, (a[0] * b[2] - a[2] * b[0]) / det};
+            // Lines that meet far from where their stretches do are nearly parallel there.
+            if (std::hypot(meet.x - at.x, meet.y - at.y) <= kNearJunction) {
+                corners.push_back(meet);
+                continue;
+            }
+        }
+        for (const auto* line : {&a, &b}) {
+            const auto& l = *line;
+            const double off = (l[0] * at.x + l[1] * at.y - l[2]) / (l[0] * l[0] + l[1] * l[1]);
+            corners.push_back({at.x - off * l[0], at.y - off * l[1]});
+        }
+    }
+    return corners;
+}
+
+std::vector<LatticePoint> BridgedFreeLoops(const std::vector<std::vector<LatticePoint>>& loops) {
+    std::vector<LatticePoint> points;
+    const LatticePoint anchor = loops.front().front();
+    points.push_back(anchor);
+    for (std::size_t l = 1; l < loops.size(); ++l) {
+        points.insert(points.end(), loops[l].begin(), loops[l].end());
+        points.push_back(loops[l].front());
+        points.push_back(anchor);
+    }
+    points.insert(points.end(), loops.front().begin() + 1, loops.front().end());
+    return points;
 }
 
 std::vector<PixelCorner> BridgedLoops(const std::vector<std::vector<PixelCorner>>& loops) {

@@ -34,6 +34,22 @@ enum class CentresOnEdges {
 // times the length of its straight stretches.
 std::vector<PixelCorner> FewestCorners(const std::vector<PixelCorner>& outline, CentresOnEdges centres);
 
+struct LatticePoint {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+// Corners anywhere, not only on the lattice: the outline cut into the fewest
+// stretches of steps whose centres a straight line keeps on their sides, each
+// stretch's line one well inside those that do, and a corner where two lines
+// meet (two, one on each line, where they meet farther than kNearJunction
+// from where the stretches do). Exact as the stretches' lines are; the
+// corners between them are not proven, so the polygon must be checked.
+inline constexpr double kNearJunction = 2.0;
+std::vector<LatticePoint> FreeCorners(const std::vector<PixelCorner>& outline);
+// As BridgedLoops, with straight bridges between the loops' first corners.
+std::vector<LatticePoint> BridgedFreeLoops(const std::vector<std::vector<LatticePoint>>& loops);
+
 // One polygon of several loops, the first the area's outer outline: each
 // further loop is joined to the first loop's first corner by a bridge walked
 // there and back, straight where the straight way passes through no pixel

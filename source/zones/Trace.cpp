@@ -307,26 +307,29 @@ private:
     Corner last_;
 };
 
-// A polygon zone of these lattice points, in world units of a picture of width by height.
-Zone PolygonZone(const std::vector<Corner>& points, Rule rule, int width, int height) {
-    // The world coordinate of each pixel edge along each axis.
-    const auto edge = [](int i, int count, int extent) { return double(i) * double(extent) / double(count); };
+// World units of a lattice point of a picture of width by height.
+WorldPoint WorldOf(double x, double y, int width, int height) {
+    return {x * double(kMaskWidth) / double(width), y * double(kMaskHeight) / double(height)};
+}
+
+Zone PolygonZone(std::vector<WorldPoint> points, Rule rule) {
     Zone zone;
     zone.rule = rule;
     zone.shape = Zone::Shape::Polygon;
-    zone.points.reserve(points.size());
-    for (const Corner& corner : points)
-        zone.points.push_back({edge(corner.x, width, kMaskWidth), edge(corner.y, height, kMaskHeight)});
+    zone.points = std::move(points);
     return zone;
 }
 
 // The area's polygon with the fewest corners that marks exactly its pixels,
 // as written and read back; the staircase itself when no fewer corners pass
-// the check. Edges through the area's centres come first; where world units
-// round (sizes that do not divide the field), a centre on an edge may fall
-// out, so edges that keep clear of every centre are tried next.
-std::vector<Corner> FewestCornersOf(const Cells& cells, const Areas& areas, int area, std::uint8_t bit,
-                                    const std::vector<std::vector<Corner>>& loops, std::vector<Corner> staircase) {
+// the check. Corners anywhere come first, at the hundredth of a world unit
+// and then as computed; then corners on the lattice, with edges through the
+// area's centres and, where world units round (sizes that do not divide the
+// field) and a centre on an edge may fall out, edges that keep clear of them.
+std::vector<WorldPoint> FewestCornersOf(const Cells& cells, const Areas& areas, int area, std::uint8_t bit,
+                                        const std::vector<std::vector<Corner>>& loops,
+                                        const std::vector<Corner>& staircase) {
+    const int width = cells.Width(), height = cells.Height();
     const AreaRow inArea = [&](int row, int first, int end, std::vector<char>& out) {
         out.assign(std::size_t(end - first), 0);
         const std::uint8_t* cellsRow = cells.Row(row);
@@ -341,20 +344,41 @@ std::vector<Corner> FewestCornersOf(const Cells& cells, const Areas& areas, int 
             c = runEnd;
         }
     };
+    // Whether the polygon of these lattice points, in world units, marks the area's pixels.
+    const auto exact = [&](const std::vector<LatticePoint>& points, std::vector<WorldPoint>& world, double grid) {
+        world.clear();
+        double x0 = points.front().x, y0 = points.front().y, x1 = x0, y1 = y0;
+        for (const LatticePoint& p : points) {
+            WorldPoint w = WorldOf(p.x, p.y, width, height);
+            if (grid > 0.0) w = {std::round(w.x * grid) / grid, std::round(w.y * grid) / grid};
+            // Every corner in the quarter that the mask covers, unfolded.
+            if (!(w.x >= 0.0 && w.y >= 0.0)) return false;
+            world.push_back(w);
+            x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+        }
+        const Corner low{int(std::floor(x0)) - 1, int(std::floor(y0)) - 1};
+        const Corner high{int(std::ceil(x1)) + 1, int(std::ceil(y1)) + 1};
+        return MarksExactly(PolygonZone(world, Rule::OwnHalf), width, height, low, high, inArea);
+    };
+    std::vector<WorldPoint> world;
+    std::vector<std::vector<LatticePoint>> free;
+    for (const std::vector<Corner>& loop : loops) free.push_back(FreeCorners(loop));
+    const std::vector<LatticePoint> freePoints = BridgedFreeLoops(free);
+    if (freePoints.size() < staircase.size())
+        for (const double grid : {100.0, 0.0})
+            if (exact(freePoints, world, grid)) return world;
     for (const CentresOnEdges centres : {CentresOnEdges::Allowed, CentresOnEdges::Forbidden}) {
         std::vector<std::vector<Corner>> fewest;
         for (const std::vector<Corner>& loop : loops) fewest.push_back(FewestCorners(loop, centres));
-        std::vector<Corner> points = BridgedLoops(fewest);
+        const std::vector<Corner> points = BridgedLoops(fewest);
         if (points.size() >= staircase.size()) break;
-        Corner low = points.front(), high = points.front();
-        for (const Corner& p : points) {
-            low = {std::min(low.x, p.x), std::min(low.y, p.y)};
-            high = {std::max(high.x, p.x), std::max(high.y, p.y)};
-        }
-        const Zone zone = PolygonZone(points, Rule::OwnHalf, cells.Width(), cells.Height());
-        if (MarksExactly(zone, cells.Width(), cells.Height(), low, high, inArea)) return points;
+        std::vector<LatticePoint> lattice;
+        for (const Corner& p : points) lattice.push_back({double(p.x), double(p.y)});
+        if (exact(lattice, world, 0.0)) return world;
     }
-    return staircase;
+    world.clear();
+    for (const Corner& p : staircase) world.push_back(WorldOf(p.x, p.y, width, height));
+    return world;
 }
 
 // An outline's corners in walk order from its first.
@@ -444,7 +468,7 @@ TracedMask TraceMask(const PixelRows& picture) {
     const bool withinZones = traced.Zones() <= kMaxZones;
 
     // Every zone's polygon, or only how many points it takes.
-    std::vector<std::vector<Corner>> polygons[kRules];
+    std::vector<std::vector<WorldPoint>> polygons[kRules];
     std::size_t keptPoints = 0;
     for (int k = 0; k < kRules; ++k) {
         std::vector<Corner> corners;
@@ -471,10 +495,11 @@ TracedMask TraceMask(const PixelRows& picture) {
             if (keep) {
                 std::vector<std::vector<Corner>> loops{LoopOf(outer, corners)};
                 for (const int i : further[area]) loops.push_back(LoopOf(outlines.List()[std::size_t(i)], corners));
-                points =
-                    FewestCornersOf(cells, areas[std::size_t(k)], int(area), kRuleBits[k], loops, std::move(points));
+                polygons[k].push_back(
+                    FewestCornersOf(cells, areas[std::size_t(k)], int(area), kRuleBits[k], loops, points));
+                continue;
             }
-            polygons[k].push_back(std::move(points));
+            polygons[k].emplace_back();
         }
     }
     if (!withinZones || traced.points > kMaxVertices) {
@@ -494,25 +519,27 @@ TracedMask TraceMask(const PixelRows& picture) {
     // same polygon, each outline walked alike: one zone of both rules. The
     // first corner of an area's polygon is its top-left pixel's, one area's alone.
     std::unordered_map<std::uint64_t, std::size_t> ownHalfAt;
-    const auto key = [](const Corner& c) { return (std::uint64_t(std::uint32_t(c.x)) << 32) | std::uint32_t(c.y); };
+    const auto key = [](const WorldPoint& p) { return std::hash<double>{}(p.x) * 31 + std::hash<double>{}(p.y); };
+    const auto same = [](const std::vector<WorldPoint>& a, const std::vector<WorldPoint>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                          [](const WorldPoint& p, const WorldPoint& q) { return p.x == q.x && p.y == q.y; });
+    };
     for (std::size_t i = 0; i < polygons[0].size(); ++i) ownHalfAt.emplace(key(polygons[0][i].front()), i);
-    std::vector<Zone> both(polygons[0].size());
     std::vector<bool> isBoth(polygons[0].size(), false);
     traced.points = 0;
     traced.largestPoints = 0;
     for (int k = 0; k < kRules; ++k)
-        for (const std::vector<Corner>& points : polygons[k]) {
+        for (const std::vector<WorldPoint>& points : polygons[k]) {
             if (k == 1) {
                 const auto own = ownHalfAt.find(key(points.front()));
-                if (own != ownHalfAt.end() && !isBoth[own->second] && polygons[0][own->second] == points) {
+                if (own != ownHalfAt.end() && !isBoth[own->second] && same(polygons[0][own->second], points)) {
                     isBoth[own->second] = true;
                     continue;
                 }
             }
             traced.points += points.size();
             traced.largestPoints = std::max(traced.largestPoints, points.size());
-            file.zones.push_back(
-                PolygonZone(points, k == 0 ? Rule::OwnHalf : Rule::OtherHalf, traced.width, traced.height));
+            file.zones.push_back(PolygonZone(points, k == 0 ? Rule::OwnHalf : Rule::OtherHalf));
         }
     for (std::size_t i = 0; i < isBoth.size(); ++i)
         if (isBoth[i]) {
