@@ -31,6 +31,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <numeric>
 
 namespace fendrake::zones {
@@ -99,6 +100,10 @@ private:
     bool empty_ = false;
 };
 
+// How far a chord between lattice points looks ahead, in steps: that search
+// walks step by step, and is only the fallback of the lines anywhere.
+constexpr std::size_t kLatticeLookAhead = 1024;
+
 // The outline as unit steps from lattice points.
 class Steps {
 public:
@@ -151,7 +156,7 @@ public:
         require(i);
         require(k - 1);
         std::int64_t a = std::int64_t(k - i), b = 0;
-        for (; k - i < n - 1; ++k) {
+        for (; k - i < n - 1 && k - i < kLatticeLookAhead; ++k) {
             const Step s = steps_[k % n];
             if (!(s == first) && !(s == second)) break;
             require(k);
@@ -193,10 +198,25 @@ public:
     bool Empty() const noexcept { return region_.size() < 3; }
     // A line well inside the region: the mean of its corners, as n . X = c in lattice units.
     void Line(double& nx, double& ny, double& c) const noexcept {
-        double m = 0.0, q = 0.0;
-        for (const auto& v : region_) m += v[0], q += v[1];
-        m /= double(region_.size());
-        q /= double(region_.size());
+        // The region's centroid, which corners repeated by clipping do not move.
+        double m = 0.0, q = 0.0, area = 0.0;
+        for (std::size_t i = 0; i < region_.size(); ++i) {
+            const auto& a = region_[i];
+            const auto& b = region_[(i + 1) % region_.size()];
+            const double cross = a[0] * b[1] - b[0] * a[1];
+            area += cross;
+            m += (a[0] + b[0]) * cross;
+            q += (a[1] + b[1]) * cross;
+        }
+        if (area != 0.0) {
+            m /= 3.0 * area;
+            q /= 3.0 * area;
+        } else {
+            m = q = 0.0;
+            for (const auto& v : region_) m += v[0], q += v[1];
+            m /= double(region_.size());
+            q /= double(region_.size());
+        }
         // t - m s = q with p = 2 (X - origin): 2 (X - origin) . (w - m u) = q.
         const double ux = first_.x + second_.x, uy = first_.y + second_.y;
         const double wx = second_.x - first_.x, wy = second_.y - first_.y;
@@ -256,14 +276,35 @@ bool LinesOf(const Steps& steps, std::size_t i, std::size_t j, std::size_t limit
     Lines lines(steps.Point(i), first, second);
     lines.Require(steps.Point(i), first);
     lines.Require(steps.Point(k - 1), steps.StepAt(k - 1));
-    for (; k < limit && k < j; ++k) {
+    // A run at a time: the lines that keep steps u..k of a run keep those of
+    // u and k, so the region only narrows along the run, and the last step
+    // it still holds is found by halving.
+    const std::size_t end = std::min(limit, j);
+    while (k < end) {
         const Step s = steps.StepAt(k);
         if (!(s == first) && !(s == second)) break;
-        Lines next = lines;
-        next.Require(steps.Point(k), s);
-        if (next.Empty()) break;
-        lines = std::move(next);
-        reach = k + 1 - i;
+        const std::size_t runEnd = std::min(end, k + std::size_t(steps.RunLeft(k)));
+        Lines withFirst = lines;
+        withFirst.Require(steps.Point(k), s);
+        if (withFirst.Empty()) break;
+        const auto holds = [&](std::size_t last) {
+            Lines next = withFirst;
+            next.Require(steps.Point(last), s);
+            return !next.Empty();
+        };
+        std::size_t low = k, high = runEnd - 1;  // the last step held lies in [low, high]
+        while (low < high) {
+            const std::size_t middle = low + (high - low + 1) / 2;
+            if (holds(middle))
+                low = middle;
+            else
+                high = middle - 1;
+        }
+        lines = std::move(withFirst);
+        lines.Require(steps.Point(low), s);
+        reach = low + 1 - i;
+        if (low + 1 < runEnd) break;
+        k = runEnd;
     }
     if (out != nullptr) *out = lines;
     return true;
@@ -299,61 +340,108 @@ std::vector<PixelCorner> FewestCorners(const std::vector<PixelCorner>& outline, 
 
 namespace {
 
-// The first chord of each stretch of the fewest through point 0: points 0 = q0 < q1 < ... < qm = n.
-std::vector<std::size_t> FewestStretches(const std::vector<std::size_t>& reach) {
+// The first point of each stretch of the fewest that cover the loop, from
+// point `start`: start = q0 < q1 < ... < qm = start + n, points taken modulo n.
+std::vector<std::size_t> StretchesFrom(const std::vector<std::size_t>& reach, std::size_t start) {
     const std::size_t n = reach.size();
-    // Breadth first over the points 0..n (n is point 0 again): the points one
-    // more chord reaches form one stretch, found from the farthest reach of the last.
+    // Breadth first over the points start..start + n: the points one more
+    // chord reaches form one stretch, found from the farthest reach of the last.
     std::vector<std::size_t> from(n + 1, 0);
     std::size_t low = 0, high = 0;
     while (high < n) {
         std::size_t farthest = high, best = low;
         for (std::size_t p = low; p <= high; ++p)
-            if (p + reach[p] > farthest) farthest = p + reach[p], best = p;
+            if (p + reach[(start + p) % n] > farthest) farthest = p + reach[(start + p) % n], best = p;
         farthest = std::min(farthest, n);
         for (std::size_t q = high + 1; q <= farthest; ++q) from[q] = best;
         low = high + 1;
         high = farthest;
     }
-    std::vector<std::size_t> points{n};
-    for (std::size_t q = from[n]; q != 0; q = from[q]) points.push_back(q);
-    points.push_back(0);
+    std::vector<std::size_t> points{start + n};
+    for (std::size_t q = from[n]; q != 0; q = from[q]) points.push_back(start + q);
+    points.push_back(start);
     std::reverse(points.begin(), points.end());
     return points;
 }
 
+// The fewest stretches of all, nearly: some fewest cover begins within the
+// first stretch of any other, so the starts there are tried; where that
+// stretch is long (a long straight edge), only its turning points, and at
+// most kStartsTried starts, so that the work stays linear.
+constexpr std::size_t kStartsTried = 64;
+std::vector<std::size_t> FewestStretchesAnywhere(const Steps& steps, const std::vector<std::size_t>& reach) {
+    std::vector<std::size_t> best = StretchesFrom(reach, 0);
+    const std::size_t last = std::min(best[1], reach.size() - 1);
+    std::size_t tried = 0;
+    for (std::size_t start = 1; start <= last && best.size() > 2 && tried < kStartsTried; ++start) {
+        if (last > kStartsTried && steps.StepAt(start) == steps.StepAt(start - 1)) continue;
+        ++tried;
+        std::vector<std::size_t> from = StretchesFrom(reach, start);
+        if (from.size() < best.size()) best = std::move(from);
+    }
+    return best;
+}
+
 }  // namespace
 
-std::vector<LatticePoint> FreeCorners(const std::vector<PixelCorner>& outline) {
+FreeLines::FreeLines(const std::vector<PixelCorner>& outline) {
     const Steps steps(outline);
     const std::size_t n = steps.Count();
     std::vector<std::size_t> reach(n);
     for (std::size_t i = 0; i < n; ++i) LinesOf(steps, i, i + n - 1, i + n - 1, reach[i], nullptr);
-    const std::vector<std::size_t> ends = FewestStretches(reach);
+    const std::vector<std::size_t> ends = FewestStretchesAnywhere(steps, reach);
     const std::size_t m = ends.size() - 1;
-    // Each stretch's line as n . X = c.
-    std::vector<std::array<double, 3>> lines(m);
     for (std::size_t t = 0; t < m; ++t) {
         Lines found({0, 0}, {1, 0}, {0, 1});
         std::size_t ignored = 0;
         LinesOf(steps, ends[t], ends[t + 1], ends[t] + n - 1, ignored, &found);
-        found.Line(lines[t][0], lines[t][1], lines[t][2]);
+        std::array<double, 3> line{};
+        found.Line(line[0], line[1], line[2]);
+        lines_.push_back(line);
+        junctions_.push_back(steps.Point(ends[t]));
     }
-    std::vector<LatticePoint> corners;
+    split_.assign(m, false);
     for (std::size_t t = 0; t < m; ++t) {
-        const auto& a = lines[(t + m - 1) % m];
-        const auto& b = lines[t];
-        const PixelCorner at = steps.Point(ends[t]);
-        const double det = a[0] * b[1] - a[1] * b[0];
-        if (det != 0.0) {
-            const LatticePoint meet{(a[2] * b[1] - a[1] * b[2]) / det, (a[0] * b[2] - a[2] * b[0]) / det};
-            // Lines that meet far from where their stretches do are nearly parallel there.
-            if (std::hypot(meet.x - at.x, meet.y - at.y) <= kNearJunction) {
-                corners.push_back(meet);
-                continue;
-            }
+        LatticePoint meet;
+        split_[t] = !Meet(t, meet) || std::hypot(meet.x - junctions_[t].x, meet.y - junctions_[t].y) > kNearJunction;
+    }
+}
+
+bool FreeLines::Meet(std::size_t t, LatticePoint& meet) const noexcept {
+    const auto& a = lines_[(t + lines_.size() - 1) % lines_.size()];
+    const auto& b = lines_[t];
+    const double det = a[0] * b[1] - a[1] * b[0];
+    if (det == 0.0) return false;
+    meet = {(a[2] * b[1] - a[1] * b[2]) / det, (a[0] * b[2] - a[2] * b[0]) / det};
+    return std::isfinite(meet.x) && std::isfinite(meet.y);
+}
+
+double FreeLines::Nearest(double x, double y, std::size_t& junction) const noexcept {
+    double best = std::numeric_limits<double>::infinity();
+    junction = split_.size();
+    for (std::size_t t = 0; t < split_.size(); ++t) {
+        if (split_[t]) continue;
+        LatticePoint meet;
+        Meet(t, meet);
+        const PixelCorner at = junctions_[t];
+        // What a junction changes lies between its corner and the junction itself.
+        const double distance = std::min(std::hypot(meet.x - x, meet.y - y), std::hypot(at.x - x, at.y - y));
+        if (distance < best) best = distance, junction = t;
+    }
+    return best;
+}
+
+std::vector<LatticePoint> FreeLines::Corners() const {
+    std::vector<LatticePoint> corners;
+    const std::size_t m = lines_.size();
+    for (std::size_t t = 0; t < m; ++t) {
+        LatticePoint meet;
+        if (!split_[t] && Meet(t, meet)) {
+            corners.push_back(meet);
+            continue;
         }
-        for (const auto* line : {&a, &b}) {
+        const PixelCorner at = junctions_[t];
+        for (const auto* line : {&lines_[(t + m - 1) % m], &lines_[t]}) {
             const auto& l = *line;
             const double off = (l[0] * at.x + l[1] * at.y - l[2]) / (l[0] * l[0] + l[1] * l[1]);
             corners.push_back({at.x - off * l[0], at.y - off * l[1]});
@@ -403,7 +491,8 @@ std::vector<PixelCorner> BridgedLoops(const std::vector<std::vector<PixelCorner>
     return points;
 }
 
-bool MarksExactly(const Zone& zone, int width, int height, PixelCorner low, PixelCorner high, const AreaRow& area) {
+bool MarksExactly(const Zone& zone, int width, int height, PixelCorner low, PixelCorner high, const AreaRow& area,
+                  PixelCorner* wrong) {
     ZoneFile file;
     file.width = width;
     file.height = height;
@@ -431,7 +520,10 @@ bool MarksExactly(const Zone& zone, int width, int height, PixelCorner low, Pixe
             area(rows[j], x0, x1, want);
             const std::uint32_t* row = built.pixels.data() + j * columns.size();
             for (std::size_t i = 0; i < columns.size(); ++i)
-                if (((row[i] & 0xFFFFFFu) != 0) != (want[i] != 0)) return false;
+                if (((row[i] & 0xFFFFFFu) != 0) != (want[i] != 0)) {
+                    if (wrong != nullptr) *wrong = {x0 + int(i), rows[j]};
+                    return false;
+                }
         }
     }
     return true;

@@ -10,6 +10,8 @@
 
 #include "Zones.h"
 
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -42,11 +44,29 @@ struct LatticePoint {
 // Corners anywhere, not only on the lattice: the outline cut into the fewest
 // stretches of steps whose centres a straight line keeps on their sides, each
 // stretch's line one well inside those that do, and a corner where two lines
-// meet (two, one on each line, where they meet farther than kNearJunction
-// from where the stretches do). Exact as the stretches' lines are; the
+// meet. Where they meet far from where the stretches do, or where the check
+// finds that their corner moves a pixel, the junction is split: a corner on
+// each line, nearest the junction. Each line is exact over its stretch; the
 // corners between them are not proven, so the polygon must be checked.
-inline constexpr double kNearJunction = 2.0;
-std::vector<LatticePoint> FreeCorners(const std::vector<PixelCorner>& outline);
+inline constexpr double kNearJunction = 8.0;  // pixels
+class FreeLines {
+public:
+    explicit FreeLines(const std::vector<PixelCorner>& outline);
+    // The corners, the first at the outline's first turning point.
+    std::vector<LatticePoint> Corners() const;
+    // The distance from the point to the nearest junction not yet split, and
+    // which it is; infinity when all are split.
+    double Nearest(double x, double y, std::size_t& junction) const noexcept;
+    void Split(std::size_t junction) noexcept { split_[junction] = true; }
+
+private:
+    bool Meet(std::size_t t, LatticePoint& meet) const noexcept;
+
+    std::vector<std::array<double, 3>> lines_;  // n . X = c of each stretch
+    std::vector<PixelCorner> junctions_;        // where stretch t begins
+    std::vector<bool> split_;
+};
+
 // As BridgedLoops, with straight bridges between the loops' first corners.
 std::vector<LatticePoint> BridgedFreeLoops(const std::vector<std::vector<LatticePoint>>& loops);
 
@@ -63,6 +83,8 @@ using AreaRow = std::function<void(int row, int first, int end, std::vector<char
 // Whether `zone`, written as a zones file writes it and read back, marks in
 // a picture of width by height exactly the pixels of the box [x0, x1) by
 // [y0, y1) that `area` gives, when no corner lies outside that box.
-bool MarksExactly(const Zone& zone, int width, int height, PixelCorner low, PixelCorner high, const AreaRow& area);
+// `wrong`, when given, is set to the first pixel found otherwise.
+bool MarksExactly(const Zone& zone, int width, int height, PixelCorner low, PixelCorner high, const AreaRow& area,
+                  PixelCorner* wrong = nullptr);
 
 }  // namespace fendrake::zones

@@ -10,6 +10,8 @@
 // lies on no pixel edge, so it is never on the polygon itself. The vertical
 // edges of the outlines of an area are exactly where the area begins and ends
 // along each row, and a bridge's, walked there and back, cancel in pairs.
+// That staircase is the last resort: the outlines become polygons of the
+// fewest corners (FewestCorners.h), each checked against its pixels.
 
 #include "Trace.h"
 
@@ -23,6 +25,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -307,6 +310,10 @@ private:
     Corner last_;
 };
 
+// How many times a zone's junctions are split, and the zone checked again,
+// before its corners are put on the lattice.
+constexpr int kJunctionsSplit = 24;
+
 // World units of a lattice point of a picture of width by height.
 WorldPoint WorldOf(double x, double y, int width, int height) {
     return {x * double(kMaskWidth) / double(width), y * double(kMaskHeight) / double(height)};
@@ -345,28 +352,45 @@ std::vector<WorldPoint> FewestCornersOf(const Cells& cells, const Areas& areas, 
         }
     };
     // Whether the polygon of these lattice points, in world units, marks the area's pixels.
+    PixelCorner wrong;
     const auto exact = [&](const std::vector<LatticePoint>& points, std::vector<WorldPoint>& world, double grid) {
         world.clear();
         double x0 = points.front().x, y0 = points.front().y, x1 = x0, y1 = y0;
         for (const LatticePoint& p : points) {
-            WorldPoint w = WorldOf(p.x, p.y, width, height);
+            // Every corner in the quarter that the mask covers, where folding
+            // leaves the polygon alone: a line beyond the picture's edge keeps
+            // no centre out, and is drawn along the edge instead.
+            WorldPoint w = WorldOf(std::max(p.x, 0.0), std::max(p.y, 0.0), width, height);
             if (grid > 0.0) w = {std::round(w.x * grid) / grid, std::round(w.y * grid) / grid};
-            // Every corner in the quarter that the mask covers, unfolded.
-            if (!(w.x >= 0.0 && w.y >= 0.0)) return false;
             world.push_back(w);
             x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
         }
         const Corner low{int(std::floor(x0)) - 1, int(std::floor(y0)) - 1};
         const Corner high{int(std::ceil(x1)) + 1, int(std::ceil(y1)) + 1};
-        return MarksExactly(PolygonZone(world, Rule::OwnHalf), width, height, low, high, inArea);
+        return MarksExactly(PolygonZone(world, Rule::OwnHalf), width, height, low, high, inArea, &wrong);
     };
     std::vector<WorldPoint> world;
-    std::vector<std::vector<LatticePoint>> free;
-    for (const std::vector<Corner>& loop : loops) free.push_back(FreeCorners(loop));
-    const std::vector<LatticePoint> freePoints = BridgedFreeLoops(free);
-    if (freePoints.size() < staircase.size())
+    std::vector<FreeLines> free;
+    for (const std::vector<Corner>& loop : loops) free.emplace_back(loop);
+    // Junctions whose corner moves a pixel are split one at a time, nearest the pixel first.
+    for (int attempt = 0; attempt < kJunctionsSplit; ++attempt) {
+        std::vector<std::vector<LatticePoint>> corners;
+        for (const FreeLines& lines : free) corners.push_back(lines.Corners());
+        const std::vector<LatticePoint> freePoints = BridgedFreeLoops(corners);
+        if (freePoints.size() >= staircase.size()) break;
         for (const double grid : {100.0, 0.0})
             if (exact(freePoints, world, grid)) return world;
+        FreeLines* nearest = nullptr;
+        std::size_t junction = 0;
+        double distance = std::numeric_limits<double>::infinity();
+        for (FreeLines& lines : free) {
+            std::size_t t = 0;
+            const double d = lines.Nearest(wrong.x + 0.5, wrong.y + 0.5, t);
+            if (d < distance) distance = d, nearest = &lines, junction = t;
+        }
+        if (nearest == nullptr) break;
+        nearest->Split(junction);
+    }
     for (const CentresOnEdges centres : {CentresOnEdges::Allowed, CentresOnEdges::Forbidden}) {
         std::vector<std::vector<Corner>> fewest;
         for (const std::vector<Corner>& loop : loops) fewest.push_back(FewestCorners(loop, centres));
