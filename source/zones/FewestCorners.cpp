@@ -184,7 +184,11 @@ public:
     Lines(PixelCorner origin, Step first, Step second) : origin_(origin), first_(first), second_(second) {
         side_ = Cross(first, second.x, second.y) > 0 ? 1.0 : -1.0;
         const double q = 1e9;
-        region_ = {{-1.0, -q}, {1.0, -q}, {1.0, q}, {-1.0, q}};
+        region_.size = 4;
+        region_.at[0] = {-1.0, -q};
+        region_.at[1] = {1.0, -q};
+        region_.at[2] = {1.0, q};
+        region_.at[3] = {-1.0, q};
     }
 
     // Adds the two centres of the step from `at` in direction `step`.
@@ -195,14 +199,14 @@ public:
         // Outside strictly: kept clear by a margin far above rounding and far below a pixel.
         Keep(x - rx, y - ry, -1.0, kMargin);
     }
-    bool Empty() const noexcept { return region_.size() < 3; }
+    bool Empty() const noexcept { return region_.size < 3; }
     // A line well inside the region: the mean of its corners, as n . X = c in lattice units.
     void Line(double& nx, double& ny, double& c) const noexcept {
         // The region's centroid, which corners repeated by clipping do not move.
         double m = 0.0, q = 0.0, area = 0.0;
-        for (std::size_t i = 0; i < region_.size(); ++i) {
-            const auto& a = region_[i];
-            const auto& b = region_[(i + 1) % region_.size()];
+        for (std::size_t i = 0; i < region_.size; ++i) {
+            const auto& a = region_.at[i];
+            const auto& b = region_.at[(i + 1) % region_.size];
             const double cross = a[0] * b[1] - b[0] * a[1];
             area += cross;
             m += (a[0] + b[0]) * cross;
@@ -213,9 +217,9 @@ public:
             q /= 3.0 * area;
         } else {
             m = q = 0.0;
-            for (const auto& v : region_) m += v[0], q += v[1];
-            m /= double(region_.size());
-            q /= double(region_.size());
+            for (std::size_t i = 0; i < region_.size; ++i) m += region_.at[i][0], q += region_.at[i][1];
+            m /= double(region_.size);
+            q /= double(region_.size);
         }
         // t - m s = q with p = 2 (X - origin): 2 (X - origin) . (w - m u) = q.
         const double ux = first_.x + second_.x, uy = first_.y + second_.y;
@@ -227,6 +231,7 @@ public:
 
 private:
     static constexpr double kMargin = 1e-6;
+    static constexpr double kSame = 1e-12;
 
     // Keeps the lines with sign * side * (t - m s - q) >= margin for the centre at doubled offset (x, y).
     void Keep(double x, double y, double sign, double margin) {
@@ -235,24 +240,42 @@ private:
         const double k = sign * side_;
         // k * (t - m s - q) - margin >= 0 as A m + B q + C >= 0.
         const double A = -k * s, B = -k, C = k * t - margin;
-        std::vector<std::array<double, 2>> clipped;
-        for (std::size_t i = 0; i < region_.size(); ++i) {
-            const auto& p = region_[i];
-            const auto& n = region_[(i + 1) % region_.size()];
+        Region clipped;
+        const auto add = [&](double m, double q) {
+            // A region of more corners than a line's preimage takes is
+            // rounding's doing; dropping it only ends a stretch sooner.
+            // Corners that clipping puts a hair apart are one.
+            if (clipped.size > 0 && std::fabs(clipped.at[clipped.size - 1][0] - m) <= kSame &&
+                std::fabs(clipped.at[clipped.size - 1][1] - q) <= kSame * (1.0 + std::fabs(q)))
+                return true;
+            if (clipped.size == clipped.at.size()) {
+                clipped.size = 0;
+                return false;
+            }
+            clipped.at[clipped.size++] = {m, q};
+            return true;
+        };
+        for (std::size_t i = 0; i < region_.size; ++i) {
+            const auto& p = region_.at[i];
+            const auto& n = region_.at[(i + 1) % region_.size];
             const double fp = A * p[0] + B * p[1] + C, fn = A * n[0] + B * n[1] + C;
-            if (fp >= 0) clipped.push_back(p);
+            if (fp >= 0 && !add(p[0], p[1])) break;
             if ((fp >= 0) != (fn >= 0)) {
                 const double r = fp / (fp - fn);
-                clipped.push_back({p[0] + r * (n[0] - p[0]), p[1] + r * (n[1] - p[1])});
+                if (!add(p[0] + r * (n[0] - p[0]), p[1] + r * (n[1] - p[1]))) break;
             }
         }
-        region_ = std::move(clipped);
+        region_ = clipped;
     }
 
     PixelCorner origin_;
     Step first_, second_;
     double side_ = 1.0;
-    std::vector<std::array<double, 2>> region_;
+    struct Region {
+        std::array<std::array<double, 2>, 32> at{};
+        std::size_t size = 0;
+    };
+    Region region_;
 };
 
 // The lines of steps [i, j) of a stretch in at most two directions at right
@@ -340,44 +363,35 @@ std::vector<PixelCorner> FewestCorners(const std::vector<PixelCorner>& outline, 
 
 namespace {
 
-// The first point of each stretch of the fewest that cover the loop, from
-// point `start`: start = q0 < q1 < ... < qm = start + n, points taken modulo n.
-std::vector<std::size_t> StretchesFrom(const std::vector<std::size_t>& reach, std::size_t start) {
-    const std::size_t n = reach.size();
-    // Breadth first over the points start..start + n: the points one more
-    // chord reaches form one stretch, found from the farthest reach of the last.
-    std::vector<std::size_t> from(n + 1, 0);
-    std::size_t low = 0, high = 0;
-    while (high < n) {
-        std::size_t farthest = high, best = low;
-        for (std::size_t p = low; p <= high; ++p)
-            if (p + reach[(start + p) % n] > farthest) farthest = p + reach[(start + p) % n], best = p;
-        farthest = std::min(farthest, n);
-        for (std::size_t q = high + 1; q <= farthest; ++q) from[q] = best;
-        low = high + 1;
-        high = farthest;
-    }
-    std::vector<std::size_t> points{start + n};
-    for (std::size_t q = from[n]; q != 0; q = from[q]) points.push_back(start + q);
-    points.push_back(start);
-    std::reverse(points.begin(), points.end());
-    return points;
-}
-
-// The fewest stretches of all, nearly: some fewest cover begins within the
-// first stretch of any other, so the starts there are tried; where that
-// stretch is long (a long straight edge), only its turning points, and at
-// most kStartsTried starts, so that the work stays linear.
+// The fewest stretches of all, nearly. The steps a stretch from a later
+// point must keep are fewer, so the farthest it reaches never comes sooner:
+// jumping each time as far as a stretch reaches is then the fewest from a
+// start, and needs the reach of the points jumped to only. Some fewest cover
+// begins within the first stretch of any other, so the starts there are
+// tried; where that stretch is long (a long straight edge), only its turning
+// points, and at most kStartsTried starts, so that the work stays linear.
 constexpr std::size_t kStartsTried = 64;
-std::vector<std::size_t> FewestStretchesAnywhere(const Steps& steps, const std::vector<std::size_t>& reach) {
-    std::vector<std::size_t> best = StretchesFrom(reach, 0);
-    const std::size_t last = std::min(best[1], reach.size() - 1);
+std::vector<std::size_t> FewestStretches(const Steps& steps) {
+    const std::size_t n = steps.Count();
+    std::vector<std::size_t> reach(n, 0);  // 0 until found
+    const auto reachOf = [&](std::size_t p) {
+        std::size_t& r = reach[p % n];
+        if (r == 0) LinesOf(steps, p % n, p % n + n - 1, p % n + n - 1, r, nullptr);
+        return r;
+    };
+    const auto from = [&](std::size_t start) {
+        std::vector<std::size_t> ends{start};
+        while (ends.back() < start + n) ends.push_back(std::min(ends.back() + reachOf(ends.back()), start + n));
+        return ends;
+    };
+    std::vector<std::size_t> best = from(0);
+    const std::size_t last = std::min(best[1], n - 1);
     std::size_t tried = 0;
     for (std::size_t start = 1; start <= last && best.size() > 2 && tried < kStartsTried; ++start) {
         if (last > kStartsTried && steps.StepAt(start) == steps.StepAt(start - 1)) continue;
         ++tried;
-        std::vector<std::size_t> from = StretchesFrom(reach, start);
-        if (from.size() < best.size()) best = std::move(from);
+        std::vector<std::size_t> ends = from(start);
+        if (ends.size() < best.size()) best = std::move(ends);
     }
     return best;
 }
@@ -387,9 +401,7 @@ std::vector<std::size_t> FewestStretchesAnywhere(const Steps& steps, const std::
 FreeLines::FreeLines(const std::vector<PixelCorner>& outline) {
     const Steps steps(outline);
     const std::size_t n = steps.Count();
-    std::vector<std::size_t> reach(n);
-    for (std::size_t i = 0; i < n; ++i) LinesOf(steps, i, i + n - 1, i + n - 1, reach[i], nullptr);
-    const std::vector<std::size_t> ends = FewestStretchesAnywhere(steps, reach);
+    const std::vector<std::size_t> ends = FewestStretches(steps);
     const std::size_t m = ends.size() - 1;
     for (std::size_t t = 0; t < m; ++t) {
         Lines found({0, 0}, {1, 0}, {0, 1});
