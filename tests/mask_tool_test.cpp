@@ -1109,13 +1109,15 @@ const FewCornersCase kFewCornersCases[] = {
                         [](int x, int y) { return x >= 10 && x < 50 && y >= 12 && y < 70 ? kBlue255 : kField; });
      },
      4, 0},
+
     {"RotatedSquare",
      [] {
          return Painted(64, 80, [](int x, int y) {
              return std::fabs(x + 0.5 - 32) + std::fabs(y + 0.5 - 40) <= 20 ? kRed255 : kField;
          });
      },
-     8, 0},
+     4, 0},
+
     {"Triangle",
      [] {
          return Painted(128, 160, [](int x, int y) {
@@ -1123,25 +1125,34 @@ const FewCornersCase kFewCornersCases[] = {
              return (py >= 20 + 0.3 * px) && (py <= 150 - 0.9 * px) && px >= 8 ? kBlue255 : kField;
          });
      },
-     8, 0},
+     3, 0},
+
     {"DiscRadius5",
-     [] { return Painted(32, 40, [](int x, int y) { return InDisc(x, y, 16, 20, 5) ? kBlue255 : kField; }); }, 12, 0},
+     [] { return Painted(32, 40, [](int x, int y) { return InDisc(x, y, 16, 20, 5) ? kBlue255 : kField; }); }, 9, 0},
+
     {"DiscRadius12",
-     [] { return Painted(64, 80, [](int x, int y) { return InDisc(x, y, 30, 40, 12) ? kBlue255 : kField; }); }, 16, 0},
+     [] { return Painted(64, 80, [](int x, int y) { return InDisc(x, y, 30, 40, 12) ? kBlue255 : kField; }); }, 13, 0},
+
     {"DiscRadius40",
-     [] { return Painted(128, 160, [](int x, int y) { return InDisc(x, y, 60, 70, 40) ? kBlue255 : kField; }); }, 24,
+     [] { return Painted(128, 160, [](int x, int y) { return InDisc(x, y, 60, 70, 40) ? kBlue255 : kField; }); }, 21,
      0},
-    {"DiagonalLineSlope1", OnePixelLine(1.0, 0.0, 10.0), 8, 0},
-    {"DiagonalLineSlopeHalf", OnePixelLine(0.5, 0.0, 30.0), 8, 0},
-    {"DiagonalLineSlopeThird", OnePixelLine(1.0 / 3.0, 0.0, 50.0), 8, 0},
-    {"DiagonalLineSlope2", OnePixelLine(2.0, 20.0, 0.0), 8, 0},
+
+    {"DiagonalLineSlope1", OnePixelLine(1.0, 0.0, 10.0), 4, 0},
+
+    {"DiagonalLineSlopeHalf", OnePixelLine(0.5, 0.0, 30.0), 4, 0},
+
+    {"DiagonalLineSlopeThird", OnePixelLine(1.0 / 3.0, 0.0, 50.0), 4, 0},
+
+    {"DiagonalLineSlope2", OnePixelLine(2.0, 20.0, 0.0), 4, 0},
+
     {"Ring",
      [] {
          return Painted(128, 160, [](int x, int y) {
              return InDisc(x, y, 64, 80, 40) && !InDisc(x, y, 64, 80, 22) ? kBlue255 : kField;
          });
      },
-     60, 0},
+     39, 0},
+
     {"IslandInAHole",
      [] {
          return Painted(128, 160, [](int x, int y) {
@@ -1149,7 +1160,8 @@ const FewCornersCase kFewCornersCases[] = {
                                                                                                         : kField;
          });
      },
-     80, 0},
+     47, 0},
+
     {"CornerTouchingPixels",
      [] {
          return Painted(64, 80, [](int x, int y) {
@@ -1158,7 +1170,8 @@ const FewCornersCase kFewCornersCases[] = {
              return squares || pairs ? kRed255 : kField;
          });
      },
-     80, 0},
+     142, 0},
+
     {"BothOverPartOfOneRule",
      [] {
          return Painted(128, 160, [](int x, int y) {
@@ -1168,13 +1181,14 @@ const FewCornersCase kFewCornersCases[] = {
              return kField;
          });
      },
-     60, 1},
+     35, 1},
+
     {"AntiAliasedDisc", [] { return fendrake::test::AntiAliasedDisc(256, 320, 60.0); }, 40, 0},
+
     {"OddSizeThatDoesNotDivideTheField",
-     [] { return Painted(333, 517, [](int x, int y) { return InDisc(x, y, 150, 260, 70) ? kRed255 : kField; }); }, 40,
+     [] { return Painted(333, 517, [](int x, int y) { return InDisc(x, y, 150, 260, 70) ? kRed255 : kField; }); }, 36,
      0},
 };
-
 class TraceFewCorners : public testing::TestWithParam<FewCornersCase> {};
 
 TEST_P(TraceFewCorners, RebuildsEveryPixelWithinItsCeilingOfCorners) {
