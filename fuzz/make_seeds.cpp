@@ -3,6 +3,7 @@
 
 #include "Encoders.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -38,6 +39,31 @@ int main(int argc, char** argv) {
             mask.pixels.push_back((ring || island ? 0xFF0000FFu : 0xFF002800u) | (x == y ? 0xFFFF0000u : 0u));
         }
     write("mask-ring-island-diagonal.bmp", test::EncodeBmp(mask));
+    // Shapes whose outlines the tracer cuts into long straight stretches: a
+    // disc, a triangle, one-pixel lines at several slopes (blue and red
+    // crossing) and a both-rule area alone beside one over part of a red one.
+    const auto shape = [&](const std::string& name, int width, int height, auto paint) {
+        test::BmpPicture p{width, height, {}};
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) p.pixels.push_back(paint(x + 0.5, y + 0.5));
+        write(name, test::EncodeBmp(p));
+    };
+    constexpr std::uint32_t kBlue = 0xFF0000FFu, kRed = 0xFFFF0000u, kBoth = 0xFFFF00FFu, kGreen = 0xFF002800u;
+    shape("mask-disc.bmp", 48, 60, [&](double x, double y) {
+        return (x - 23) * (x - 23) + (y - 30) * (y - 30) <= 19.5 * 19.5 ? kBlue : kGreen;
+    });
+    shape("mask-triangle.bmp", 64, 64,
+          [&](double x, double y) { return y >= 4 + 0.3 * x && y <= 60 - 0.9 * x && x >= 3 ? kRed : kGreen; });
+    shape("mask-lines.bmp", 64, 64, [&](double x, double y) {
+        if (int(y) == int(5 + x / 2) || int(y) == int(60 - x / 3)) return kBlue;
+        if (int(x) == int(y * 0.5 + 20) || int(y) == int(x)) return kRed;
+        return kGreen;
+    });
+    shape("mask-both.bmp", 40, 48, [&](double x, double y) {
+        if ((x - 12) * (x - 12) + (y - 12) * (y - 12) <= 36) return kBoth;
+        if (x < 24 && y < 24) return kRed;
+        return (x - 28) * (x - 28) + (y - 34) * (y - 34) <= 64 ? kBoth : kGreen;
+    });
     using Kind = test::PngOptions::Kind;
     write("rgba8.png", test::EncodePng(picture));
     write("rgba16-interlaced.png", test::EncodePng(picture, {.bitDepth = 16, .interlaced = true}));

@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -1021,6 +1022,150 @@ TEST_P(TraceMask, BuildGivesBackEveryMarkedPixelAndNoOther) {
 
 INSTANTIATE_TEST_SUITE_P(Masks, TraceMask, testing::ValuesIn(kTraceCases),
                          [](const testing::TestParamInfo<TraceCase>& info) { return info.param.name; });
+
+// Painted shapes, each traced and rebuilt pixel for pixel, with the most
+// polygon points (bridges included) the trace may write for it: an edge runs
+// as far as the pixel centres allow, so a staircase of any slope is one edge.
+struct FewCornersCase {
+    const char* name;
+    std::function<BmpPicture()> picture;
+    std::size_t ceiling;    // polygon points of all zones, as measured
+    std::size_t bothZones;  // zones of the rule both
+};
+
+// Whether the centre of pixel (x, y) lies within radius of (cx, cy), in pixels.
+bool InDisc(int x, int y, double cx, double cy, double radius) {
+    return std::hypot(x + 0.5 - cx, y + 0.5 - cy) <= radius;
+}
+
+// The pixel of each column (rows for steep lines) nearest the line through (x0, y0) of this slope.
+std::function<BmpPicture()> OnePixelLine(double slope, double x0, double y0) {
+    return [=] {
+        return Painted(128, 160, [=](int x, int y) {
+            const bool on = std::fabs(slope) <= 1.0 ? y == int(std::floor(y0 + slope * (x + 0.5 - x0)))
+                                                    : x == int(std::floor(x0 + (y + 0.5 - y0) / slope));
+            return on ? kBlue255 : kField;
+        });
+    };
+}
+
+const FewCornersCase kFewCornersCases[] = {
+    {"Rect",
+     [] {
+         return Painted(64, 80,
+                        [](int x, int y) { return x >= 10 && x < 50 && y >= 12 && y < 70 ? kBlue255 : kField; });
+     },
+     4, 0},
+
+    {"RotatedSquare",
+     [] {
+         return Painted(64, 80, [](int x, int y) {
+             return std::fabs(x + 0.5 - 32) + std::fabs(y + 0.5 - 40) <= 20 ? kRed255 : kField;
+         });
+     },
+     4, 0},
+
+    {"Triangle",
+     [] {
+         return Painted(128, 160, [](int x, int y) {
+             const double px = x + 0.5, py = y + 0.5;
+             return (py >= 20 + 0.3 * px) && (py <= 150 - 0.9 * px) && px >= 8 ? kBlue255 : kField;
+         });
+     },
+     3, 0},
+
+    {"DiscRadius5",
+     [] { return Painted(32, 40, [](int x, int y) { return InDisc(x, y, 16, 20, 5) ? kBlue255 : kField; }); }, 9, 0},
+
+    {"DiscRadius12",
+     [] { return Painted(64, 80, [](int x, int y) { return InDisc(x, y, 30, 40, 12) ? kBlue255 : kField; }); }, 13, 0},
+
+    {"DiscRadius40",
+     [] { return Painted(128, 160, [](int x, int y) { return InDisc(x, y, 60, 70, 40) ? kBlue255 : kField; }); }, 21,
+     0},
+
+    {"DiagonalLineSlope1", OnePixelLine(1.0, 0.0, 10.0), 4, 0},
+
+    {"DiagonalLineSlopeHalf", OnePixelLine(0.5, 0.0, 30.0), 4, 0},
+
+    {"DiagonalLineSlopeThird", OnePixelLine(1.0 / 3.0, 0.0, 50.0), 4, 0},
+
+    {"DiagonalLineSlope2", OnePixelLine(2.0, 20.0, 0.0), 4, 0},
+
+    {"Ring",
+     [] {
+         return Painted(128, 160, [](int x, int y) {
+             return InDisc(x, y, 64, 80, 40) && !InDisc(x, y, 64, 80, 22) ? kBlue255 : kField;
+         });
+     },
+     39, 0},
+
+    {"IslandInAHole",
+     [] {
+         return Painted(128, 160, [](int x, int y) {
+             return (InDisc(x, y, 64, 80, 40) && !InDisc(x, y, 64, 80, 22)) || InDisc(x, y, 64, 80, 10) ? kBlue255
+                                                                                                        : kField;
+         });
+     },
+     47, 0},
+
+    {"CornerTouchingPixels",
+     [] {
+         return Painted(64, 80, [](int x, int y) {
+             const bool squares = (x >= 10 && x < 20 && y >= 10 && y < 20) || (x >= 20 && x < 30 && y >= 20 && y < 30);
+             const bool pairs = y >= 40 && y < 48 && x >= 10 && x < 18 && (x + y) % 2 == 0;
+             return squares || pairs ? kRed255 : kField;
+         });
+     },
+     142, 0},
+
+    {"BothOverPartOfOneRule",
+     [] {
+         return Painted(128, 160, [](int x, int y) {
+             if (InDisc(x, y, 40, 50, 12)) return kBoth255;  // both rules over part of a red area
+             if (x >= 20 && x < 70 && y >= 30 && y < 80) return kRed255;
+             if (InDisc(x, y, 90, 120, 15)) return kBoth255;  // both rules alone: one zone of rule both
+             return kField;
+         });
+     },
+     35, 1},
+
+    {"AntiAliasedDisc", [] { return fendrake::test::AntiAliasedDisc(256, 320, 60.0); }, 40, 0},
+
+    {"OddSizeThatDoesNotDivideTheField",
+     [] { return Painted(333, 517, [](int x, int y) { return InDisc(x, y, 150, 260, 70) ? kRed255 : kField; }); }, 36,
+     0},
+};
+class TraceFewCorners : public testing::TestWithParam<FewCornersCase> {};
+
+TEST_P(TraceFewCorners, RebuildsEveryPixelWithinItsCeilingOfCorners) {
+    const FewCornersCase& c = GetParam();
+    Tool tool;
+    const fs::path mask = tool.scratch.path() / "mask.bmp", zones = tool.scratch.path() / "traced.json",
+                   rebuilt = tool.scratch.path() / "rebuilt.bmp";
+    fendrake::test::WriteBmp(mask, c.picture());
+    const Result traced = tool.Run({"trace", mask.string(), "-o", zones.string()});
+    ASSERT_EQ(traced.exitCode, 0) << traced.out << traced.err;
+    const Result built = tool.Run({"build", zones.string(), "-o", rebuilt.string()});
+    ASSERT_EQ(built.exitCode, 0) << built.out << built.err;
+    ExpectSameMarks(ReadPicture(mask), ReadPicture(rebuilt));
+    std::size_t points = 0, both = 0;
+    const Json file = Json::parse(ReadFile(zones));
+    for (const Json& zone : file["zones"]) {
+        if (zone["rule"] == "both") ++both;
+        for (const Json& point : zone["polygon"]) {
+            ++points;
+            // Every corner in the quarter the mask covers, where folding leaves it alone.
+            EXPECT_GE(point[0].get<double>(), 0.0) << point;
+            EXPECT_GE(point[1].get<double>(), 0.0) << point;
+        }
+    }
+    EXPECT_LE(points, c.ceiling) << ReadFile(zones);
+    EXPECT_EQ(both, c.bothZones);
+}
+
+INSTANTIATE_TEST_SUITE_P(Masks, TraceFewCorners, testing::ValuesIn(kFewCornersCases),
+                         [](const testing::TestParamInfo<FewCornersCase>& info) { return info.param.name; });
 
 TEST(MaskTrace, APictureLargerThanTheRasterIsTracedAsTheRasterThePlugInMakes) {
     Tool tool;

@@ -429,6 +429,7 @@ val traceMask(const val& bytes, const std::string& name) {
             val out = TextValue(traced.text);
             out.set("ownHalfZones", double(traced.ownHalfZones));
             out.set("otherHalfZones", double(traced.otherHalfZones));
+            out.set("bothZones", double(traced.bothZones));
             out.set("points", double(traced.points));
             out.set("width", traced.width);
             out.set("height", traced.height);

@@ -10,9 +10,12 @@
 // lies on no pixel edge, so it is never on the polygon itself. The vertical
 // edges of the outlines of an area are exactly where the area begins and ends
 // along each row, and a bridge's, walked there and back, cancel in pairs.
+// That staircase is the last resort: the outlines become polygons of the
+// fewest corners (FewestCorners.h), each checked against its pixels.
 
 #include "Trace.h"
 
+#include "FewestCorners.h"
 #include "MaskRules.h"
 #include "Survey.h"
 #include "Zones.h"
@@ -22,6 +25,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -39,11 +43,7 @@ enum Direction { kRight, kDown, kLeft, kUp };
 constexpr int kStepX[4] = {1, 0, -1, 0};
 constexpr int kStepY[4] = {0, 1, 0, -1};
 
-struct Corner {
-    int x = 0;  // a pixel edge: column x is between pixels x - 1 and x
-    int y = 0;
-    bool operator==(const Corner&) const = default;
-};
+using Corner = PixelCorner;  // a pixel edge: column x is between pixels x - 1 and x
 constexpr Corner kNoCorner{-1, -1};
 
 // The rules of every pixel, with a border of unmarked pixels all round, and
@@ -311,6 +311,109 @@ private:
     Corner last_;
 };
 
+// How many times a zone's junctions are split, and the zone checked again,
+// before its corners are put on the lattice.
+constexpr int kJunctionsSplit = 24;
+
+// World units of a lattice point of a picture of width by height.
+WorldPoint WorldOf(double x, double y, int width, int height) {
+    return {x * double(kMaskWidth) / double(width), y * double(kMaskHeight) / double(height)};
+}
+
+Zone PolygonZone(std::vector<WorldPoint> points, Rule rule) {
+    Zone zone;
+    zone.rule = rule;
+    zone.shape = Zone::Shape::Polygon;
+    zone.points = std::move(points);
+    return zone;
+}
+
+// The area's polygon with the fewest corners that marks exactly its pixels,
+// as written and read back; the staircase itself when no fewer corners pass
+// the check. Corners anywhere come first, at the hundredth of a world unit
+// and then as computed; then corners on the lattice, with edges through the
+// area's centres and, where world units round (sizes that do not divide the
+// field) and a centre on an edge may fall out, edges that keep clear of them.
+std::vector<WorldPoint> FewestCornersOf(const Cells& cells, const Areas& areas, int area, std::uint8_t bit,
+                                        const std::vector<std::vector<Corner>>& loops,
+                                        const std::vector<Corner>& staircase) {
+    const int width = cells.Width(), height = cells.Height();
+    const AreaRow inArea = [&](int row, int first, int end, std::vector<char>& out) {
+        out.assign(std::size_t(end - first), 0);
+        const std::uint8_t* cellsRow = cells.Row(row);
+        for (int c = first; c < end;) {
+            if (!(cellsRow[c] & bit)) {
+                ++c;
+                continue;
+            }
+            int runEnd = c;
+            while (runEnd < end && (cellsRow[runEnd] & bit)) ++runEnd;
+            if (areas.AreaOf(c, row) == area) std::fill(out.begin() + (c - first), out.begin() + (runEnd - first), 1);
+            c = runEnd;
+        }
+    };
+    // Whether the polygon of these lattice points, in world units, marks the area's pixels.
+    PixelCorner wrong;
+    const auto exact = [&](const std::vector<LatticePoint>& points, std::vector<WorldPoint>& world, double grid) {
+        world.clear();
+        double x0 = points.front().x, y0 = points.front().y, x1 = x0, y1 = y0;
+        for (const LatticePoint& p : points) {
+            // Every corner in the quarter that the mask covers, where folding
+            // leaves the polygon alone: a line beyond the picture's edge keeps
+            // no centre out, and is drawn along the edge instead.
+            WorldPoint w = WorldOf(std::max(p.x, 0.0), std::max(p.y, 0.0), width, height);
+            if (grid > 0.0) w = {std::round(w.x * grid) / grid, std::round(w.y * grid) / grid};
+            world.push_back(w);
+            x0 = std::min(x0, p.x), y0 = std::min(y0, p.y), x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+        }
+        const Corner low{int(std::floor(x0)) - 1, int(std::floor(y0)) - 1};
+        const Corner high{int(std::ceil(x1)) + 1, int(std::ceil(y1)) + 1};
+        return MarksExactly(PolygonZone(world, Rule::OwnHalf), width, height, low, high, inArea, &wrong);
+    };
+    std::vector<WorldPoint> world;
+    std::vector<FreeLines> free;
+    for (const std::vector<Corner>& loop : loops) free.emplace_back(loop);
+    // Junctions whose corner moves a pixel are split one at a time, nearest the pixel first.
+    for (int attempt = 0; attempt < kJunctionsSplit; ++attempt) {
+        std::vector<std::vector<LatticePoint>> corners;
+        for (const FreeLines& lines : free) corners.push_back(lines.Corners());
+        const std::vector<LatticePoint> freePoints = BridgedFreeLoops(corners);
+        if (freePoints.size() >= staircase.size()) break;
+        for (const double grid : {100.0, 0.0})
+            if (exact(freePoints, world, grid)) return world;
+        FreeLines* nearest = nullptr;
+        std::size_t junction = 0;
+        double distance = std::numeric_limits<double>::infinity();
+        for (FreeLines& lines : free) {
+            std::size_t t = 0;
+            const double d = lines.Nearest(wrong.x + 0.5, wrong.y + 0.5, t);
+            if (d < distance) distance = d, nearest = &lines, junction = t;
+        }
+        if (nearest == nullptr) break;
+        nearest->Split(junction);
+    }
+    for (const CentresOnEdges centres : {CentresOnEdges::Allowed, CentresOnEdges::Forbidden}) {
+        std::vector<std::vector<Corner>> fewest;
+        for (const std::vector<Corner>& loop : loops) fewest.push_back(FewestCorners(loop, centres));
+        const std::vector<Corner> points = BridgedLoops(fewest);
+        if (points.size() >= staircase.size()) break;
+        std::vector<LatticePoint> lattice;
+        for (const Corner& p : points) lattice.push_back({double(p.x), double(p.y)});
+        if (exact(lattice, world, 0.0)) return world;
+    }
+    world.clear();
+    for (const Corner& p : staircase) world.push_back(WorldOf(p.x, p.y, width, height));
+    return world;
+}
+
+// An outline's corners in walk order from its first.
+std::vector<Corner> LoopOf(const Outline& outline, const std::vector<Corner>& corners) {
+    std::vector<Corner> loop{outline.first};
+    loop.insert(loop.end(), corners.begin() + std::ptrdiff_t(outline.offset),
+                corners.begin() + std::ptrdiff_t(outline.offset + outline.count - 1));
+    return loop;
+}
+
 // The most common colour, alpha aside, of the pixels that mark nothing; the
 // default background when every pixel marks something. Of equally common
 // colours, the lowest.
@@ -386,7 +489,7 @@ TracedMask TraceMask(const PixelRows& picture) {
     const bool withinZones = traced.Zones() <= kMaxZones;
 
     // Every zone's polygon, or only how many points it takes.
-    std::vector<std::vector<Corner>> polygons[kRules];
+    std::vector<std::vector<WorldPoint>> polygons[kRules];
     std::size_t keptPoints = 0;
     for (int k = 0; k < kRules; ++k) {
         std::vector<Corner> corners;
@@ -410,7 +513,14 @@ TracedMask TraceMask(const PixelRows& picture) {
             traced.bridges += further[area].size();
             traced.largestPoints = std::max(traced.largestPoints, polygon.Count());
             if (areas[std::size_t(k)].Pixels(int(area)) <= std::uint64_t(kSpeckPictureCells)) ++traced.specks;
-            polygons[k].push_back(std::move(points));
+            if (keep) {
+                std::vector<std::vector<Corner>> loops{LoopOf(outer, corners)};
+                for (const int i : further[area]) loops.push_back(LoopOf(outlines.List()[std::size_t(i)], corners));
+                polygons[k].push_back(
+                    FewestCornersOf(cells, areas[std::size_t(k)], int(area), kRuleBits[k], loops, points));
+                continue;
+            }
+            polygons[k].emplace_back();
         }
     }
     if (!withinZones || traced.points > kMaxVertices) {
@@ -420,23 +530,44 @@ TracedMask TraceMask(const PixelRows& picture) {
 
     ZoneFile file;
     file.comment =
-        "\"Traced from a mask: one polygon per connected area of a rule along pixel edges; holes are joined to "
-        "their outline by bridges of zero width\"";
+        "\"Traced from a mask: one polygon per connected area of a rule, each edge as long as the pixel centres "
+        "allow; holes are joined to their outline by bridges of zero width\"";
     file.width = traced.width;
     file.height = traced.height;
     const std::array<int, 3> background = Background(rows);
     std::copy(background.begin(), background.end(), file.background);
-    // The world coordinate of each pixel edge along each axis.
-    const auto edge = [](int i, int count, int extent) { return double(i) * double(extent) / double(count); };
+    // An other-half area with the very pixels of an own-half one has the very
+    // same polygon, each outline walked alike: one zone of both rules. The
+    // first corner of an area's polygon is its top-left pixel's, one area's alone.
+    std::unordered_map<std::uint64_t, std::size_t> ownHalfAt;
+    const auto key = [](const WorldPoint& p) { return std::hash<double>{}(p.x) * 31 + std::hash<double>{}(p.y); };
+    const auto same = [](const std::vector<WorldPoint>& a, const std::vector<WorldPoint>& b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                          [](const WorldPoint& p, const WorldPoint& q) { return p.x == q.x && p.y == q.y; });
+    };
+    for (std::size_t i = 0; i < polygons[0].size(); ++i) ownHalfAt.emplace(key(polygons[0][i].front()), i);
+    std::vector<bool> isBoth(polygons[0].size(), false);
+    traced.points = 0;
+    traced.largestPoints = 0;
     for (int k = 0; k < kRules; ++k)
-        for (const std::vector<Corner>& points : polygons[k]) {
-            Zone& zone = file.zones.emplace_back();
-            zone.rule = k == 0 ? Rule::OwnHalf : Rule::OtherHalf;
-            zone.shape = Zone::Shape::Polygon;
-            zone.points.reserve(points.size());
-            for (const Corner& corner : points)
-                zone.points.push_back(
-                    {edge(corner.x, traced.width, kMaskWidth), edge(corner.y, traced.height, kMaskHeight)});
+        for (const std::vector<WorldPoint>& points : polygons[k]) {
+            if (k == 1) {
+                const auto own = ownHalfAt.find(key(points.front()));
+                if (own != ownHalfAt.end() && !isBoth[own->second] && same(polygons[0][own->second], points)) {
+                    isBoth[own->second] = true;
+                    continue;
+                }
+            }
+            traced.points += points.size();
+            traced.largestPoints = std::max(traced.largestPoints, points.size());
+            file.zones.push_back(PolygonZone(points, k == 0 ? Rule::OwnHalf : Rule::OtherHalf));
+        }
+    for (std::size_t i = 0; i < isBoth.size(); ++i)
+        if (isBoth[i]) {
+            file.zones[i].rule = Rule::Both;
+            ++traced.bothZones;
+            --traced.ownHalfZones;
+            --traced.otherHalfZones;
         }
     std::string& text = traced.text;
     text = ZonesText(file);

@@ -130,14 +130,17 @@ The zones file written:
                 like the picture ([0, 40, 0] when every pixel marks something)
   "zones"       the own-half zones (blue 255), then the other-half zones (red 255): one polygon for
                 each connected area of pixels of that rule, pixels touching only at a corner
-                connected (as check counts zones), in the order of their top-left pixels
-Every polygon point lies on pixel edges, X = column * 4096 / W and Y = row * 5120 / H, written with
-the digits that value needs to read back the same; there is a point at each corner of the outline
-and nowhere else. Each further outline of an area (a hole, or a part met only at a corner) is joined
-to the first outline's top-left point by a bridge of zero width along pixel edges, across then down,
-walked there and back. Under build's even-odd rule a bridge walked twice adds nothing, and no pixel
-centre lies on a pixel edge, so no pixel changes. An island inside a hole is an area, and a zone,
-of its own.
+                connected (as check counts zones), in the order of their top-left pixels; an
+                own-half and an other-half area of the very same pixels are one zone of rule both
+A pixel is marked when its centre lies inside, so an edge may run anywhere between the centres the
+area holds and those it does not: each outline is cut into the fewest stretches that one straight
+line each can follow, with the area's centres inside or on the line and all others strictly out,
+and a corner stands where two lines meet, anywhere in the quarter X >= 0, Y >= 0. Every zone is
+drawn by build's own code, as read back from the text written, and compared pixel for pixel before
+it is kept; a zone that would change a pixel takes more corners (on pixel edges, at last one at
+each corner of its outline). Each further outline of an area (a hole, or a part met only at a
+corner) is joined to the first by a bridge of zero width walked there and back, which under build's
+even-odd rule adds nothing. An island inside a hole is an area, and a zone, of its own.
 
 )";
 constexpr const char* kTraceHelpTail = R"(
@@ -237,9 +240,10 @@ int Trace(const std::string& mask, const std::string& output, bool allowShared) 
     }
     outputs.Write(zonesFile, traced.text.data(), traced.text.size());
     outputs.Commit();
-    std::cout << "wrote " << Shown(output) << ": " << traced.ownHalfZones << " own-half and " << traced.otherHalfZones
-              << " other-half " << (traced.Zones() == 1 ? "zone" : "zones") << ", " << traced.points
-              << " polygon points, at " << traced.width << " by " << traced.height
+    std::cout << "wrote " << Shown(output) << ": " << traced.ownHalfZones << " own-half"
+              << (traced.bothZones > 0 ? ", " + std::to_string(traced.bothZones) + " both" : "") << " and "
+              << traced.otherHalfZones << " other-half " << (traced.Zones() == 1 ? "zone" : "zones") << ", "
+              << traced.points << " polygon points, at " << traced.width << " by " << traced.height
               << (traced.stretched ? " (the working raster the plug-in stretches the picture onto)" : "") << "\n";
     return 0;
 }
@@ -275,7 +279,8 @@ int main(int argc, char** argv) {
     preview->add_option("-o,--output", output, "Picture to write")->type_name("FIELD.png")->required();
     preview->add_flag("--allow-shared-folder", allowShared, kAllowSharedHelp);
 
-    CLI::App* trace = app.add_subcommand("trace", "Write the zones that build turns back into a mask, pixel for pixel");
+    CLI::App* trace = app.add_subcommand(
+        "trace", "Write the zones, with the fewest corners, that build turns back into a mask pixel for pixel");
     trace->footer(TraceHelp());
     trace->add_option("mask", mask, "Mask picture")->type_name("MASK")->required();
     trace->add_option("-o,--output", output, "Zones file to write")->type_name("ZONES.json")->required();
