@@ -93,7 +93,7 @@ export async function traceMask(bytes, name, mode = 'replace') {
   worker.end();
   if (traced.cancelled) return { cancelled: true, error: `the trace of ${name} was cancelled` };
   if (traced.error !== undefined) return { error: traced.error };
-  const count = traced.ownHalfZones + traced.otherHalfZones;
+  const count = traced.ownHalfZones + traced.otherHalfZones + traced.bothZones;
   if (!count) return { error: `${name} marks no pixel for either team, so it traces into no zones` };
   let text = traced.text;
   if (mode === 'join') {

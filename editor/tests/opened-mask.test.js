@@ -257,6 +257,9 @@ test('a traced disc with holes: its bridges are neither drawn nor handles, and a
       const at = await screen(first);
       await page.mouse.click(at.x, at.y);
       await page.waitForFunction(() => !document.getElementById('zone-fields').hidden);
+      // The pointer leaves the field, taking its snap mark and label with it.
+      await page.mouse.move(1, 1);
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
       assert.deepEqual(await drawnAt(samples), samples.map(() => '0'), `the selected disc of radius ${radius} shows no bridge`);
       const ends = bridges.flat().filter((p) => outlines.every((e) => distanceToEdge(p, e) > margin));
       assert.deepEqual(await drawnAt(ends), ends.map(() => '0'), `no handle on a bridge's end, radius ${radius}`);
@@ -269,7 +272,9 @@ test('a traced disc with holes: its bridges are neither drawn nor handles, and a
       assert.equal(moved.polygon.length, zone.polygon.length, `no corner added, radius ${radius}`);
       const dx = moved.polygon[0][0] - zone.polygon[0][0], dy = moved.polygon[0][1] - zone.polygon[0][1];
       assert.ok(Math.abs(dx - 400) < 40 && Math.abs(dy - 240) < 40, `moved by the drag, radius ${radius}: ${dx}, ${dy}`);
-      assert.deepEqual(moved.polygon, zone.polygon.map(([x, y]) => [x + dx, y + dy]), `every corner moved alike, radius ${radius}`);
+      // Corners off the pixel lattice move by the same amount, up to the last digit written.
+      const off = moved.polygon.map(([x, y], i) => Math.hypot(x - zone.polygon[i][0] - dx, y - zone.polygon[i][1] - dy));
+      assert.ok(Math.max(...off) < 1e-6, `every corner moved alike, radius ${radius}: off by up to ${Math.max(...off)}`);
     }
     assert.deepEqual(editor.errors, []);
   } finally {
