@@ -82,10 +82,11 @@ HANDLE Inheritable(const std::filesystem::path& file) {
 // How many times a run tries to start the command interpreter before it takes the failure.
 constexpr int kInterpreterStarts = 5;
 
-}  // namespace
+// cmd's exit code when it finds no program by the name it was given.
+constexpr int kInterpreterFoundNothing = 9009;
 
-ProgramRun RunProgram(std::vector<std::string> args, const std::filesystem::path& scratch,
-                      const RunSettings& settings) {
+ProgramRun RunOnce(const std::vector<std::string>& args, const std::filesystem::path& scratch,
+                   const RunSettings& settings) {
     const auto [out, err] = OutputFiles(scratch);
     std::wstring line;
     for (const std::string& arg : args) {
@@ -140,6 +141,19 @@ ProgramRun RunProgram(std::vector<std::string> args, const std::filesystem::path
     run.out = ReadFile(out);
     run.err = ReadFile(err);
     return run;
+}
+
+}  // namespace
+
+ProgramRun RunProgram(std::vector<std::string> args, const std::filesystem::path& scratch,
+                      const RunSettings& settings) {
+    for (int run = 1;; ++run) {
+        ProgramRun done = RunOnce(args, scratch, settings);
+        // Under Wine, cmd now and then says a program that is there cannot be
+        // found (exit 9009) before running it: that run never happened.
+        if (!settings.throughInterpreter || done.exitCode != kInterpreterFoundNothing || run == kInterpreterStarts)
+            return done;
+    }
 }
 #else
 namespace {

@@ -72,7 +72,8 @@ struct RunSettings {
     std::chrono::seconds limit = std::chrono::seconds(120);
     // Started by the command interpreter (sh -c; cmd /c on Windows), as a
     // user's shell starts it, rather than by the system alone. Under Wine a
-    // start of cmd now and then fails before the program runs, and is tried again.
+    // start of cmd now and then fails, or finds no program where there is one,
+    // before the program runs; such a start is tried again.
     bool throughInterpreter = false;
 #if !defined(_WIN32)
     // The output (its option, "-o") whose writer stops itself right after
