@@ -1240,7 +1240,8 @@ TEST(MaskTrace, APictureLargerThanTheRasterIsTracedAsTheRasterThePlugInMakes) {
     // 4099 columns onto 4096: three picture columns are dropped, as the plug-in drops them.
     const fs::path mask = tool.scratch.path() / "large.bmp", zones = tool.scratch.path() / "traced.json",
                    rebuilt = tool.scratch.path() / "rebuilt.bmp";
-    fendrake::test::WriteBmp(mask, Painted(4099, 7, [](int x, int y) { return (x + y) % 5 == 0 ? kBlue255 : kField; }));
+    fendrake::test::WriteBmp(mask,
+                             Painted(4099, 7, [](int x, int y) { return (x / 37 + y) % 5 == 0 ? kBlue255 : kField; }));
     const Result traced = tool.Run({"trace", mask.string(), "-o", zones.string()});
     ASSERT_EQ(traced.exitCode, 0) << traced.out << traced.err;
     EXPECT_EQ(Json::parse(ReadFile(zones))["size"], Json({fendrake::kMaskWidth, fendrake::kMaskHeight}));
@@ -1269,7 +1270,7 @@ const OverLimitCase kOverLimitCases[] = {
          return Painted(400, 80,
                         [](int x, int y) { return x < 120 && y < 40 && x % 2 == 0 && y % 2 == 0 ? kRed255 : kField; });
      },
-     {"1200 zones (0 own-half, 1200 other-half) and 4800 polygon points", "1200 zones are specks"}},
+     {"1200 zones (0 own-half, 1200 other-half), more than", "1200 zones are specks"}},
     // A checkerboard is one zone, its pixels meeting at corners, with a corner at every step and a hole
     // in every square between.
     {"TooManyPoints",
@@ -1295,6 +1296,20 @@ TEST_P(TraceBeyondLimits, IsRefusedWithItsCountsAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Masks, TraceBeyondLimits, testing::ValuesIn(kOverLimitCases),
                          [](const testing::TestParamInfo<OverLimitCase>& info) { return info.param.name; });
+
+TEST(MaskTrace, APictureWhoseTraceWouldPassTheMemoryBudgetIsRefusedBeforeTakingIt) {
+    Tool tool;
+    // A checkerboard: one zone of pixels meeting at corners, with a run, two
+    // outlines and four corners for every other pixel.
+    const fs::path mask = tool.scratch.path() / "checkerboard.bmp", zones = tool.scratch.path() / "traced.json";
+    fendrake::test::WriteBmp(mask, Painted(2048, 2048, [](int x, int y) { return (x + y) % 2 == 0 ? kBlue255 : kField; }));
+    const Result r = tool.Run({"trace", mask.string(), "-o", zones.string()});
+    EXPECT_EQ(r.exitCode, kExitRefused) << r.out << r.err;
+    for (const char* said : {"2097152 runs of marked pixels", "more than the 256 MiB a trace may take"})
+        EXPECT_NE(r.err.find(said), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(zones));
+    EXPECT_LT(r.peakBytes, std::uint64_t(256) << 20);
+}
 
 TEST(MaskTrace, AnUndecodableMaskGivesChecksReasonAndWritesNothing) {
     Tool tool;

@@ -45,7 +45,6 @@ constexpr int kStepX[4] = {1, 0, -1, 0};
 constexpr int kStepY[4] = {0, 1, 0, -1};
 
 using Corner = PixelCorner;  // a pixel edge: column x is between pixels x - 1 and x
-constexpr Corner kNoCorner{-1, -1};
 
 // The rules of every pixel, with a border of unmarked pixels all round, and
 // which edges have been walked.
@@ -161,9 +160,62 @@ struct Outline {
     int area = 0;
     Corner first;
     std::size_t count = 0;   // corners
-    std::size_t offset = 0;  // of the corners after `first`, in the kept corners
-    bool kept = false;       // whether its corners are kept
+    std::size_t offset = 0;  // of the corners after `first`, in the rule's corners
 };
+
+// The memory a trace takes, counted before it is taken. Each run of marked
+// pixels (of one rule, along a row) is given the most it can come to: its
+// share of its area's runs and their union, the two outlines at most that
+// begin along its top and bottom edges, their four corners at most, and the
+// loops, lines and points its zone is made of; vectors at twice their length,
+// as vectors grow. The zones file's text and the band of pixels a zone is
+// checked in come beside it.
+struct TraceMemory {
+    static constexpr std::uint64_t kRunAreas = 2 * (2 * sizeof(int) + 3 * sizeof(int) + sizeof(std::uint64_t));
+    static constexpr std::uint64_t kRunOutlines = 2 * 2 * sizeof(Outline);
+    static constexpr std::uint64_t kCornersPerRun = 4;
+    static constexpr std::uint64_t kZoneBytesPerCorner = 160;
+    static constexpr std::uint64_t kRunBytes =
+        kRunAreas + kRunOutlines + kCornersPerRun * (2 * sizeof(Corner) + kZoneBytesPerCorner);
+    static constexpr std::uint64_t kZonesBytes = 4 * kZonesFileBytes;
+
+    std::uint64_t picture = 0;     // the decoded picture, held by the caller
+    std::uint64_t raster = 0;      // the working raster of a stretched picture
+    std::uint64_t background = 0;  // while the background colour is found, before the cells
+    std::uint64_t cells = 0;
+    std::uint64_t runs = 0;        // once counted
+
+    std::uint64_t Work() const noexcept { return cells + runs * kRunBytes + (runs > 0 ? kZonesBytes : 0); }
+    std::uint64_t Peak() const noexcept { return picture + raster + std::max(background, Work()); }
+
+    std::string Refusal(std::uint64_t budget) const {
+        const auto mib = [](std::uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MiB"; };
+        std::string why = "tracing it needs up to " + mib(Peak()) + " of memory (the decoded picture " + mib(picture);
+        if (raster > 0) why += ", the raster it is stretched onto " + mib(raster);
+        if (runs > 0)
+            why += ", " + std::to_string(runs) + " runs of marked pixels along its rows " +
+                   mib(runs * kRunBytes + kZonesBytes);
+        why += "), more than the " + mib(budget) + " a trace may take, as check does";
+        if (runs > 0) return why + ": dithering, noise and checkered patterns make runs by the million; clear them";
+        return why + ": save the mask at " + std::to_string(kMaskWidth) + " by " + std::to_string(kMaskHeight) +
+               " pixels or smaller";
+    }
+};
+
+// How many runs of marked pixels of one rule the rows hold.
+std::uint64_t RunsOf(const Cells& cells, std::uint8_t bit) {
+    std::uint64_t runs = 0;
+    for (int r = 0; r < cells.Height(); ++r) {
+        const std::uint8_t* row = cells.Row(r);
+        bool inside = false;
+        for (int c = 0; c < cells.Width(); ++c) {
+            const bool marked = (row[c] & bit) != 0;
+            runs += marked && !inside;
+            inside = marked;
+        }
+    }
+    return runs;
+}
 
 // The direction the outline takes at vertex (x, y), arriving in direction d
 // with the area on its right: towards the area wherever a pixel of it lies ahead.
@@ -184,10 +236,7 @@ int NextDirection(const Cells& cells, int x, int y, int d, std::uint8_t bit) noe
 // All outlines of one rule, and the corners of those kept.
 class Outlines {
 public:
-    // Corners are kept while the zones can still be written: past the limits
-    // only their number counts, and noise would take gigabytes.
-    Outlines(Cells& cells, const Areas& areas, std::uint8_t bit, std::vector<Corner>& corners, bool keep,
-             std::size_t& keptPoints)
+    Outlines(Cells& cells, const Areas& areas, std::uint8_t bit, std::vector<Corner>& corners)
         : areaFirst_(areas.Count(), -1) {
         const int width = cells.Width(), height = cells.Height();
         const std::uint8_t walked = std::uint8_t(bit << kWalkedShift);
@@ -204,11 +253,9 @@ public:
                 const bool areaBelow = (below[x] & bit) != 0;
                 Outline outline;
                 outline.area = areaBelow ? areas.AreaOf(x, y) : areas.AreaOf(x, y - 1);
-                outline.kept = keep && keptPoints <= kMaxVertices;
                 outline.offset = corners.size();
                 Walk(cells, areaBelow ? Corner{x, y} : Corner{x + 1, y}, areaBelow ? kRight : kLeft, bit, outline,
                      corners);
-                if (outline.kept) keptPoints += outline.count;
                 if (areaFirst_[std::size_t(outline.area)] < 0)
                     areaFirst_[std::size_t(outline.area)] = int(list_.size());
                 list_.push_back(outline);
@@ -247,7 +294,7 @@ private:
                 if (!firstSet) {
                     outline.first = corner;
                     firstSet = true;
-                } else if (outline.kept) {
+                } else {
                     corners.push_back(corner);
                 }
                 last = corner;
@@ -258,10 +305,8 @@ private:
         // An outer outline begins at its top-left corner, which the walk meets
         // last: it is put first, so the polygon begins there.
         if (startDirection == kRight && last == start && outline.count > 1) {
-            if (outline.kept) {
-                corners.pop_back();
-                corners.insert(corners.begin() + std::ptrdiff_t(outline.offset), outline.first);
-            }
+            corners.pop_back();
+            corners.insert(corners.begin() + std::ptrdiff_t(outline.offset), outline.first);
             outline.first = start;
         }
     }
@@ -271,28 +316,18 @@ private:
 };
 
 // The points of one zone's polygon: its first outline, with every further
-// outline of the area joined at the first's first corner. Counts when the
-// points are not kept; a point equal to the one before it is left out.
+// outline of the area joined at the first's first corner. A point equal to
+// the one before it is left out.
 class Polygon {
 public:
-    explicit Polygon(std::vector<Corner>* points) : points_(points) {}
+    explicit Polygon(std::vector<Corner>& points) : points_(points) {}
 
     void Add(Corner p) {
-        if (count_ > 0 && p == last_) return;
-        last_ = p;
-        ++count_;
-        if (points_ != nullptr) points_->push_back(p);
+        if (points_.empty() || !(points_.back() == p)) points_.push_back(p);
     }
     void AddOutline(const Outline& outline, const std::vector<Corner>& corners) {
         Add(outline.first);
-        if (points_ != nullptr && outline.kept) {
-            for (std::size_t i = 0; i + 1 < outline.count; ++i) Add(corners[outline.offset + i]);
-        } else {
-            // An outline's corners never repeat the one before, so only their
-            // number counts; the last is unknown, and no point added next is it.
-            count_ += outline.count - 1;
-            last_ = kNoCorner;
-        }
+        for (std::size_t i = 0; i + 1 < outline.count; ++i) Add(corners[outline.offset + i]);
     }
     // Another outline, by a bridge from `anchor` across its row, then along
     // the outline's column; back along the same way after it.
@@ -304,17 +339,15 @@ public:
         Add(bend);
         Add(anchor);
     }
-    std::size_t Count() const noexcept { return count_; }
 
 private:
-    std::vector<Corner>* points_;
-    std::size_t count_ = 0;
-    Corner last_;
+    std::vector<Corner>& points_;
 };
 
 // How many times a zone's junctions are split, and the zone checked again,
 // before its corners are put on the lattice.
 constexpr int kJunctionsSplit = 24;
+constexpr std::size_t kSplitPolygonPoints = 4096;  // of the staircase, past which none are split
 
 // World units of a lattice point of a picture of width by height.
 WorldPoint WorldOf(double x, double y, int width, int height) {
@@ -361,7 +394,10 @@ std::vector<WorldPoint> FewestCornersOf(const Cells& cells, const AreaRow& inAre
     std::vector<FreeLines> free;
     for (const std::vector<Corner>& loop : loops) free.emplace_back(loop);
     // Junctions whose corner moves a pixel are split one at a time, nearest the pixel first.
-    for (int attempt = 0; attempt < kJunctionsSplit; ++attempt) {
+    // Each check draws the whole polygon, so a polygon of many corners, noise
+    // or a sieve of holes, is checked once before it takes corners on the lattice.
+    const int attempts = staircase.size() <= kSplitPolygonPoints ? kJunctionsSplit : 1;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
         std::vector<std::vector<LatticePoint>> corners;
         for (const FreeLines& lines : free) corners.push_back(lines.Corners());
         const std::vector<LatticePoint> freePoints = BridgedFreeLoops(corners);
@@ -436,25 +472,45 @@ std::vector<Corner> LoopOf(const Outline& outline, const std::vector<Corner>& co
     return loop;
 }
 
+// The memory that finding the background takes: a table of a count for every
+// colour, or for a small picture, its colours sorted.
+constexpr std::uint64_t kColourTableBytes = std::uint64_t(sizeof(std::uint32_t)) << 24;
+constexpr std::uint64_t kSortedColours = std::uint64_t(1) << 18;
+std::uint64_t BackgroundBytes(const PixelRows& rows) {
+    const std::uint64_t pixels = std::uint64_t(rows.width) * std::uint64_t(rows.height);
+    return pixels <= kSortedColours ? pixels * sizeof(std::uint32_t) : kColourTableBytes;
+}
+
 // The most common colour, alpha aside, of the pixels that mark nothing; the
 // default background when every pixel marks something. Of equally common
-// colours, the lowest.
+// colours, the lowest. Takes BackgroundBytes, however many colours there are.
 std::array<int, 3> Background(const PixelRows& rows) {
-    // Counted a run of one colour at a time: a mask has few colours and long runs.
-    std::unordered_map<std::uint32_t, std::uint32_t> counts;
     std::uint32_t best = 0, bestCount = 0;
-    for (int r = 0; r < rows.height; ++r) {
-        const std::uint32_t* row = RowOf(rows, r);
-        for (int c = 0; c < rows.width;) {
-            const std::uint32_t colour = row[c] & 0xFFFFFFu;
-            int end = c + 1;
-            while (end < rows.width && (row[end] & 0xFFFFFFu) == colour) ++end;
-            if (RulesOf(colour) == 0) {
-                const std::uint32_t count = counts[colour] += std::uint32_t(end - c);
-                if (count > bestCount || (count == bestCount && colour < best)) best = colour, bestCount = count;
-            }
-            c = end;
+    const auto consider = [&](std::uint32_t colour, std::uint32_t count) {
+        if (count > bestCount || (count == bestCount && colour < best)) best = colour, bestCount = count;
+    };
+    const auto eachUnmarked = [&rows](const auto& take) {
+        for (int r = 0; r < rows.height; ++r) {
+            const std::uint32_t* row = RowOf(rows, r);
+            for (int c = 0; c < rows.width; ++c)
+                if (RulesOf(row[c]) == 0) take(row[c] & 0xFFFFFFu);
         }
+    };
+    if (std::uint64_t(rows.width) * std::uint64_t(rows.height) <= kSortedColours) {
+        std::vector<std::uint32_t> colours;
+        colours.reserve(std::size_t(rows.width) * std::size_t(rows.height));
+        eachUnmarked([&colours](std::uint32_t colour) { colours.push_back(colour); });
+        std::sort(colours.begin(), colours.end());
+        for (std::size_t i = 0; i < colours.size();) {
+            std::size_t end = i + 1;
+            while (end < colours.size() && colours[end] == colours[i]) ++end;
+            consider(colours[i], std::uint32_t(end - i));
+            i = end;
+        }
+    } else {
+        std::vector<std::uint32_t> counts(std::size_t(1) << 24, 0);
+        eachUnmarked([&counts](std::uint32_t colour) { ++counts[colour]; });
+        for (std::uint32_t colour = 0; colour < counts.size(); ++colour) consider(colour, counts[colour]);
     }
     if (bestCount == 0) return {kDefaultBackground[0], kDefaultBackground[1], kDefaultBackground[2]};
     return {int(RedOf(best)), int((best >> 8) & 0xFFu), int(BlueOf(best))};
@@ -464,10 +520,15 @@ std::string Plural(std::size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-std::string RefusalOf(const TracedMask& traced) {
+// `least` stands before counts of points that are only the least the zones could take.
+std::string RefusalOf(const TracedMask& traced, const std::string& least = "") {
+    // Past the zones alone, no zone is made, and the points are not known.
+    const bool made = traced.ownHalfZones + traced.otherHalfZones + traced.bothZones <= 2 * kMaxZones;
     std::string why = "tracing needs " + Plural(traced.Zones(), "zone", "zones") + " (" +
                       std::to_string(traced.ownHalfZones) + " own-half, " + std::to_string(traced.otherHalfZones) +
-                      " other-half) and " + Plural(traced.points, "polygon point", "polygon points");
+                      " other-half" + (traced.bothZones > 0 ? ", " + std::to_string(traced.bothZones) + " both" : "") +
+                      ")";
+    if (made && traced.points > 0) why += " and " + least + Plural(traced.points, "polygon point", "polygon points");
     if (traced.textBytes > 0) why += " in " + std::to_string(traced.textBytes) + " bytes of text";
     why += ", more than a zones file may hold (" + std::to_string(kMaxZones) + " zones, " +
            std::to_string(kMaxVertices) + " polygon points, " + std::to_string(kZonesFileBytes >> 20) + " MiB)";
@@ -480,73 +541,99 @@ std::string RefusalOf(const TracedMask& traced) {
             "; " +
             Plural(traced.bridges, "hole or corner-joined outline takes", "holes or corner-joined outlines take") +
             " a bridge of up to 4 points";
-    causes += "; the largest zone alone takes " + Plural(traced.largestPoints, "point", "points") +
-              ", one for each corner of its outline (every step of a jagged edge is two)";
+    if (made && traced.largestPoints > 0)
+        causes += "; the largest zone alone takes " + least + Plural(traced.largestPoints, "point", "points") +
+                  " with its edges as long as the pixels allow (a dithered or ragged edge takes one at nearly every "
+                  "step)";
     return why + causes + ": remove the specks and smooth the edges, or save the mask at a smaller size";
 }
 
 }  // namespace
 
-TracedMask TraceMask(const PixelRows& picture) {
+TracedMask TraceMask(const PixelRows& picture, std::uint64_t budget) {
     TracedMask traced;
     if (picture.width <= 0 || picture.height <= 0) {
         traced.refusal = "the picture has no pixels";
         return traced;
     }
     // A picture larger than the raster is seen by the plug-in only as the raster.
+    const bool stretched = picture.width > kMaskWidth || picture.height > kMaskHeight;
+    TraceMemory memory;
+    memory.picture = std::uint64_t(picture.width) * std::uint64_t(picture.height) * sizeof(std::uint32_t);
+    memory.raster = stretched ? std::uint64_t(kMaskWidth) * kMaskHeight * sizeof(std::uint32_t) : 0;
+    const int width = stretched ? kMaskWidth : picture.width, height = stretched ? kMaskHeight : picture.height;
+    memory.cells = (std::uint64_t(width) + 2) * (std::uint64_t(height) + 2);
+    memory.background = BackgroundBytes({nullptr, width, height, 0});
+    if (memory.Peak() > budget) {
+        traced.refusal = memory.Refusal(budget);
+        return traced;
+    }
     std::optional<StretchedRaster> raster;
     PixelRows rows = picture;
-    if (picture.width > kMaskWidth || picture.height > kMaskHeight) {
-        rows = raster.emplace(picture).Rows();
-        traced.stretched = true;
-    }
+    if (stretched) rows = raster.emplace(picture).Rows();
+    traced.stretched = stretched;
     traced.width = rows.width;
     traced.height = rows.height;
+    const std::array<int, 3> background = Background(rows);
 
     Cells cells(rows);
+    for (const std::uint8_t bit : kRuleBits) memory.runs += RunsOf(cells, bit);
+    if (memory.Peak() > budget) {
+        traced.refusal = memory.Refusal(budget);
+        return traced;
+    }
     std::vector<Areas> areas;
     for (const std::uint8_t bit : kRuleBits) areas.emplace_back(cells, bit);
     traced.ownHalfZones = areas[0].Count();
     traced.otherHalfZones = areas[1].Count();
-    const bool withinZones = traced.Zones() <= kMaxZones;
-
-    // Every area's zone, or only how many points its staircase takes.
-    std::vector<Zone> zones[kRules];
-    std::size_t keptPoints = 0;
-    for (int k = 0; k < kRules; ++k) {
-        std::vector<Corner> corners;
-        const Outlines outlines(cells, areas[std::size_t(k)], kRuleBits[k], corners, withinZones, keptPoints);
-        // The outlines of each area after its first, in the order found.
-        std::vector<std::vector<int>> further(areas[std::size_t(k)].Count());
-        for (std::size_t i = 0; i < outlines.List().size(); ++i) {
-            const int area = outlines.List()[i].area;
-            if (outlines.FirstOf(area) != int(i)) further[std::size_t(area)].push_back(int(i));
-        }
-        for (std::size_t area = 0; area < further.size(); ++area) {
-            const Outline& outer = outlines.List()[std::size_t(outlines.FirstOf(int(area)))];
-            bool keep = withinZones && traced.points <= kMaxVertices && outer.kept;
-            for (const int i : further[area]) keep = keep && outlines.List()[std::size_t(i)].kept;
-            std::vector<Corner> points;
-            Polygon polygon(keep ? &points : nullptr);
-            polygon.Add(outer.first);
-            for (const int i : further[area]) polygon.AddBridged(outer.first, outlines.List()[std::size_t(i)], corners);
-            polygon.AddOutline(outer, corners);
-            traced.points += polygon.Count();
-            traced.bridges += further[area].size();
-            traced.largestPoints = std::max(traced.largestPoints, polygon.Count());
+    for (int k = 0; k < kRules; ++k)
+        for (std::size_t area = 0; area < areas[std::size_t(k)].Count(); ++area)
             if (areas[std::size_t(k)].Pixels(int(area)) <= std::uint64_t(kSpeckPictureCells)) ++traced.specks;
-            if (keep) {
-                std::vector<std::vector<Corner>> loops{LoopOf(outer, corners)};
-                for (const int i : further[area]) loops.push_back(LoopOf(outlines.List()[std::size_t(i)], corners));
-                zones[k].push_back(ZoneOf(cells, areas[std::size_t(k)], int(area), kRuleBits[k], loops, points));
-                continue;
-            }
-            zones[k].emplace_back();
-        }
-    }
-    if (!withinZones || traced.points > kMaxVertices) {
+    // Areas of both rules can still become one zone each; beyond that the
+    // limit is passed whatever the zones become.
+    if (traced.ownHalfZones + traced.otherHalfZones > 2 * kMaxZones) {
         traced.refusal = RefusalOf(traced);
         return traced;
+    }
+
+    std::vector<Zone> zones[kRules];
+    std::vector<Corner> corners[kRules];
+    std::optional<Outlines> outlines[kRules];
+    std::vector<std::vector<int>> further[kRules];  // the outlines of each area after its first, in the order found
+    for (int k = 0; k < kRules; ++k) {
+        outlines[k].emplace(cells, areas[std::size_t(k)], kRuleBits[k], corners[k]);
+        further[k].resize(areas[std::size_t(k)].Count());
+        for (std::size_t i = 0; i < outlines[k]->List().size(); ++i) {
+            const int area = outlines[k]->List()[i].area;
+            if (outlines[k]->FirstOf(area) != int(i)) further[k][std::size_t(area)].push_back(int(i));
+        }
+        // An area of several outlines is a polygon of three corners at least
+        // for each, and two more for each bridge: past the limit on those
+        // alone, no zone need be made.
+        for (const std::vector<int>& more : further[k]) {
+            traced.bridges += more.size();
+            const std::size_t least = more.empty() ? 0 : 5 * (more.size() + 1) - 2;
+            traced.points += least;
+            traced.largestPoints = std::max(traced.largestPoints, least);
+        }
+    }
+    if (traced.points > kMaxVertices) {
+        traced.refusal = RefusalOf(traced, "at least ");
+        return traced;
+    }
+    for (int k = 0; k < kRules; ++k) {
+        for (std::size_t area = 0; area < further[k].size(); ++area) {
+            const std::vector<Outline>& list = outlines[k]->List();
+            const Outline& outer = list[std::size_t(outlines[k]->FirstOf(int(area)))];
+            std::vector<Corner> staircase;
+            Polygon polygon(staircase);
+            polygon.Add(outer.first);
+            for (const int i : further[k][area]) polygon.AddBridged(outer.first, list[std::size_t(i)], corners[k]);
+            polygon.AddOutline(outer, corners[k]);
+            std::vector<std::vector<Corner>> loops{LoopOf(outer, corners[k])};
+            for (const int i : further[k][area]) loops.push_back(LoopOf(list[std::size_t(i)], corners[k]));
+            zones[k].push_back(ZoneOf(cells, areas[std::size_t(k)], int(area), kRuleBits[k], loops, staircase));
+        }
     }
 
     ZoneFile file;
@@ -556,7 +643,6 @@ TracedMask TraceMask(const PixelRows& picture) {
         "bridges of zero width\"";
     file.width = traced.width;
     file.height = traced.height;
-    const std::array<int, 3> background = Background(rows);
     std::copy(background.begin(), background.end(), file.background);
     // An other-half area with the very pixels of an own-half one has the very
     // same zone, each outline walked alike: one zone of both rules. The first
@@ -597,6 +683,10 @@ TracedMask TraceMask(const PixelRows& picture) {
             --traced.ownHalfZones;
             --traced.otherHalfZones;
         }
+    if (traced.Zones() > kMaxZones || traced.points > kMaxVertices) {
+        traced.refusal = RefusalOf(traced);
+        return traced;
+    }
     std::string& text = traced.text;
     text = ZonesText(file);
     traced.textBytes = text.size();

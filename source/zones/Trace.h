@@ -32,9 +32,11 @@
 //   edges where corners lie on them. Under the even-odd rule a bridge walked
 //   twice adds nothing, and the check sees that no centre lies on one.
 
+#include "PictureHeader.h"
 #include "Stretch.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace fendrake::zones {
@@ -58,9 +60,14 @@ struct TracedMask {
     bool Refused() const noexcept { return !refusal.empty(); }
 };
 
-// Traces a decoded picture. A picture that needs more zones, polygon points or
-// text than a zones file may hold is refused with the counts it would need
-// and what causes them; nothing else is refused. Throws std::bad_alloc only.
-TracedMask TraceMask(const PixelRows& picture);
+// The memory a trace may take, the decoded picture's included: check's.
+inline constexpr std::uint64_t kTraceBudget = kDecodeBudget;
+
+// Traces a decoded picture. A picture whose zones need more zones, polygon
+// points or text than a zones file may hold is refused with the counts they
+// would need and what causes them; one whose trace could take more memory
+// than `budget` is refused with what takes it, before it is taken. Throws
+// std::bad_alloc only.
+TracedMask TraceMask(const PixelRows& picture, std::uint64_t budget = kTraceBudget);
 
 }  // namespace fendrake::zones

@@ -129,6 +129,11 @@ ProgramRun RunOnce(const std::vector<std::string>& args, const std::filesystem::
         }
         DWORD code = 0;
         GetExitCodeProcess(process.hProcess, &code);
+        // Of every process the run started, the interpreter's and the program's.
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        if (job != nullptr && QueryInformationJobObject(job, JobObjectExtendedLimitInformation, &limits,
+                                                        sizeof(limits), nullptr))
+            run.peakBytes = limits.PeakProcessMemoryUsed;
         run.exitCode = int(code);
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
@@ -219,7 +224,8 @@ ProgramRun RunProgram(std::vector<std::string> args, const std::filesystem::path
     bool paused = false;
     const auto deadline = std::chrono::steady_clock::now() + settings.limit;
     for (;;) {
-        const pid_t waited = waitpid(pid, &status, WNOHANG | WUNTRACED);
+        rusage usage{};
+        const pid_t waited = wait4(pid, &status, WNOHANG | WUNTRACED, &usage);
         if (waited == pid && WIFSTOPPED(status)) {
             // Stopped by the pause hook: the test changes the folder, then lets it go on or kills it.
             paused = true;
@@ -227,7 +233,10 @@ ProgramRun RunProgram(std::vector<std::string> args, const std::filesystem::path
             kill(pid, goOn ? SIGCONT : SIGKILL);
             continue;
         }
-        if (waited == pid) break;
+        if (waited == pid) {
+            run.peakBytes = std::uint64_t(usage.ru_maxrss) * 1024;  // kilobytes, on Linux
+            break;
+        }
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);

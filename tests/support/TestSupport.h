@@ -8,6 +8,7 @@
 #include "World.h"
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -64,6 +65,7 @@ struct ProgramRun {
     int exitCode = -1;
     std::string out;
     std::string err;
+    std::uint64_t peakBytes = 0;  // the most memory it held at once, as the system counts it; 0 where it does not
 };
 
 // How a program is run beyond its arguments.

@@ -149,11 +149,13 @@ constexpr const char* kTraceHelpTail = R"(
 ZONES.json is written to a temporary file beside it and put in its place only when it is whole; it
 may not be the mask, a folder, a device, a symbolic link or a file with other hard links.
 
-Exit status: 0 written; 1 refused, the mask needs more than a zones file may hold; 2 the mask cannot
-be read or decoded (check's reason is given), or ZONES.json cannot be written.)";
+Exit status: 0 written; 1 refused, the mask needs more than a zones file may hold or its trace more
+memory than it may take; 2 the mask cannot be read or decoded (check's reason is given), or
+ZONES.json cannot be written.)";
 
 // The limits of a zones file in the words of the help, from the reader's own.
-std::string ZonesFileBytes() { return std::to_string(fendrake::zones::kZonesFileBytes >> 20) + " MiB"; }
+std::string MiB(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+std::string ZonesFileBytes() { return MiB(fendrake::zones::kZonesFileBytes); }
 std::string ZonesAndPoints() {
     return std::to_string(fendrake::zones::kMaxZones) + " zones and " + std::to_string(fendrake::zones::kMaxVertices) +
            " polygon points in all";
@@ -169,8 +171,12 @@ std::string BuildHelp() {
 std::string TraceHelp() {
     return std::string(kTraceHelpHead) + "Limits: a zones file holds at most " + ZonesAndPoints() + ", in at most " +
            ZonesFileBytes() +
-           " of\ntext. A mask that needs more is refused, naming the zones and points it would need and what causes\n"
-           "them (specks of a few pixels, holes, the corners of jagged edges), and nothing is written.\n" +
+           " of\ntext, counted once the zones have their fewest corners. A mask that needs more is refused, naming\n"
+           "the zones and points it would need and what causes them (specks of a few pixels, holes, ragged\n"
+           "edges), and nothing is written. Tracing takes at most " + MiB(fendrake::zones::kTraceBudget) +
+           " of memory, the decoded picture's\nincluded, as check does: a mask whose trace could take more (millions "
+           "of runs of marked pixels\nalong its rows, from dithering or noise) is refused with what takes it, before "
+           "it is taken.\n" +
            kTraceHelpTail;
 }
 
