@@ -1229,7 +1229,8 @@ TEST_P(TraceDrawnShapes, GivesBackTheKindsDrawnWithNoMoreCorners) {
     const auto [got, tracedCorners] = kinds(back);
     EXPECT_EQ(got, wanted) << back.dump();
     ASSERT_EQ(tracedCorners.size(), drawnCorners.size());
-    for (std::size_t i = 0; i < drawnCorners.size(); ++i) EXPECT_LE(tracedCorners[i], drawnCorners[i] + 2) << back.dump();
+    for (std::size_t i = 0; i < drawnCorners.size(); ++i)
+        EXPECT_LE(tracedCorners[i], drawnCorners[i] + 2) << back.dump();
 }
 
 INSTANTIATE_TEST_SUITE_P(Masks, TraceDrawnShapes, testing::ValuesIn(kDrawnShapesCases),
@@ -1302,7 +1303,8 @@ TEST(MaskTrace, APictureWhoseTraceWouldPassTheMemoryBudgetIsRefusedBeforeTakingI
     // A checkerboard: one zone of pixels meeting at corners, with a run, two
     // outlines and four corners for every other pixel.
     const fs::path mask = tool.scratch.path() / "checkerboard.bmp", zones = tool.scratch.path() / "traced.json";
-    fendrake::test::WriteBmp(mask, Painted(2048, 2048, [](int x, int y) { return (x + y) % 2 == 0 ? kBlue255 : kField; }));
+    fendrake::test::WriteBmp(mask,
+                             Painted(2048, 2048, [](int x, int y) { return (x + y) % 2 == 0 ? kBlue255 : kField; }));
     const Result r = tool.Run({"trace", mask.string(), "-o", zones.string()});
     EXPECT_EQ(r.exitCode, kExitRefused) << r.out << r.err;
     for (const char* said : {"2097152 runs of marked pixels", "more than the 256 MiB a trace may take"})

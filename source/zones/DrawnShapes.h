@@ -14,10 +14,10 @@ namespace fendrake::zones {
 struct TracedArea {
     int width = 0;
     int height = 0;
-    PixelCorner low;   // its pixels lie in [low.x, high.x) by [low.y, high.y)
+    PixelCorner low;  // its pixels lie in [low.x, high.x) by [low.y, high.y)
     PixelCorner high;
     std::uint64_t pixels = 0;
-    AreaRow rows;      // which pixels of a row are the area's
+    AreaRow rows;  // which pixels of a row are the area's
 };
 
 // A circle is sought only in an area at least this many pixels across each way.

@@ -183,7 +183,7 @@ struct TraceMemory {
     std::uint64_t raster = 0;      // the working raster of a stretched picture
     std::uint64_t background = 0;  // while the background colour is found, before the cells
     std::uint64_t cells = 0;
-    std::uint64_t runs = 0;        // once counted
+    std::uint64_t runs = 0;  // once counted
 
     std::uint64_t Work() const noexcept { return cells + runs * kRunBytes + (runs > 0 ? kZonesBytes : 0); }
     std::uint64_t Peak() const noexcept { return picture + raster + std::max(background, Work()); }

@@ -131,8 +131,8 @@ ProgramRun RunOnce(const std::vector<std::string>& args, const std::filesystem::
         GetExitCodeProcess(process.hProcess, &code);
         // Of every process the run started, the interpreter's and the program's.
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-        if (job != nullptr && QueryInformationJobObject(job, JobObjectExtendedLimitInformation, &limits,
-                                                        sizeof(limits), nullptr))
+        if (job != nullptr &&
+            QueryInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof(limits), nullptr))
             run.peakBytes = limits.PeakProcessMemoryUsed;
         run.exitCode = int(code);
         CloseHandle(process.hThread);

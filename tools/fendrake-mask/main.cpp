@@ -173,7 +173,8 @@ std::string TraceHelp() {
            ZonesFileBytes() +
            " of\ntext, counted once the zones have their fewest corners. A mask that needs more is refused, naming\n"
            "the zones and points it would need and what causes them (specks of a few pixels, holes, ragged\n"
-           "edges), and nothing is written. Tracing takes at most " + MiB(fendrake::zones::kTraceBudget) +
+           "edges), and nothing is written. Tracing takes at most " +
+           MiB(fendrake::zones::kTraceBudget) +
            " of memory, the decoded picture's\nincluded, as check does: a mask whose trace could take more (millions "
            "of runs of marked pixels\nalong its rows, from dithering or noise) is refused with what takes it, before "
            "it is taken.\n" +
