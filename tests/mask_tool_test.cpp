@@ -1153,7 +1153,10 @@ TEST_P(TraceFewCorners, RebuildsEveryPixelWithinItsCeilingOfCorners) {
     const Json file = Json::parse(ReadFile(zones));
     for (const Json& zone : file["zones"]) {
         if (zone["rule"] == "both") ++both;
-        for (const Json& point : zone["polygon"]) {
+        // Every written point: a rect's two corners, a circle's centre.
+        if (zone.contains("rect")) points += 2;
+        if (zone.contains("circle")) points += 1;
+        for (const Json& point : zone.value("polygon", Json::array())) {
             ++points;
             // Every corner in the quarter the mask covers, where folding leaves it alone.
             EXPECT_GE(point[0].get<double>(), 0.0) << point;
@@ -1166,6 +1169,71 @@ TEST_P(TraceFewCorners, RebuildsEveryPixelWithinItsCeilingOfCorners) {
 
 INSTANTIATE_TEST_SUITE_P(Masks, TraceFewCorners, testing::ValuesIn(kFewCornersCases),
                          [](const testing::TestParamInfo<FewCornersCase>& info) { return info.param.name; });
+
+// Zones files of separate rects, circles and polygons, none touching another or an axis.
+struct DrawnShapesCase {
+    const char* name;
+    int width;
+    int height;
+    Json zones;
+};
+
+const DrawnShapesCase kDrawnShapesCases[] = {
+    {"QuarterSize",
+     1024,
+     1280,
+     {{{"rule", "own-half"}, {"rect", {100, 200, 900, 700}}},
+      {{"rule", "other-half"}, {"circle", {2000, 1500, 400}}},
+      {{"rule", "own-half"}, {"circle", {3000, 3000, 85}}},
+      {{"rule", "own-half"}, {"polygon", {{500, 2500}, {1500, 2600}, {900, 3500}}}},
+      {{"rule", "both"}, {"polygon", {{2500, 4000}, {3800, 4200}, {3700, 4900}, {2600, 4700}}}},
+      {{"rule", "other-half"}, {"rect", {1234.5, 4321, 1500, 4500}}}}},
+    // Pixels that are not square, of a size that does not divide the field.
+    {"OddSize",
+     777,
+     1001,
+     {{{"rule", "both"}, {"circle", {1000, 1000, 700}}},
+      {{"rule", "own-half"}, {"rect", {2500, 300, 3900, 333}}},
+      {{"rule", "other-half"}, {"polygon", {{2200, 2200}, {4000, 2600}, {3100, 3300}, {3900, 4000}, {2300, 3900}}}},
+      {{"rule", "own-half"}, {"circle", {700.25, 4000.5, 333.3}}}}},
+};
+
+class TraceDrawnShapes : public testing::TestWithParam<DrawnShapesCase> {};
+
+TEST_P(TraceDrawnShapes, GivesBackTheKindsDrawnWithNoMoreCorners) {
+    const DrawnShapesCase& c = GetParam();
+    Tool tool;
+    const fs::path drawn = tool.scratch.path() / "drawn.json", mask = tool.scratch.path() / "mask.bmp",
+                   zones = tool.scratch.path() / "traced.json", rebuilt = tool.scratch.path() / "rebuilt.bmp";
+    WriteText(drawn, Json{{"size", {c.width, c.height}}, {"zones", c.zones}}.dump());
+    ASSERT_EQ(tool.Run({"build", drawn.string(), "-o", mask.string()}).exitCode, 0);
+    const Result traced = tool.Run({"trace", mask.string(), "-o", zones.string()});
+    ASSERT_EQ(traced.exitCode, 0) << traced.out << traced.err;
+    ASSERT_EQ(tool.Run({"build", zones.string(), "-o", rebuilt.string()}).exitCode, 0);
+    ExpectSameMarks(ReadPicture(mask), ReadPicture(rebuilt));
+    // Of each kind and rule, the count; of each kind, every polygon's corners, in order.
+    const auto kinds = [](const Json& list) {
+        std::map<std::string, int> counts;
+        std::vector<std::size_t> corners;
+        for (const Json& zone : list)
+            for (const char* kind : {"rect", "circle", "polygon"})
+                if (zone.contains(kind)) {
+                    ++counts[std::string(kind) + " " + zone["rule"].get<std::string>()];
+                    if (zone.contains("polygon")) corners.push_back(zone["polygon"].size());
+                }
+        std::sort(corners.begin(), corners.end());
+        return std::pair{counts, corners};
+    };
+    const Json back = Json::parse(ReadFile(zones))["zones"];
+    const auto [wanted, drawnCorners] = kinds(c.zones);
+    const auto [got, tracedCorners] = kinds(back);
+    EXPECT_EQ(got, wanted) << back.dump();
+    ASSERT_EQ(tracedCorners.size(), drawnCorners.size());
+    for (std::size_t i = 0; i < drawnCorners.size(); ++i) EXPECT_LE(tracedCorners[i], drawnCorners[i] + 2) << back.dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Masks, TraceDrawnShapes, testing::ValuesIn(kDrawnShapesCases),
+                         [](const testing::TestParamInfo<DrawnShapesCase>& info) { return info.param.name; });
 
 TEST(MaskTrace, APictureLargerThanTheRasterIsTracedAsTheRasterThePlugInMakes) {
     Tool tool;

@@ -15,6 +15,7 @@
 
 #include "Trace.h"
 
+#include "DrawnShapes.h"
 #include "FewestCorners.h"
 #include "MaskRules.h"
 #include "Survey.h"
@@ -334,24 +335,10 @@ Zone PolygonZone(std::vector<WorldPoint> points, Rule rule) {
 // and then as computed; then corners on the lattice, with edges through the
 // area's centres and, where world units round (sizes that do not divide the
 // field) and a centre on an edge may fall out, edges that keep clear of them.
-std::vector<WorldPoint> FewestCornersOf(const Cells& cells, const Areas& areas, int area, std::uint8_t bit,
+std::vector<WorldPoint> FewestCornersOf(const Cells& cells, const AreaRow& inArea,
                                         const std::vector<std::vector<Corner>>& loops,
                                         const std::vector<Corner>& staircase) {
     const int width = cells.Width(), height = cells.Height();
-    const AreaRow inArea = [&](int row, int first, int end, std::vector<char>& out) {
-        out.assign(std::size_t(end - first), 0);
-        const std::uint8_t* cellsRow = cells.Row(row);
-        for (int c = first; c < end;) {
-            if (!(cellsRow[c] & bit)) {
-                ++c;
-                continue;
-            }
-            int runEnd = c;
-            while (runEnd < end && (cellsRow[runEnd] & bit)) ++runEnd;
-            if (areas.AreaOf(c, row) == area) std::fill(out.begin() + (c - first), out.begin() + (runEnd - first), 1);
-            c = runEnd;
-        }
-    };
     // Whether the polygon of these lattice points, in world units, marks the area's pixels.
     PixelCorner wrong;
     const auto exact = [&](const std::vector<LatticePoint>& points, std::vector<WorldPoint>& world, double grid) {
@@ -404,6 +391,41 @@ std::vector<WorldPoint> FewestCornersOf(const Cells& cells, const Areas& areas, 
     world.clear();
     for (const Corner& p : staircase) world.push_back(WorldOf(p.x, p.y, width, height));
     return world;
+}
+
+// Which pixels of a row are those of one area of a rule.
+AreaRow AreaRowOf(const Cells& cells, const Areas& areas, int area, std::uint8_t bit) {
+    return [&cells, &areas, area, bit](int row, int first, int end, std::vector<char>& out) {
+        out.assign(std::size_t(end - first), 0);
+        const std::uint8_t* cellsRow = cells.Row(row);
+        for (int c = first; c < end;) {
+            if (!(cellsRow[c] & bit)) {
+                ++c;
+                continue;
+            }
+            int runEnd = c;
+            while (runEnd < end && (cellsRow[runEnd] & bit)) ++runEnd;
+            if (areas.AreaOf(c, row) == area) std::fill(out.begin() + (c - first), out.begin() + (runEnd - first), 1);
+            c = runEnd;
+        }
+    };
+}
+
+// The zone a person would have drawn for an area: a rect or a circle where
+// one of them marks exactly its pixels (an area with no hole), else the
+// polygon of the fewest corners.
+Zone ZoneOf(const Cells& cells, const Areas& areas, int area, std::uint8_t bit,
+            const std::vector<std::vector<Corner>>& loops, const std::vector<Corner>& staircase) {
+    const AreaRow inArea = AreaRowOf(cells, areas, area, bit);
+    if (loops.size() == 1) {
+        TracedArea traced{cells.Width(), cells.Height(), loops[0][0], loops[0][0], areas.Pixels(area), inArea};
+        for (const Corner& p : loops[0]) {
+            traced.low = {std::min(traced.low.x, p.x), std::min(traced.low.y, p.y)};
+            traced.high = {std::max(traced.high.x, p.x), std::max(traced.high.y, p.y)};
+        }
+        if (std::optional<Zone> drawn = DrawnShapeOf(traced)) return *drawn;
+    }
+    return PolygonZone(FewestCornersOf(cells, inArea, loops, staircase), Rule::OwnHalf);
 }
 
 // An outline's corners in walk order from its first.
@@ -488,8 +510,8 @@ TracedMask TraceMask(const PixelRows& picture) {
     traced.otherHalfZones = areas[1].Count();
     const bool withinZones = traced.Zones() <= kMaxZones;
 
-    // Every zone's polygon, or only how many points it takes.
-    std::vector<std::vector<WorldPoint>> polygons[kRules];
+    // Every area's zone, or only how many points its staircase takes.
+    std::vector<Zone> zones[kRules];
     std::size_t keptPoints = 0;
     for (int k = 0; k < kRules; ++k) {
         std::vector<Corner> corners;
@@ -516,11 +538,10 @@ TracedMask TraceMask(const PixelRows& picture) {
             if (keep) {
                 std::vector<std::vector<Corner>> loops{LoopOf(outer, corners)};
                 for (const int i : further[area]) loops.push_back(LoopOf(outlines.List()[std::size_t(i)], corners));
-                polygons[k].push_back(
-                    FewestCornersOf(cells, areas[std::size_t(k)], int(area), kRuleBits[k], loops, points));
+                zones[k].push_back(ZoneOf(cells, areas[std::size_t(k)], int(area), kRuleBits[k], loops, points));
                 continue;
             }
-            polygons[k].emplace_back();
+            zones[k].emplace_back();
         }
     }
     if (!withinZones || traced.points > kMaxVertices) {
@@ -530,37 +551,44 @@ TracedMask TraceMask(const PixelRows& picture) {
 
     ZoneFile file;
     file.comment =
-        "\"Traced from a mask: one polygon per connected area of a rule, each edge as long as the pixel centres "
-        "allow; holes are joined to their outline by bridges of zero width\"";
+        "\"Traced from a mask: one zone per connected area of a rule, a rect or a circle where one marks it exactly, "
+        "else a polygon whose edges are as long as the pixel centres allow; holes are joined to their outline by "
+        "bridges of zero width\"";
     file.width = traced.width;
     file.height = traced.height;
     const std::array<int, 3> background = Background(rows);
     std::copy(background.begin(), background.end(), file.background);
     // An other-half area with the very pixels of an own-half one has the very
-    // same polygon, each outline walked alike: one zone of both rules. The
-    // first corner of an area's polygon is its top-left pixel's, one area's alone.
-    std::unordered_map<std::uint64_t, std::size_t> ownHalfAt;
-    const auto key = [](const WorldPoint& p) { return std::hash<double>{}(p.x) * 31 + std::hash<double>{}(p.y); };
-    const auto same = [](const std::vector<WorldPoint>& a, const std::vector<WorldPoint>& b) {
-        return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+    // same zone, each outline walked alike: one zone of both rules. The first
+    // point of an area's zone is its top-left pixel's, or its shape's, one area's alone.
+    const auto key = [](const Zone& zone) {
+        return std::hash<double>{}(zone.points.front().x) * 31 + std::hash<double>{}(zone.points.front().y);
+    };
+    const auto same = [](const Zone& a, const Zone& b) {
+        return a.shape == b.shape && a.radius == b.radius &&
+               std::equal(a.points.begin(), a.points.end(), b.points.begin(), b.points.end(),
                           [](const WorldPoint& p, const WorldPoint& q) { return p.x == q.x && p.y == q.y; });
     };
-    for (std::size_t i = 0; i < polygons[0].size(); ++i) ownHalfAt.emplace(key(polygons[0][i].front()), i);
-    std::vector<bool> isBoth(polygons[0].size(), false);
+    std::unordered_map<std::uint64_t, std::size_t> ownHalfAt;
+    for (std::size_t i = 0; i < zones[0].size(); ++i) ownHalfAt.emplace(key(zones[0][i]), i);
+    std::vector<bool> isBoth(zones[0].size(), false);
     traced.points = 0;
     traced.largestPoints = 0;
     for (int k = 0; k < kRules; ++k)
-        for (const std::vector<WorldPoint>& points : polygons[k]) {
+        for (Zone& zone : zones[k]) {
             if (k == 1) {
-                const auto own = ownHalfAt.find(key(points.front()));
-                if (own != ownHalfAt.end() && !isBoth[own->second] && same(polygons[0][own->second], points)) {
+                const auto own = ownHalfAt.find(key(zone));
+                if (own != ownHalfAt.end() && !isBoth[own->second] && same(file.zones[own->second], zone)) {
                     isBoth[own->second] = true;
                     continue;
                 }
             }
-            traced.points += points.size();
-            traced.largestPoints = std::max(traced.largestPoints, points.size());
-            file.zones.push_back(PolygonZone(points, k == 0 ? Rule::OwnHalf : Rule::OtherHalf));
+            if (zone.shape == Zone::Shape::Polygon) {
+                traced.points += zone.points.size();
+                traced.largestPoints = std::max(traced.largestPoints, zone.points.size());
+            }
+            zone.rule = k == 0 ? Rule::OwnHalf : Rule::OtherHalf;
+            file.zones.push_back(std::move(zone));
         }
     for (std::size_t i = 0; i < isBoth.size(); ++i)
         if (isBoth[i]) {

@@ -13,9 +13,10 @@
 //   own-half zones, those whose red byte is 255 other-half zones. An own-half
 //   area and an other-half area of the very same pixels are one zone of rule
 //   both, in the own-half area's place; own-half zones come first.
-// - One polygon per connected area of a rule, pixels that touch only at a
+// - One zone per connected area of a rule, pixels that touch only at a
 //   corner connected (as `check` counts zones), in the order of their
-//   top-left pixels. Its edges are as long as the pixel centres allow: each
+//   top-left pixels: a rect or a circle where one marks exactly the area's
+//   pixels (DrawnShapes.h), else a polygon. Its edges are as long as the pixel centres allow: each
 //   outline is cut into the fewest stretches that one straight line each can
 //   follow, keeping the area's centres inside or on it and all others
 //   strictly out, and a corner stands where two lines meet, anywhere in the
@@ -45,7 +46,7 @@ struct TracedMask {
     std::size_t ownHalfZones = 0;
     std::size_t otherHalfZones = 0;
     std::size_t bothZones = 0;      // an own-half and an other-half area of the very same pixels, as one zone
-    std::size_t points = 0;         // polygon points of all zones together, bridges included
+    std::size_t points = 0;         // polygon points of all polygons together, bridges included
     std::size_t bridges = 0;        // outlines joined to another by a bridge
     std::size_t specks = 0;         // zones of at most kSpeckPictureCells traced pixels
     std::size_t largestPoints = 0;  // the most points one zone takes

@@ -128,11 +128,13 @@ The zones file written:
                 is traced instead
   "background"  the most common colour of the pixels that mark nothing, so the rebuilt mask looks
                 like the picture ([0, 40, 0] when every pixel marks something)
-  "zones"       the own-half zones (blue 255), then the other-half zones (red 255): one polygon for
+  "zones"       the own-half zones (blue 255), then the other-half zones (red 255): one zone for
                 each connected area of pixels of that rule, pixels touching only at a corner
                 connected (as check counts zones), in the order of their top-left pixels; an
                 own-half and an other-half area of the very same pixels are one zone of rule both
-A pixel is marked when its centre lies inside, so an edge may run anywhere between the centres the
+Each zone is the shape a person would have drawn: a rect where the area fills its bounding box, else
+a circle where one marks exactly its pixels (an area at least 38 pixels across, with no hole), its
+centre and radius well inside the range that does, else a polygon. A pixel is marked when its centre lies inside, so an edge may run anywhere between the centres the
 area holds and those it does not: each outline is cut into the fewest stretches that one straight
 line each can follow, with the area's centres inside or on the line and all others strictly out,
 and a corner stands where two lines meet, anywhere in the quarter X >= 0, Y >= 0. Every zone is
