@@ -48,13 +48,16 @@ std::optional<Zone> RectOf(const TracedArea& area) {
         return std::pair{out, in};
     };
     const auto low = [&](int lattice, int extent, int count) {
-        const auto [out, in] = side(lattice, extent, count);
+        // Named copies, not a structured binding: clang 14 (emscripten's) lets no lambda capture one.
+        const std::pair<double, double> sides = side(lattice, extent, count);
+        const double out = sides.first, in = sides.second;
         const bool first = lattice == 0;
         return Roundest(double(lattice) * extent / count,
                         [&](double v) { return v <= in && (first ? v >= 0.0 : v > out); });
     };
     const auto high = [&](int lattice, int extent, int count) {
-        const auto [in, out] = side(lattice, extent, count);
+        const std::pair<double, double> sides = side(lattice, extent, count);
+        const double in = sides.first, out = sides.second;
         return Roundest(double(lattice) * extent / count, [&](double v) { return v >= in && v < out; });
     };
     Zone zone;
