@@ -33,6 +33,9 @@ export let ui = Object.freeze({
   // and probe, and `task` the work under way in a worker ({what, worker,
   // since}), which Cancel ends.
   mask: Object.freeze({ name: null, report: null, worker: null, task: null }),
+  // The simplify edit whose changes the question bar tells, until it is
+  // answered or the document changes (its words would no longer hold).
+  simplifying: null,
 });
 
 // The parts whose fields a change sets one by one; the others are replaced whole.
