@@ -3,7 +3,9 @@
 // field and simplified from the panel. The mask is built before and after:
 // with no tolerance not one pixel changes while the corners fall, Ctrl+Z
 // gives every corner back, and with a tolerance the pixels the question
-// counts are those the two builds differ by.
+// counts are those the two builds differ by. Then, in the module alone, the
+// polygons whose pixels need more than the tracer's one zone: drawn in
+// another quarter, round, in two parts or marking nothing.
 
 'use strict';
 const { test } = require('node:test');
@@ -12,6 +14,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { openEditor } = require('./browser');
+const { loadModule } = require('./support');
 
 // A right triangle whose long side is a staircase of one-pixel steps, at a
 // picture of 64 by 80 pixels (a pixel is 64 world units each way): 42 corners.
@@ -121,3 +124,38 @@ test('Simplify gives a staircase polygon its fewest corners with not one pixel c
     fs.rmSync(scratch, { recursive: true, force: true });
   }
 });
+
+// A polygon of n corners round (cx, cy), to the hundredth of a world unit.
+const round = (n, cx, cy, r) => Array.from({ length: n }, (_, i) => [cx + r * Math.cos((2 * Math.PI * i) / n), cy + r * Math.sin((2 * Math.PI * i) / n)].map((v) => Math.round(v * 100) / 100));
+// Two boxes joined by a neck 40 world units high between rows of pixel centres (992 and 1056): two areas.
+const twoParts = [[200, 500], [600, 500], [600, 1000], [1000, 1000], [1000, 500], [1400, 500], [1400, 1500], [1000, 1500], [1000, 1040], [600, 1040], [600, 1500], [200, 1500]];
+const rows = [
+  // name, size, polygon, what the simplified zone is (or the refusal)
+  ['drawn where X and Y < 0, it stays there', [64, 80], stairs.map(([x, y]) => [-x, -y]), { corners: 3, quarter: [-1, -1] }],
+  ['across X = 0, the folded pixels kept', [64, 80], stairs.map(([x, y]) => [x - 1000, y]), { quarter: [1, 1] }],
+  ['round, it becomes the circle that marks its pixels', [256, 320], round(180, 2000, 2500, 1000), { shape: 'circle' }],
+  ['two parts apart', [64, 80], twoParts, { refused: /marks 2 separate areas at 64 by 80 pixels; Simplify keeps one zone/ }],
+  ['between pixel centres', [64, 80], [[0, 0], [10, 0], [0, 10]], { refused: /marks no pixel at 64 by 80 pixels/ }],
+];
+for (const [name, size, polygon, want] of rows) {
+  test(`Simplify with no tolerance: ${name}`, async () => {
+    const module = await loadModule();
+    assert.equal(module.open(JSON.stringify({ size, zones: [{ rule: 'other-half', polygon }] }), 'zones.json').error, undefined);
+    const before = module.build(module.text(), 'zones.json').bmp;
+    const done = module.apply({ kind: 'simplify', index: 0 });
+    if (want.refused) {
+      assert.match(done.error, want.refused);
+      assert.deepEqual(Array.from(module.zone(0).coords), polygon.flat());
+      return;
+    }
+    assert.equal(done.error, undefined);
+    const zone = module.zone(0);
+    assert.equal(zone.shape, want.shape || 'polygon');
+    assert.equal(zone.rule, 'other-half');
+    if (want.corners) assert.equal(zone.coords.length / 2, want.corners);
+    if (want.quarter) for (let i = 0; i < zone.coords.length; ++i) assert.ok(zone.coords[i] * want.quarter[i % 2] >= 0, `corner ${zone.coords.slice(i - (i % 2), i - (i % 2) + 2)}`);
+    assert.deepEqual(module.build(module.text(), 'zones.json').bmp, before, 'not one pixel changes');
+    assert.equal(module.apply(done.inverse).error, undefined);
+    assert.deepEqual(Array.from(module.zone(0).coords), polygon.flat());
+  });
+}
