@@ -214,7 +214,16 @@ Edit Point(const Edit& edit, Document& document) {
 SimplifiedZone SimplifiedAt(const Edit& edit, const Document& document) {
     const std::size_t index = IndexOf(edit, document.file.zones.size());
     const Zone& zone = document.file.zones[index];
-    SimplifiedZone done = Simplified(zone, document.file.width, document.file.height, edit.tolerance.value_or(0));
+    const double tolerance = edit.tolerance.value_or(0);
+    Editor& editor = TheEditor();
+    std::string key = ZoneText(zone) + " " + std::to_string(document.file.width) + " " +
+                      std::to_string(document.file.height) + " " + NumberText(tolerance);
+    if (key != editor.simplifiedKey) {
+        editor.simplifiedKey.clear();
+        editor.simplified = Simplified(zone, document.file.width, document.file.height, tolerance);
+        editor.simplifiedKey = std::move(key);
+    }
+    const SimplifiedZone& done = editor.simplified;
     if (done.Refused()) throw InputError(ZoneLabel(zone, index) + ": " + done.refusal);
     return done;
 }

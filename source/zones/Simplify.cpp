@@ -219,7 +219,8 @@ SimplifiedZone Simplified(const Zone& polygon, int width, int height, double tol
         return done;
     }
     if (!(tolerancePixels >= 0.0 && std::isfinite(tolerancePixels))) {
-        done.refusal = "the tolerance is a number of pixels, 0 or more, not " + NumberText(tolerancePixels);
+        done.refusal = "the tolerance is a number of pixels, 0 or more" +
+                       (std::isfinite(tolerancePixels) ? ", not " + NumberText(tolerancePixels) : std::string());
         return done;
     }
     if (width <= 0 || height <= 0) {
