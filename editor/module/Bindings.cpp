@@ -92,6 +92,7 @@ Edit EditOf(const val& edit) {
     number("width", out.width);
     number("height", out.height);
     number("degrees", out.degrees);
+    number("tolerance", out.tolerance);
     if (const val edits = edit["edits"]; !edits.isUndefined()) {
         const auto count = edits["length"].as<std::size_t>();
         for (std::size_t i = 0; i < count; ++i) out.edits.push_back(EditOf(edits[i]));
@@ -123,6 +124,7 @@ val EditValue(const Edit& edit) {
     number("width", edit.width);
     number("height", edit.height);
     number("degrees", edit.degrees);
+    number("tolerance", edit.tolerance);
     if (edit.kind == "group") {
         val list = val::array();
         for (const Edit& each : edit.edits) list.call<void>("push", EditValue(each));
@@ -421,6 +423,20 @@ val maskView(double x0, double y0, double unitsPerPixel, int columns, int rows, 
 
 val maskProbe(double worldX, double worldY) { return Reply(OpenedProbe(worldX, worldY), ProbeValue); }
 
+val simplified(const val& edit) {
+    return Reply(SimplifyOf(EditOf(edit)), [](const zones::SimplifiedZone& done) {
+        val out = Field("words", val(done.words));
+        out.set("shape", std::string(ShapeName(done.zone.shape)));
+        out.set("corners", double(done.zone.shape == zones::Zone::Shape::Polygon ? done.zone.points.size() : 0));
+        out.set("cornersBefore", double(done.cornersBefore));
+        out.set("ownHalfGained", double(done.changes.ownHalfGained));
+        out.set("ownHalfLost", double(done.changes.ownHalfLost));
+        out.set("otherHalfGained", double(done.changes.otherHalfGained));
+        out.set("otherHalfLost", double(done.changes.otherHalfLost));
+        return out;
+    });
+}
+
 val traceMask(const val& bytes, const std::string& name) {
     try {
         const std::string fault = maskSizeFault(bytes["length"].as<double>(), name);
@@ -453,6 +469,7 @@ EMSCRIPTEN_BINDINGS(fendrake_editor) {
     emscripten::function("sizeFault", &fendrake::editor::sizeFault);
     emscripten::function("open", &fendrake::editor::open);
     emscripten::function("apply", &fendrake::editor::apply);
+    emscripten::function("simplified", &fendrake::editor::simplified);
     emscripten::function("info", &fendrake::editor::info);
     emscripten::function("stretch", &fendrake::editor::stretch);
     emscripten::function("zone", &fendrake::editor::zone);

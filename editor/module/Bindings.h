@@ -36,5 +36,11 @@ val BoxValue(const Box& box);
 // {error} with build's message and the document unchanged.
 val open(const std::string& bytes, const std::string& name);
 val apply(const val& edit);
+// What apply() of a "simplify" edit would make, the document unchanged:
+// {words, shape, corners, cornersBefore, ownHalfGained, ownHalfLost,
+// otherHalfGained, otherHalfLost} (the sentence the page shows, the corners
+// after and before, the pixels gained and lost of each rule), or {error}
+// with the edit's refusal.
+val simplified(const val& edit);
 
 }  // namespace fendrake::editor

@@ -4,6 +4,7 @@
 #include "FileRead.h"
 #include "InputError.h"
 #include "MaskRules.h"
+#include "Simplify.h"
 
 #include <algorithm>
 #include <cmath>
@@ -209,6 +210,32 @@ Edit Point(const Edit& edit, Document& document) {
     return inverse;
 }
 
+// The zone a "simplify" edit makes (Simplify.h), or InputError with why not.
+SimplifiedZone SimplifiedAt(const Edit& edit, const Document& document) {
+    const std::size_t index = IndexOf(edit, document.file.zones.size());
+    const Zone& zone = document.file.zones[index];
+    const double tolerance = edit.tolerance.value_or(0);
+    Editor& editor = TheEditor();
+    std::string key = ZoneText(zone) + " " + std::to_string(document.file.width) + " " +
+                      std::to_string(document.file.height) + " " + NumberText(tolerance);
+    if (key != editor.simplifiedKey) {
+        editor.simplifiedKey.clear();
+        editor.simplified = Simplified(zone, document.file.width, document.file.height, tolerance);
+        editor.simplifiedKey = std::move(key);
+    }
+    const SimplifiedZone& done = editor.simplified;
+    if (done.Refused()) throw InputError(ZoneLabel(zone, index) + ": " + done.refusal);
+    return done;
+}
+
+// Made as a shape edit, so that the reader checks the corners and the inverse sets them as they were.
+Edit Simplify(const Edit& edit, Document& document) {
+    const SimplifiedZone done = SimplifiedAt(edit, document);
+    return Reshape(
+        ShapeEdit(IndexOf(edit, document.file.zones.size()), ShapeName(done.zone.shape), CoordinatesOf(done.zone)),
+        document);
+}
+
 Edit Size(const Edit& edit, Document& document) {
     const auto [width, height] = CheckedSize(NumberOf(edit.width), NumberOf(edit.height), document.name);
     Edit inverse;
@@ -346,6 +373,7 @@ constexpr EditKind kEditKinds[] = {
     {"rule", SetRule, nullptr, Changes::Zone},
     {"move", Move, nullptr, Changes::Zone},
     {"point", Point, nullptr, Changes::Zone},
+    {"simplify", Simplify, nullptr, Changes::Zone},
     {"size", Size, nullptr, Changes::Whole},
     {"open", Open, nullptr, Changes::Whole},
     {"group", nullptr, Group, Changes::Own},
@@ -403,6 +431,14 @@ Applied Apply(const Edit& edit) {
         AddFolded(dirty, any, BoxOf(file.zones[index]), file.width, file.height);
     if (any && changes != Changes::Nothing) out.dirty = dirty;
     return out;
+}
+
+Outcome<SimplifiedZone> SimplifyOf(const Edit& edit) {
+    try {
+        return SimplifiedAt(edit, TheEditor().document);
+    } catch (const std::exception& e) {
+        return Refusal{e.what()};
+    }
 }
 
 Applied OpenDocument(const std::string& bytes, const std::string& name) {

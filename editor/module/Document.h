@@ -6,6 +6,8 @@
 #pragma once
 
 #include "MaskRules.h"
+#include "Outcome.h"
+#include "Simplify.h"
 #include "Zones.h"
 
 #include <cstddef>
@@ -74,7 +76,8 @@ struct Edit {
     std::optional<std::string> shape;
     std::optional<std::vector<double>> coords;
     std::optional<double> dx, dy, k, x, y, width, height, degrees;
-    std::vector<Edit> edits;  // a group's
+    std::optional<double> tolerance;  // a simplify's, in picture pixels; none is 0
+    std::vector<Edit> edits;          // a group's
 };
 
 // What an edit did: the edit that undoes it, the zones it changed and the part
@@ -98,5 +101,9 @@ Applied OpenDocument(const std::string& bytes, const std::string& name);
 // Applies one edit to the document when the reader's rules allow it, checking
 // only the zones it changes.
 Applied Apply(const Edit& edit);
+
+// What a "simplify" edit would make of its zone, the document unchanged: the
+// zone, its corners and the pixels that change, in words; or the edit's refusal.
+Outcome<zones::SimplifiedZone> SimplifyOf(const Edit& edit);
 
 }  // namespace fendrake::editor

@@ -5,6 +5,7 @@
 
 #include "DecodeInMemory.h"
 #include "Document.h"
+#include "Simplify.h"
 #include "View.h"
 #include "Zones.h"
 
@@ -20,6 +21,11 @@ struct Editor {
     // The zones of the text read last: the page asks for the same text's view many times.
     std::string lastText, lastName;
     zones::ZoneFile last;
+    // The last zone simplified and what it became, keyed by its text, the
+    // picture size and the tolerance: the page asks what a Simplify changes
+    // and then makes it, and a large zone's trace takes seconds.
+    std::string simplifiedKey;
+    zones::SimplifiedZone simplified;
 };
 
 Editor& TheEditor();

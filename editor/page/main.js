@@ -7,7 +7,7 @@ import { ui, setUi, selectedList } from './ui.js';
 import { overlay, fieldSize, layOut, fit, zoomAt, panBy, cssPointOf, paintSoon, paintOverlay, paintHandlersWith, viewChanged, backChanged, viewPixelOf, fieldProbe, viewSettled } from './view.js';
 import { hoverSoon } from './readout.js';
 import { startSurveyWorker, scheduleProblems } from './problems.js';
-import { fillStatic, showPanels, edit, select } from './panel.js';
+import { fillStatic, showPanels, edit, select, askSimplify } from './panel.js';
 import { wireTracing } from './tracing.js';
 import { storeSoon, storeNow, otherPageStored, restore, saveZones, saveBmp, openZones, openFile } from './files.js';
 import { openMask, closeMask, traceMask, wireMasks } from './masks.js';
@@ -107,6 +107,7 @@ onChange((which, change, dirty) => {
   if (index >= count) index = -1;
   if (index !== selection.index || kept.length !== selection.many.size || kept.some((i) => !selection.many.has(i))) setUi({ selection: { index, many: kept } });
   if ($('message').className === 'info') message('');
+  if (ui.simplifying) { setUi({ simplifying: null }); message('', 'ask'); }
   // An edit that shows nowhere on the field (a name) leaves the outlines as they are.
   if (!dirty || dirty.length) backChanged(which);
   viewChanged(dirty);
@@ -134,6 +135,7 @@ function wire() {
   $('zone-name').onchange = () => edit({ kind: 'name', index: Number($('zone-name').dataset.index), value: $('zone-name').value });
   $('zone-rule').onchange = () => editSelected((index) => ({ kind: 'rule', index, value: $('zone-rule').value }));
   $('zone-rotate').onclick = () => rotateSelected(Number($('rotate-by').value) || 0);
+  $('simplify').onclick = askSimplify;
   document.addEventListener('copy', (event) => {
     if (typingNow()) return;
     const text = copyText();
@@ -264,6 +266,9 @@ const api = {
   camera() { return { ...ui.camera }; },
   // Applies one edit through the page's edit path (as a box or a drag does); throws the module's refusal.
   edit(change) { const error = apply(change); if (error) throw new Error(error); },
+  // What a { kind: 'simplify', index, tolerance } edit would change, the work unchanged:
+  // the module's words, corners and pixels gained and lost; throws its refusal.
+  simplified(change) { const told = module.simplified(change); if (told.error !== undefined) throw new Error(told.error); return told; },
   // The module's check and making of an edit alone, undone at once, the page not redrawn (for the benchmark).
   checkOnly(change) { const done = module.apply(change); if (done.error === undefined) module.apply(done.inverse); return done.error; },
   // Bytes the module's memory holds (for the benchmark).

@@ -83,6 +83,8 @@ export function showPanels(which = 'all') {
   const many = selectedList().length;
   $('zone-many').hidden = many < 2;
   $('zone-many').textContent = `${module.countedZones(many)} selected: a rule chosen, a move, a turn or Delete acts on all of them; the boxes below are the last one's.`;
+  // Simplify is one polygon's: the boxes below are the last selected one's, the button acts on it alone.
+  $('zone-simplify').hidden = !zone || zone.shape !== 'polygon' || many > 1;
   $('undo').disabled = !history.undo.length;
   $('redo').disabled = !history.redo.length;
   if (!zone) { shownZone.index = -1; return; }
@@ -173,6 +175,20 @@ export function edit(change) {
 function refused(why) {
   message(`Not changed: ${why}`);
   showPanels();
+}
+
+// Simplify: the module says what the polygon's fewer corners change, in its
+// words, and the player answers before the edit is made (one step of the history).
+export function askSimplify() {
+  const box = $('simplify-tolerance');
+  const change = { kind: 'simplify', index: ui.selection.index, tolerance: box.value === '' ? 0 : Number(box.value) };
+  const told = module.simplified(change);
+  if (told.error !== undefined) { message(`Not simplified: ${told.error}`); return; }
+  setUi({ simplifying: change });
+  message(`${zoneAt(change.index).label}: ${told.words}.`, 'ask', [
+    ['Simplify', () => { setUi({ simplifying: null }); edit(change); }],
+    ['Keep the corners', () => setUi({ simplifying: null })],
+  ]);
 }
 
 export function select(index) {

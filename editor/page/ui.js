@@ -1,8 +1,9 @@
 // The page's own state beside the document: the tool in use, the pointer and
 // the gesture it makes, the polygon being drawn, the selection, the camera,
-// the tracing picture and the mask opened as a view. As the document is
-// changed only through apply(), this is changed only through setUi(): every
-// state it hands out is frozen, so that a write anywhere else throws.
+// the tracing picture, the mask opened as a view and the Simplify asked
+// about. As the document is changed only through apply(), this is changed
+// only through setUi(): every state it hands out is frozen, so that a write
+// anywhere else throws.
 
 import { zoneCount } from './document.js';
 
@@ -33,6 +34,9 @@ export let ui = Object.freeze({
   // and probe, and `task` the work under way in a worker ({what, worker,
   // since}), which Cancel ends.
   mask: Object.freeze({ name: null, report: null, worker: null, task: null }),
+  // The simplify edit whose changes the question bar tells, until it is
+  // answered or the document changes (its words would no longer hold).
+  simplifying: null,
 });
 
 // The parts whose fields a change sets one by one; the others are replaced whole.
