@@ -1024,12 +1024,13 @@ INSTANTIATE_TEST_SUITE_P(Masks, TraceMask, testing::ValuesIn(kTraceCases),
                          [](const testing::TestParamInfo<TraceCase>& info) { return info.param.name; });
 
 // Painted shapes, each traced and rebuilt pixel for pixel, with the most
-// polygon points (bridges included) the trace may write for it: an edge runs
-// as far as the pixel centres allow, so a staircase of any slope is one edge.
+// points (bridges included) the trace may write for it: an edge runs as far
+// as the pixel centres allow, so a staircase of any slope is one edge, and a
+// painted disc of square pixels is the circle whose centres it holds.
 struct FewCornersCase {
     const char* name;
     std::function<BmpPicture()> picture;
-    std::size_t ceiling;    // polygon points of all zones, as measured
+    std::size_t ceiling;    // points of all zones, as measured: a rect's two, a circle's centre, each polygon's
     std::size_t bothZones;  // zones of the rule both
 };
 
@@ -1075,14 +1076,13 @@ const FewCornersCase kFewCornersCases[] = {
      3, 0},
 
     {"DiscRadius5",
-     [] { return Painted(32, 40, [](int x, int y) { return InDisc(x, y, 16, 20, 5) ? kBlue255 : kField; }); }, 9, 0},
+     [] { return Painted(32, 40, [](int x, int y) { return InDisc(x, y, 16, 20, 5) ? kBlue255 : kField; }); }, 1, 0},
 
     {"DiscRadius12",
-     [] { return Painted(64, 80, [](int x, int y) { return InDisc(x, y, 30, 40, 12) ? kBlue255 : kField; }); }, 13, 0},
+     [] { return Painted(64, 80, [](int x, int y) { return InDisc(x, y, 30, 40, 12) ? kBlue255 : kField; }); }, 1, 0},
 
     {"DiscRadius40",
-     [] { return Painted(128, 160, [](int x, int y) { return InDisc(x, y, 60, 70, 40) ? kBlue255 : kField; }); }, 21,
-     0},
+     [] { return Painted(128, 160, [](int x, int y) { return InDisc(x, y, 60, 70, 40) ? kBlue255 : kField; }); }, 1, 0},
 
     {"DiagonalLineSlope1", OnePixelLine(1.0, 0.0, 10.0), 4, 0},
 
@@ -1107,7 +1107,7 @@ const FewCornersCase kFewCornersCases[] = {
                                                                                                         : kField;
          });
      },
-     47, 0},
+     40, 0},
 
     {"CornerTouchingPixels",
      [] {
@@ -1128,9 +1128,9 @@ const FewCornersCase kFewCornersCases[] = {
              return kField;
          });
      },
-     35, 1},
+     4, 1},
 
-    {"AntiAliasedDisc", [] { return fendrake::test::AntiAliasedDisc(256, 320, 60.0); }, 40, 0},
+    {"AntiAliasedDisc", [] { return fendrake::test::AntiAliasedDisc(256, 320, 60.0); }, 1, 0},
 
     {"OddSizeThatDoesNotDivideTheField",
      [] { return Painted(333, 517, [](int x, int y) { return InDisc(x, y, 150, 260, 70) ? kRed255 : kField; }); }, 36,

@@ -21,7 +21,7 @@ struct TracedArea {
 };
 
 // A circle is sought only in an area at least this many pixels across each way.
-inline constexpr int kCircleAcross = 38;
+inline constexpr int kCircleAcross = 8;
 
 // The rect or else the circle, in the quarter X >= 0, Y >= 0, that marks
 // exactly the area's pixels as written and read back; none when neither does.

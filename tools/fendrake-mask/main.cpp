@@ -133,7 +133,7 @@ The zones file written:
                 connected (as check counts zones), in the order of their top-left pixels; an
                 own-half and an other-half area of the very same pixels are one zone of rule both
 Each zone is the shape a person would have drawn: a rect where the area fills its bounding box, else
-a circle where one marks exactly its pixels (an area at least 38 pixels across, with no hole), its
+a circle where one marks exactly its pixels (an area at least 8 pixels across, with no hole), its
 centre and radius well inside the range that does, else a polygon. A pixel is marked when its centre lies inside, so an edge may run anywhere between the centres the
 area holds and those it does not: each outline is cut into the fewest stretches that one straight
 line each can follow, with the area's centres inside or on the line and all others strictly out,
