@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -58,12 +59,21 @@ public:
         for (int r = 0; r < height_; ++r) {
             const std::uint32_t* in = RowOf(rows, r);
             std::uint8_t* out = &cells_[Index(0, r)];
-            for (int c = 0; c < width_; ++c) out[c] = RulesOf(in[c]);
+            std::uint8_t before = 0;
+            for (int c = 0; c < width_; ++c) {
+                const std::uint8_t rules = RulesOf(in[c]);
+                out[c] = rules;
+                // A run of a rule begins where the pixel before lacks it.
+                runs_ += std::uint64_t(std::popcount(unsigned(rules & ~before)));
+                before = rules;
+            }
         }
     }
 
     int Width() const noexcept { return width_; }
     int Height() const noexcept { return height_; }
+    // Runs of marked pixels along the rows, of either rule.
+    std::uint64_t Runs() const noexcept { return runs_; }
     // Pixel (c, r) for c in [-1, width], r in [-1, height].
     std::size_t Index(int c, int r) const noexcept { return std::size_t(r + 1) * stride_ + std::size_t(c + 1); }
     bool Has(int c, int r, std::uint8_t bit) const noexcept { return (cells_[Index(c, r)] & bit) != 0; }
@@ -78,6 +88,7 @@ private:
     int height_;
     std::size_t stride_;
     std::vector<std::uint8_t> cells_;
+    std::uint64_t runs_ = 0;
 };
 
 // Connected areas of one rule, corners touching, found as runs along rows.
@@ -201,21 +212,6 @@ struct TraceMemory {
                " pixels or smaller";
     }
 };
-
-// How many runs of marked pixels of one rule the rows hold.
-std::uint64_t RunsOf(const Cells& cells, std::uint8_t bit) {
-    std::uint64_t runs = 0;
-    for (int r = 0; r < cells.Height(); ++r) {
-        const std::uint8_t* row = cells.Row(r);
-        bool inside = false;
-        for (int c = 0; c < cells.Width(); ++c) {
-            const bool marked = (row[c] & bit) != 0;
-            runs += marked && !inside;
-            inside = marked;
-        }
-    }
-    return runs;
-}
 
 // The direction the outline takes at vertex (x, y), arriving in direction d
 // with the area on its right: towards the area wherever a pixel of it lies ahead.
@@ -472,46 +468,44 @@ std::vector<Corner> LoopOf(const Outline& outline, const std::vector<Corner>& co
     return loop;
 }
 
-// The memory that finding the background takes: a table of a count for every
-// colour, or for a small picture, its colours sorted.
+// The background's colours are counted in a map while there are few, as in
+// every mask painted by hand, and past that in a table of a count for every colour.
+constexpr std::size_t kMappedColours = std::size_t(1) << 16;
 constexpr std::uint64_t kColourTableBytes = std::uint64_t(sizeof(std::uint32_t)) << 24;
-constexpr std::uint64_t kSortedColours = std::uint64_t(1) << 18;
-std::uint64_t BackgroundBytes(const PixelRows& rows) {
-    const std::uint64_t pixels = std::uint64_t(rows.width) * std::uint64_t(rows.height);
-    return pixels <= kSortedColours ? pixels * sizeof(std::uint32_t) : kColourTableBytes;
-}
+// The most that finding the background takes: a full map, its nodes and buckets, and the table.
+constexpr std::uint64_t kBackgroundBytes = kColourTableBytes + kMappedColours * 64;
 
 // The most common colour, alpha aside, of the pixels that mark nothing; the
 // default background when every pixel marks something. Of equally common
-// colours, the lowest. Takes BackgroundBytes, however many colours there are.
+// colours, the lowest. Takes kBackgroundBytes at most, however many colours.
 std::array<int, 3> Background(const PixelRows& rows) {
+    std::unordered_map<std::uint32_t, std::uint32_t> mapped;
+    std::vector<std::uint32_t> table;
+    for (int r = 0; r < rows.height; ++r) {
+        const std::uint32_t* row = RowOf(rows, r);
+        // Counted a run of one colour at a time: a mask has long runs.
+        for (int c = 0; c < rows.width;) {
+            const std::uint32_t colour = row[c] & 0xFFFFFFu;
+            int end = c + 1;
+            while (end < rows.width && (row[end] & 0xFFFFFFu) == colour) ++end;
+            if (RulesOf(colour) == 0) {
+                if (!table.empty()) {
+                    table[colour] += std::uint32_t(end - c);
+                } else if (mapped[colour] += std::uint32_t(end - c); mapped.size() > kMappedColours) {
+                    table.assign(std::size_t(1) << 24, 0);
+                    for (const auto& [known, count] : mapped) table[known] = count;
+                    mapped = {};
+                }
+            }
+            c = end;
+        }
+    }
     std::uint32_t best = 0, bestCount = 0;
     const auto consider = [&](std::uint32_t colour, std::uint32_t count) {
         if (count > bestCount || (count == bestCount && colour < best)) best = colour, bestCount = count;
     };
-    const auto eachUnmarked = [&rows](const auto& take) {
-        for (int r = 0; r < rows.height; ++r) {
-            const std::uint32_t* row = RowOf(rows, r);
-            for (int c = 0; c < rows.width; ++c)
-                if (RulesOf(row[c]) == 0) take(row[c] & 0xFFFFFFu);
-        }
-    };
-    if (std::uint64_t(rows.width) * std::uint64_t(rows.height) <= kSortedColours) {
-        std::vector<std::uint32_t> colours;
-        colours.reserve(std::size_t(rows.width) * std::size_t(rows.height));
-        eachUnmarked([&colours](std::uint32_t colour) { colours.push_back(colour); });
-        std::sort(colours.begin(), colours.end());
-        for (std::size_t i = 0; i < colours.size();) {
-            std::size_t end = i + 1;
-            while (end < colours.size() && colours[end] == colours[i]) ++end;
-            consider(colours[i], std::uint32_t(end - i));
-            i = end;
-        }
-    } else {
-        std::vector<std::uint32_t> counts(std::size_t(1) << 24, 0);
-        eachUnmarked([&counts](std::uint32_t colour) { ++counts[colour]; });
-        for (std::uint32_t colour = 0; colour < counts.size(); ++colour) consider(colour, counts[colour]);
-    }
+    for (const auto& [colour, count] : mapped) consider(colour, count);
+    for (std::uint32_t colour = 0; colour < table.size(); ++colour) consider(colour, table[colour]);
     if (bestCount == 0) return {kDefaultBackground[0], kDefaultBackground[1], kDefaultBackground[2]};
     return {int(RedOf(best)), int((best >> 8) & 0xFFu), int(BlueOf(best))};
 }
@@ -563,7 +557,9 @@ TracedMask TraceMask(const PixelRows& picture, std::uint64_t budget) {
     memory.raster = stretched ? std::uint64_t(kMaskWidth) * kMaskHeight * sizeof(std::uint32_t) : 0;
     const int width = stretched ? kMaskWidth : picture.width, height = stretched ? kMaskHeight : picture.height;
     memory.cells = (std::uint64_t(width) + 2) * (std::uint64_t(height) + 2);
-    memory.background = BackgroundBytes({nullptr, width, height, 0});
+    // A picture of few pixels has no more colours, and never needs the table.
+    const std::uint64_t pixels = std::uint64_t(width) * std::uint64_t(height);
+    memory.background = pixels <= kMappedColours ? pixels * 64 : kBackgroundBytes;
     if (memory.Peak() > budget) {
         traced.refusal = memory.Refusal(budget);
         return traced;
@@ -577,7 +573,7 @@ TracedMask TraceMask(const PixelRows& picture, std::uint64_t budget) {
     const std::array<int, 3> background = Background(rows);
 
     Cells cells(rows);
-    for (const std::uint8_t bit : kRuleBits) memory.runs += RunsOf(cells, bit);
+    memory.runs = cells.Runs();
     if (memory.Peak() > budget) {
         traced.refusal = memory.Refusal(budget);
         return traced;
