@@ -47,17 +47,68 @@ constexpr int kStepY[4] = {0, 1, 0, -1};
 
 using Corner = PixelCorner;  // a pixel edge: column x is between pixels x - 1 and x
 
+// The background's colours are counted in a map while there are few, as in
+// every mask painted by hand, and past that in a table of a count for every colour.
+constexpr std::size_t kMappedColours = std::size_t(1) << 16;
+constexpr std::uint64_t kColourTableBytes = std::uint64_t(sizeof(std::uint32_t)) << 24;
+// The most that counting them takes: a full map, its nodes and buckets, and the table.
+constexpr std::uint64_t kBackgroundBytes = kColourTableBytes + kMappedColours * 64;
+
+// How often each colour, alpha aside, stands in the pixels that mark nothing,
+// in kBackgroundBytes at most however many colours there are.
+class Colours {
+public:
+    void AddRow(const std::uint32_t* row, int width) {
+        // Counted a run of one colour at a time: a mask has long runs.
+        for (int c = 0; c < width;) {
+            const std::uint32_t colour = row[c] & 0xFFFFFFu;
+            int end = c + 1;
+            while (end < width && (row[end] & 0xFFFFFFu) == colour) ++end;
+            if (RulesOf(colour) == 0) Add(colour, std::uint32_t(end - c));
+            c = end;
+        }
+    }
+    // The most common, the lowest of equally common ones; the default
+    // background when every pixel marks something.
+    std::array<int, 3> Background() const {
+        std::uint32_t best = 0, bestCount = 0;
+        const auto consider = [&](std::uint32_t colour, std::uint32_t count) {
+            if (count > bestCount || (count == bestCount && colour < best)) best = colour, bestCount = count;
+        };
+        for (const auto& [colour, count] : mapped_) consider(colour, count);
+        for (std::uint32_t colour = 0; colour < table_.size(); ++colour) consider(colour, table_[colour]);
+        if (bestCount == 0) return {kDefaultBackground[0], kDefaultBackground[1], kDefaultBackground[2]};
+        return {int(RedOf(best)), int((best >> 8) & 0xFFu), int(BlueOf(best))};
+    }
+
+private:
+    void Add(std::uint32_t colour, std::uint32_t count) {
+        if (!table_.empty()) {
+            table_[colour] += count;
+        } else if (mapped_[colour] += count; mapped_.size() > kMappedColours) {
+            table_.assign(std::size_t(1) << 24, 0);
+            for (const auto& [known, counted] : mapped_) table_[known] = counted;
+            mapped_ = {};
+        }
+    }
+
+    std::unordered_map<std::uint32_t, std::uint32_t> mapped_;
+    std::vector<std::uint32_t> table_;
+};
+
 // The rules of every pixel, with a border of unmarked pixels all round, and
 // which edges have been walked.
 class Cells {
 public:
-    explicit Cells(const PixelRows& rows)
+    // The picture's colours are counted on the way, each row read while it is at hand.
+    Cells(const PixelRows& rows, Colours& colours)
         : width_(rows.width),
           height_(rows.height),
           stride_(std::size_t(rows.width) + 2),
           cells_(stride_ * (std::size_t(rows.height) + 2), 0) {
         for (int r = 0; r < height_; ++r) {
             const std::uint32_t* in = RowOf(rows, r);
+            colours.AddRow(in, width_);
             std::uint8_t* out = &cells_[Index(0, r)];
             std::uint8_t before = 0;
             for (int c = 0; c < width_; ++c) {
@@ -192,12 +243,12 @@ struct TraceMemory {
 
     std::uint64_t picture = 0;     // the decoded picture, held by the caller
     std::uint64_t raster = 0;      // the working raster of a stretched picture
-    std::uint64_t background = 0;  // while the background colour is found, before the cells
+    std::uint64_t background = 0;  // while the background colour is found, as the cells are made
     std::uint64_t cells = 0;
     std::uint64_t runs = 0;  // once counted
 
     std::uint64_t Work() const noexcept { return cells + runs * kRunBytes + (runs > 0 ? kZonesBytes : 0); }
-    std::uint64_t Peak() const noexcept { return picture + raster + std::max(background, Work()); }
+    std::uint64_t Peak() const noexcept { return picture + raster + std::max(background + cells, Work()); }
 
     std::string Refusal(std::uint64_t budget) const {
         const auto mib = [](std::uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MiB"; };
@@ -468,48 +519,6 @@ std::vector<Corner> LoopOf(const Outline& outline, const std::vector<Corner>& co
     return loop;
 }
 
-// The background's colours are counted in a map while there are few, as in
-// every mask painted by hand, and past that in a table of a count for every colour.
-constexpr std::size_t kMappedColours = std::size_t(1) << 16;
-constexpr std::uint64_t kColourTableBytes = std::uint64_t(sizeof(std::uint32_t)) << 24;
-// The most that finding the background takes: a full map, its nodes and buckets, and the table.
-constexpr std::uint64_t kBackgroundBytes = kColourTableBytes + kMappedColours * 64;
-
-// The most common colour, alpha aside, of the pixels that mark nothing; the
-// default background when every pixel marks something. Of equally common
-// colours, the lowest. Takes kBackgroundBytes at most, however many colours.
-std::array<int, 3> Background(const PixelRows& rows) {
-    std::unordered_map<std::uint32_t, std::uint32_t> mapped;
-    std::vector<std::uint32_t> table;
-    for (int r = 0; r < rows.height; ++r) {
-        const std::uint32_t* row = RowOf(rows, r);
-        // Counted a run of one colour at a time: a mask has long runs.
-        for (int c = 0; c < rows.width;) {
-            const std::uint32_t colour = row[c] & 0xFFFFFFu;
-            int end = c + 1;
-            while (end < rows.width && (row[end] & 0xFFFFFFu) == colour) ++end;
-            if (RulesOf(colour) == 0) {
-                if (!table.empty()) {
-                    table[colour] += std::uint32_t(end - c);
-                } else if (mapped[colour] += std::uint32_t(end - c); mapped.size() > kMappedColours) {
-                    table.assign(std::size_t(1) << 24, 0);
-                    for (const auto& [known, count] : mapped) table[known] = count;
-                    mapped = {};
-                }
-            }
-            c = end;
-        }
-    }
-    std::uint32_t best = 0, bestCount = 0;
-    const auto consider = [&](std::uint32_t colour, std::uint32_t count) {
-        if (count > bestCount || (count == bestCount && colour < best)) best = colour, bestCount = count;
-    };
-    for (const auto& [colour, count] : mapped) consider(colour, count);
-    for (std::uint32_t colour = 0; colour < table.size(); ++colour) consider(colour, table[colour]);
-    if (bestCount == 0) return {kDefaultBackground[0], kDefaultBackground[1], kDefaultBackground[2]};
-    return {int(RedOf(best)), int((best >> 8) & 0xFFu), int(BlueOf(best))};
-}
-
 std::string Plural(std::size_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
@@ -570,9 +579,13 @@ TracedMask TraceMask(const PixelRows& picture, std::uint64_t budget) {
     traced.stretched = stretched;
     traced.width = rows.width;
     traced.height = rows.height;
-    const std::array<int, 3> background = Background(rows);
-
-    Cells cells(rows);
+    std::array<int, 3> background{};
+    Cells cells = [&] {
+        Colours colours;
+        Cells made(rows, colours);
+        background = colours.Background();
+        return made;
+    }();
     memory.runs = cells.Runs();
     if (memory.Peak() > budget) {
         traced.refusal = memory.Refusal(budget);
