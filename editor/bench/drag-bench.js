@@ -8,10 +8,11 @@
 //   - a pan over 1,000 zones: a frame's work on the view and the outlines,
 //     then again over a 2048 by 2560 tracing picture placed as a mask;
 //   - opening a 1,000-zone file (the module's read and the whole redraw);
-//   - the zones traced from a 4096 by 5120 mask of an anti-aliased disc (its
-//     holes joined by bridges): a press inside the largest selects it, then a
-//     drag move and the release; and the page's longest task while that
-//     mask opens and traces in its workers.
+//   - the zones traced from a 4096 by 5120 mask of an anti-aliased flower of
+//     five petals with three round holes (a polygon, its holes joined by
+//     bridges; a disc alone would come back as one circle): a press inside
+//     the largest selects it, then a drag move and the release; and the
+//     page's longest task while that mask opens and traces in its workers.
 //
 //   node editor/bench/drag-bench.js [moves]     (after the web preset's build)
 
@@ -117,10 +118,15 @@ const ms = (v) => `${v.toFixed(1)} ms`;
     await page.keyboard.up('Control');
     const undo = await taken('key');
 
-    // A blue disc of radius 1000 pixels on the field's green, anti-aliased at its edge, traced as a player traces it.
-    const discFile = path.join(scratch, 'disc.bmp');
+    // A blue flower of radius 850 to 1150 pixels with three holes on the field's green, anti-aliased at its
+    // edges, traced as a player traces it.
+    const discFile = path.join(scratch, 'flower.bmp');
+    const holes = [[1700, 2300], [2400, 2300], [2048, 2900]];
     fs.writeFileSync(discFile, bmp24(4096, 5120, (x, y) => {
-      const cover = Math.min(1, Math.max(0, 1000.5 - Math.hypot(x + 0.5 - 2048, y + 0.5 - 2560)));
+      const dx = x + 0.5 - 2048, dy = y + 0.5 - 2560;
+      const edge = 1000 + 150 * Math.sin(5 * Math.atan2(dy, dx));
+      let cover = Math.min(1, Math.max(0, edge + 0.5 - Math.hypot(dx, dy)));
+      for (const [hx, hy] of holes) cover = Math.min(cover, Math.min(1, Math.max(0, Math.hypot(x + 0.5 - hx, y + 0.5 - hy) - 119.5)));
       return Math.round(255 * cover) | (Math.round(40 * (1 - cover)) << 8);
     }));
     // The page's longest task while the mask opens and traces in its workers (Chromium's long tasks, 50 ms and over).
@@ -135,10 +141,11 @@ const ms = (v) => `${v.toFixed(1)} ms`;
     const longTasks = await page.evaluate(() => window.longTasks);
     fs.rmSync(scratch, { recursive: true, force: true });
     const traced = JSON.parse(await page.evaluate(() => fendrakeEditor.zonesText())).zones;
-    const largest = traced.reduce((a, b) => (b.polygon.length > a.polygon.length ? b : a));
+    const corners = (zone) => (zone.polygon || []).length;
+    const largest = traced.reduce((a, b) => (corners(b) > corners(a) ? b : a));
     await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
     await clear();
-    await drag(2048, 2560, 300, 200, moves);
+    await drag(2048, 2000, 300, 200, moves);
     const selectDisc = await taken('pointer-down'), moveDisc = await taken('pointer-move'), releaseDisc = await taken('pointer-up');
 
     console.log(`drag a zone among 20 zones: pointer move p95 ${ms(percentile(move20, 95))}, median ${ms(percentile(move20, 50))} over ${move20.length} moves`);
@@ -147,9 +154,9 @@ const ms = (v) => `${v.toFixed(1)} ms`;
     console.log(`the same pan over a 2048x2560 tracing picture placed as a mask: p95 ${ms(percentile(panTracing, 95))}, median ${ms(percentile(panTracing, 50))} over ${panTracing.length} frames`);
     console.log(`50000-point polygon: select ${ms(Math.max(...select))}, drag move p95 ${ms(percentile(moveBig, 95))} over ${moveBig.length} moves, ` +
       `release ${ms(Math.max(...release))}, undo ${ms(Math.max(...undo))}`);
-    console.log(`the anti-aliased disc traced (zones traced: ${traced.length}, the largest of ${largest.polygon.length} corners): select ${ms(Math.max(...selectDisc))}, ` +
+    console.log(`the anti-aliased flower traced (zones traced: ${traced.length}, the largest of ${corners(largest)} corners): select ${ms(Math.max(...selectDisc))}, ` +
       `drag move p95 ${ms(percentile(moveDisc, 95))}, median ${ms(percentile(moveDisc, 50))} over ${moveDisc.length} moves, release ${ms(Math.max(...releaseDisc))}`);
-    console.log(`the same disc opened and traced in workers: the page's longest task ${longTasks.length ? ms(Math.max(...longTasks)) : 'under 50 ms'} (${longTasks.length} tasks of 50 ms or more)`);
+    console.log(`the same flower opened and traced in workers: the page's longest task ${longTasks.length ? ms(Math.max(...longTasks)) : 'under 50 ms'} (${longTasks.length} tasks of 50 ms or more)`);
     console.log(`open a 1000-zone file: median ${ms(percentile(opens, 50))}, slowest ${ms(Math.max(...opens))} over ${opens.length} opens`);
   } finally {
     await close();

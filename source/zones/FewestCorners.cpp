@@ -504,7 +504,9 @@ std::vector<PixelCorner> BridgedLoops(const std::vector<std::vector<PixelCorner>
 }
 
 bool MarksExactly(const Zone& zone, int width, int height, PixelCorner low, PixelCorner high, const AreaRow& area,
-                  PixelCorner* wrong) {
+                  std::vector<PixelCorner>* wrong) {
+    const std::size_t most = wrong == nullptr ? 0 : std::max<std::size_t>(1, wrong->capacity());
+    if (wrong != nullptr) wrong->clear();
     ZoneFile file;
     file.width = width;
     file.height = height;
@@ -533,12 +535,13 @@ bool MarksExactly(const Zone& zone, int width, int height, PixelCorner low, Pixe
             const std::uint32_t* row = built.pixels.data() + j * columns.size();
             for (std::size_t i = 0; i < columns.size(); ++i)
                 if (((row[i] & 0xFFFFFFu) != 0) != (want[i] != 0)) {
-                    if (wrong != nullptr) *wrong = {x0 + int(i), rows[j]};
-                    return false;
+                    if (wrong == nullptr) return false;
+                    wrong->push_back({x0 + int(i), rows[j]});
+                    if (wrong->size() >= most) return false;
                 }
         }
     }
-    return true;
+    return wrong == nullptr || wrong->empty();
 }
 
 }  // namespace fendrake::zones

@@ -83,8 +83,9 @@ using AreaRow = std::function<void(int row, int first, int end, std::vector<char
 // Whether `zone`, written as a zones file writes it and read back, marks in
 // a picture of width by height exactly the pixels of the box [x0, x1) by
 // [y0, y1) that `area` gives, when no corner lies outside that box.
-// `wrong`, when given, is set to the first pixel found otherwise.
+// `wrong`, when given, is filled with the first pixels found otherwise, up to
+// its capacity or one, so that a caller can mend several at a time.
 bool MarksExactly(const Zone& zone, int width, int height, PixelCorner low, PixelCorner high, const AreaRow& area,
-                  PixelCorner* wrong = nullptr);
+                  std::vector<PixelCorner>* wrong = nullptr);
 
 }  // namespace fendrake::zones

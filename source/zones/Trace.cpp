@@ -394,7 +394,8 @@ private:
 // How many times a zone's junctions are split, and the zone checked again,
 // before its corners are put on the lattice.
 constexpr int kJunctionsSplit = 24;
-constexpr std::size_t kSplitPolygonPoints = 4096;  // of the staircase, past which none are split
+constexpr std::size_t kSplitLoops = 64;         // outlines of a zone, past which none are split
+constexpr std::size_t kWrongPixelsMended = 64;  // pixels whose junctions one check splits
 
 // World units of a lattice point of a picture of width by height.
 WorldPoint WorldOf(double x, double y, int width, int height) {
@@ -419,8 +420,10 @@ std::vector<WorldPoint> FewestCornersOf(const Cells& cells, const AreaRow& inAre
                                         const std::vector<std::vector<Corner>>& loops,
                                         const std::vector<Corner>& staircase) {
     const int width = cells.Width(), height = cells.Height();
-    // Whether the polygon of these lattice points, in world units, marks the area's pixels.
-    PixelCorner wrong;
+    // Whether the polygon of these lattice points, in world units, marks the
+    // area's pixels; the first pixels it moves, when it does not.
+    std::vector<PixelCorner> wrong;
+    wrong.reserve(kWrongPixelsMended);
     const auto exact = [&](const std::vector<LatticePoint>& points, std::vector<WorldPoint>& world, double grid) {
         world.clear();
         double x0 = points.front().x, y0 = points.front().y, x1 = x0, y1 = y0;
@@ -440,10 +443,10 @@ std::vector<WorldPoint> FewestCornersOf(const Cells& cells, const AreaRow& inAre
     std::vector<WorldPoint> world;
     std::vector<FreeLines> free;
     for (const std::vector<Corner>& loop : loops) free.emplace_back(loop);
-    // Junctions whose corner moves a pixel are split one at a time, nearest the pixel first.
-    // Each check draws the whole polygon, so a polygon of many corners, noise
-    // or a sieve of holes, is checked once before it takes corners on the lattice.
-    const int attempts = staircase.size() <= kSplitPolygonPoints ? kJunctionsSplit : 1;
+    // The junction nearest each pixel that a corner moves is split, those of
+    // the first pixels found at once. Each check draws the whole polygon, so
+    // a sieve of holes is checked once before it takes corners on the lattice.
+    const int attempts = loops.size() <= kSplitLoops ? kJunctionsSplit : 1;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         std::vector<std::vector<LatticePoint>> corners;
         for (const FreeLines& lines : free) corners.push_back(lines.Corners());
@@ -451,16 +454,21 @@ std::vector<WorldPoint> FewestCornersOf(const Cells& cells, const AreaRow& inAre
         if (freePoints.size() >= staircase.size()) break;
         for (const double grid : {100.0, 0.0})
             if (exact(freePoints, world, grid)) return world;
-        FreeLines* nearest = nullptr;
-        std::size_t junction = 0;
-        double distance = std::numeric_limits<double>::infinity();
-        for (FreeLines& lines : free) {
-            std::size_t t = 0;
-            const double d = lines.Nearest(wrong.x + 0.5, wrong.y + 0.5, t);
-            if (d < distance) distance = d, nearest = &lines, junction = t;
+        // Found for every pixel before any is split, so that two pixels by one junction split it alone.
+        std::vector<std::pair<FreeLines*, std::size_t>> nearest;
+        for (const PixelCorner& pixel : wrong) {
+            FreeLines* lines = nullptr;
+            std::size_t junction = 0;
+            double distance = std::numeric_limits<double>::infinity();
+            for (FreeLines& each : free) {
+                std::size_t t = 0;
+                const double d = each.Nearest(pixel.x + 0.5, pixel.y + 0.5, t);
+                if (d < distance) distance = d, lines = &each, junction = t;
+            }
+            if (lines != nullptr) nearest.emplace_back(lines, junction);
         }
-        if (nearest == nullptr) break;
-        nearest->Split(junction);
+        if (nearest.empty()) break;
+        for (const auto& [lines, junction] : nearest) lines->Split(junction);
     }
     for (const CentresOnEdges centres : {CentresOnEdges::Allowed, CentresOnEdges::Forbidden}) {
         std::vector<std::vector<Corner>> fewest;
