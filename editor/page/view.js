@@ -108,9 +108,15 @@ function shiftView() {
 
 // Zooms by `factor` keeping the world point under the CSS point (px, py) of the field box there.
 export function zoomAt(px, py, factor) {
-  const wx = ui.camera.x0 + px * ui.camera.units, wy = ui.camera.y0 + py * ui.camera.units;
-  const units = ui.camera.units / factor;
-  setCamera({ units, x0: wx - px * Math.min(fitUnits(), Math.max(1 / DEEPEST_PIXELS_PER_UNIT, units)), y0: wy - py * Math.min(fitUnits(), Math.max(1 / DEEPEST_PIXELS_PER_UNIT, units)) });
+  placeAt(ui.camera.x0 + px * ui.camera.units, ui.camera.y0 + py * ui.camera.units, px, py, ui.camera.units / factor);
+}
+// The camera at `units` (within its limits) with the world point (wx, wy) at
+// the CSS point (px, py) of the field box. A pinch places its first point
+// under the fingers at every step: steps of a pan rounded to whole pixels
+// would otherwise add up.
+export function placeAt(wx, wy, px, py, units) {
+  const kept = Math.min(fitUnits(), Math.max(1 / DEEPEST_PIXELS_PER_UNIT, units));
+  setCamera({ units: kept, x0: wx - px * kept, y0: wy - py * kept });
 }
 export function panBy(dxCss, dyCss) { setCamera({ units: ui.camera.units, x0: ui.camera.x0 - dxCss * ui.camera.units, y0: ui.camera.y0 - dyCss * ui.camera.units }); }
 
