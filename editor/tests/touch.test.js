@@ -2,7 +2,7 @@
 // from the DevTools protocol: one finger pans the field, draws and moves a
 // zone; two fingers zoom the field and never the page, and the finger left
 // after a pinch starts nothing; a long press adds to the selection; a finger
-// grabs a handle from farther than the mouse does.
+// grabs a handle from farther than the mouse and the pen, which press as the mouse does.
 
 'use strict';
 const { test, before, after, beforeEach } = require('node:test');
@@ -137,24 +137,27 @@ test('a long press adds the zone under it to the selection, a tap selects it alo
   assert.deepEqual(await zonesNow(), [{ rule: 'both', rect: [-3000, -4000, -2000, -3000] }]);
 });
 
-test('a finger grabs a handle from farther than the mouse reaches', async () => {
-  // A corner pressed 10 CSS pixels off, outside the zone: a finger drags the
-  // corner, the mouse misses it (and draws a selection box on empty field).
-  for (const by of ['finger', 'mouse']) {
+test('a finger grabs a handle from farther than the mouse and the pen reach', async () => {
+  // A corner pressed 5 or 10 CSS pixels off, outside the zone: a finger drags
+  // the corner from both; the mouse and the pen from 5 only, and from 10 draw
+  // a selection box on empty field.
+  const penOrMouse = async (pointerType, from, to) => {
+    const send = (type, p) => cdp.send('Input.dispatchMouseEvent', { type, x: p.x, y: p.y, button: 'left', buttons: type === 'mouseReleased' ? 0 : 1, clickCount: 1, pointerType });
+    await send('mousePressed', from);
+    for (const p of line(from, to).slice(1)) await send('mouseMoved', p);
+    await send('mouseReleased', to);
+    await frame();
+  };
+  const cases = [['finger', 5, true], ['finger', 10, true], ['mouse', 5, true], ['mouse', 10, false], ['pen', 5, true], ['pen', 10, false]];
+  for (const [by, off, grabbed] of cases) {
     await load([{ rule: 'both', rect: [-1024, -1024, 1024, 1024] }]);
     await tapWorld(0, 0);
-    const corner = await screenOf(1024, 1024), to = await screenOf(2048, 2048);
-    const from = offset(corner, 10, 0), there = to;
-    if (by === 'finger') await fingers(line(from, there));
-    else {
-      await page.mouse.move(from.x, from.y);
-      await page.mouse.down();
-      await page.mouse.move(there.x, there.y, { steps: 8 });
-      await page.mouse.up();
-    }
-    const rect = (await zonesNow())[0].rect;
-    if (by === 'finger') assert.deepEqual(rect, [-1024, -1024, 2048, 2048], by);
-    else assert.deepEqual(rect, [-1024, -1024, 1024, 1024], by);
+    const corner = await screenOf(1024, 1024), to = await screenOf(2048, 2048), from = offset(corner, off, 0);
+    const before = await camera();
+    if (by === 'finger') await fingers(line(from, to));
+    else await penOrMouse(by, from, to);
+    assert.deepEqual((await zonesNow())[0].rect, grabbed ? [-1024, -1024, 2048, 2048] : [-1024, -1024, 1024, 1024], `${by} ${off} pixels off`);
+    assert.deepEqual(await camera(), before, `${by}: no pan`);
   }
   assert.deepEqual(editor.errors, []);
 });
