@@ -1,19 +1,21 @@
 // The tools and the gestures, one handler each: `down`, `move`, `up`, `key`
 // (true when it took the key), `paint` (over the outlines) and, for a tool,
-// `double` (a double-click); any may be absent. A tool's `down` chooses the
-// gesture a press makes and calls its `begin`, once: from then on the
-// page's pointer and keys go to that gesture (its kind is in
-// ui.pointer.drag), then to the tool in use. What a gesture keeps between
-// events lives in `ui`, as all the page's state does.
+// `double` (a double-click) and `long` (a finger's long press); any may be
+// absent. A tool's `down` chooses the gesture a press makes and calls its
+// `begin`, once: from then on the page's pointer and keys go to that gesture
+// (its kind is in ui.pointer.drag), then to the tool in use. What a gesture
+// keeps between events lives in `ui`, as all the page's state does. The
+// mouse and the pen press as they are; fingers go through `fingers`, which
+// makes of them presses, taps, long presses and pinches.
 
 import { $, message } from './dom.js';
 import { module, apply, beginGroup, endGroup, zoneAt, zoneCount } from './document.js';
 import { shapes, zoneText } from './tools.js';
 import { ui, setUi, setDrag, isSelected, selectedList } from './ui.js';
-import { overlay, worldOf, panBy, paintOverlay, askFrame, overlayPoint } from './view.js';
+import { overlay, worldOf, panBy, placeAt, paintOverlay, askFrame, overlayPoint } from './view.js';
 import { hoverSoon, showMeasure, hideMeasure } from './readout.js';
 import { showPanels, edit, select, toggleSelected } from './panel.js';
-import { snapped, constrained, near, handleAt, middleAt } from './pointer.js';
+import { snapped, constrained, near, hitAt, handleAt, middleAt } from './pointer.js';
 
 function begin(drag) { setUi({ pointer: { drag } }); }
 function end() { setUi({ pointer: { drag: null, draft: null } }); hideMeasure(); }
@@ -73,19 +75,23 @@ function measureZone(index, at, keepsSize) {
 }
 
 // --- gestures ---------------------------------------------------------------------------------
-// A press of the middle button, or with space held, whatever the tool; a
-// press meanwhile goes to the tool, as any press during a gesture but a polygon's.
+// A press of the middle button, or with space held, whatever the tool, or a
+// finger on empty field in Select; a press meanwhile goes to the tool, as any
+// press during a gesture but a polygon's. A finger's tap that does not pan
+// (`deselect`) selects nothing, as a click on empty field does.
 const pan = {
-  begin(event) {
-    event.preventDefault();
-    begin({ kind: 'pan', last: { x: event.clientX, y: event.clientY } });
+  begin(event, deselect = false) {
+    begin({ kind: 'pan', last: { x: event.clientX, y: event.clientY }, deselect, moved: false });
   },
   move(event) {
     const { last } = ui.pointer.drag;
     panBy(event.clientX - last.x, event.clientY - last.y);
-    setDrag({ last: { x: event.clientX, y: event.clientY } });
+    setDrag({ last: { x: event.clientX, y: event.clientY }, moved: true });
   },
-  up: end,
+  up(event, drag) {
+    end();
+    if (drag.deselect && !drag.moved) select(-1);
+  },
   key: cancelOnEscape,
 };
 
@@ -210,7 +216,7 @@ const polygon = {
     const raw = worldOf(event), draft = ui.polygon || [], last = lastCorner();
     let p = snapped(raw, event);
     if (event.shiftKey && last) p = constrained({ x: last[0], y: last[1] }, p, 'polygon');
-    if (draft.length >= 3 && near(draft[0], raw)) finishPolygon();
+    if (draft.length >= 3 && near(draft[0], raw, event)) finishPolygon();
     else setUi({ polygon: draft.concat([[p.x, p.y]]) });
     begin(ui.polygon ? { kind: 'polygon', at: p } : null);
     paintOverlay();
@@ -253,23 +259,166 @@ const polygon = {
   },
 };
 
-export const gestures = { pan, box, move, handle, draw, polygon };
+// --- fingers ----------------------------------------------------------------------------------
+// A finger does nothing where it lands: a pinch's second finger may follow.
+// It becomes the tool's press, where it landed, once it moves past
+// TAP_SLOP_PX; a tap (the press and the release) when it lifts sooner; the
+// tool's `long` press when it rests LONG_PRESS_MS; a pinch when a second finger comes.
+const TAP_SLOP_PX = 5;
+const LONG_PRESS_MS = 500;
+// What a tool's press needs of the finger's first event, kept as it was.
+function pressOf(event) {
+  return Object.freeze({ clientX: event.clientX, clientY: event.clientY, pointerType: 'touch', pointerId: event.pointerId, button: 0, shiftKey: false, altKey: false });
+}
+// The tool's press where the finger landed; the gesture it begins takes the finger from there.
+function pressTool(start) {
+  setUi({ pointer: { drag: null } });
+  tools[ui.tool].down(start);
+}
+const press = {
+  begin(event) {
+    const start = pressOf(event);
+    const timer = setTimeout(() => press.rested(start.pointerId), LONG_PRESS_MS);
+    begin({ kind: 'press', start, timer });
+  },
+  move(event) {
+    const { start, timer } = ui.pointer.drag;
+    if (Math.hypot(event.clientX - start.clientX, event.clientY - start.clientY) <= TAP_SLOP_PX) return;
+    clearTimeout(timer);
+    pressTool(start);
+    const [first] = handlersInUse();
+    if (first.move) first.move(event);
+  },
+  up(event, drag) {
+    clearTimeout(drag.timer);
+    pressTool(drag.start);
+    const now = ui.pointer.drag;
+    if (now) gestures[now.kind].up(event, now);
+  },
+  rested(id) {
+    const drag = ui.pointer.drag;
+    if (!drag || drag.kind !== 'press' || drag.start.pointerId !== id) return;
+    setUi({ pointer: { drag: null } });
+    const tool = tools[ui.tool];
+    if (tool.long) tool.long(drag.start);
+    else pressTool(drag.start);
+  },
+  key: cancelOnEscape,
+};
+
+// Two fingers zoom the field about their middle and pan it as the middle
+// moves: the world point first under the middle stays under it, at the zoom
+// the fingers' spread gives. Whatever the first finger began stops where it
+// is: a shape being drawn is dropped, a move's steps are one step of the
+// history. The finger left once one lifts does nothing until it lifts too,
+// so that no drag or shape starts by surprise.
+function spanOf(ids) {
+  const [a, b] = ids.map((id) => ui.pointer.fingers[id]), box = overlay.getBoundingClientRect();
+  return { x: (a.x + b.x) / 2 - box.left, y: (a.y + b.y) / 2 - box.top, apart: Math.max(1, Math.hypot(a.x - b.x, a.y - b.y)) };
+}
+const pinch = {
+  begin() {
+    const drag = ui.pointer.drag;
+    if (drag && drag.kind === 'press') clearTimeout(drag.timer);
+    endGroup();
+    hideMeasure();
+    const ids = Object.keys(ui.pointer.fingers).slice(0, 2), first = spanOf(ids), camera = ui.camera;
+    const anchor = { x: camera.x0 + first.x * camera.units, y: camera.y0 + first.y * camera.units };
+    setUi({ pointer: { drag: { kind: 'pinch', ids, first, anchor, units: camera.units }, draft: null } });
+    paintOverlay();
+    showPanels();
+  },
+  move(event) {
+    const { ids, first, anchor, units } = ui.pointer.drag;
+    if (!ids || !ids.includes(String(event.pointerId))) return;
+    const now = spanOf(ids);
+    placeAt(anchor.x, anchor.y, now.x, now.y, (units * first.apart) / now.apart);
+  },
+  up() {
+    if (Object.keys(ui.pointer.fingers).length) setDrag({ ids: null });
+    else end();
+  },
+  key: cancelOnEscape,
+};
+
+export const gestures = { pan, box, move, handle, draw, polygon, press, pinch };
+
+// The mouse and the pen: a middle press, or a press with space held, pans
+// whatever the tool; a press goes to the gesture under way when it takes
+// presses (a polygon's next corner), else to the tool in use.
+export const mouse = {
+  down(event) {
+    setUi({ pointer: { kind: event.pointerType } });
+    if (event.button === 1 || (event.button === 0 && ui.pointer.space)) {
+      event.preventDefault();
+      pan.begin(event);
+      return;
+    }
+    if (event.button !== 0) return;
+    const [first] = handlersInUse();
+    (first.down ? first : tools[ui.tool]).down(event);
+  },
+  move(event) {
+    const [first] = handlersInUse();
+    if (first.move) first.move(event);
+  },
+  up(event) {
+    const drag = ui.pointer.drag;
+    if (drag) gestures[drag.kind].up(event, drag);
+  },
+  cancel(event) { mouse.up(event); },
+};
+
+// Fingers on the field: the first presses, a second pinches, a third is not heard.
+export const fingers = {
+  down(event) {
+    const held = { ...ui.pointer.fingers, [event.pointerId]: { x: event.clientX, y: event.clientY } };
+    const count = Object.keys(held).length;
+    if (count > 2) return;
+    setUi({ pointer: { kind: 'touch', fingers: held } });
+    if (count === 1) press.begin(event);
+    else pinch.begin();
+  },
+  move(event) {
+    if (!(event.pointerId in ui.pointer.fingers)) return;
+    setUi({ pointer: { fingers: { ...ui.pointer.fingers, [event.pointerId]: { x: event.clientX, y: event.clientY } } } });
+    const [first] = handlersInUse();
+    if (first.move) first.move(event);
+  },
+  up(event) {
+    if (!(event.pointerId in ui.pointer.fingers)) return;
+    const held = { ...ui.pointer.fingers };
+    delete held[event.pointerId];
+    setUi({ pointer: { fingers: held } });
+    const drag = ui.pointer.drag;
+    if (drag) gestures[drag.kind].up(event, drag);
+  },
+  // The browser took the finger back: a press not yet begun is no tap.
+  cancel(event) {
+    const drag = ui.pointer.drag;
+    if (drag && drag.kind === 'press') { clearTimeout(drag.timer); end(); }
+    fingers.up(event);
+  },
+};
+// The pointer an event's handler: fingers, or the mouse (and the pen, which is pressed as it is).
+export function pointerOf(event) { return event.pointerType === 'touch' ? fingers : mouse; }
 
 // --- tools ------------------------------------------------------------------------------------
 // A double-click on the selected polygon's corner removes it.
 function removeCorner(event) {
-  const h = handleAt(worldOf(event));
+  const h = handleAt(worldOf(event), event);
   const zone = h >= 0 ? zoneAt(ui.selection.index) : null;
   if (zone && zone.shape === 'polygon') edit({ kind: 'corner-remove', index: ui.selection.index, k: h });
 }
 
 // Select: a press on a handle drags it, on a polygon's edge middle adds a
 // corner and drags it, on a zone selects and moves it, on empty field draws a
-// box; Shift adds to the selection or takes from it.
+// box (a finger pans there instead); Shift, or a finger's long press, adds to
+// the selection or takes from it.
 const selectTool = {
   down(event) {
     const raw = worldOf(event), index = ui.selection.index;
-    const h = event.shiftKey ? -1 : handleAt(raw);
+    const h = event.shiftKey ? -1 : handleAt(raw, event);
     if (h >= 0) {
       const zone = zoneAt(index);
       const handles = shapes[zone.shape].handles(zone.coords);
@@ -277,7 +426,7 @@ const selectTool = {
       handle.begin(index, h, zone.shape, handles[(h + 2) % handles.length]);
       return;
     }
-    const m = event.shiftKey ? -1 : middleAt(raw);
+    const m = event.shiftKey ? -1 : middleAt(raw, event);
     if (m >= 0) {
       const p = snapped(raw, event);
       beginGroup();
@@ -285,17 +434,19 @@ const selectTool = {
       else endGroup();
       return;
     }
-    const hit = module.hit(raw.x, raw.y);
+    const hit = hitAt(raw, event);
     if (event.shiftKey) {
       if (hit >= 0) toggleSelected(hit);
       else box.begin(raw, true);
       return;
     }
+    if (hit < 0 && event.pointerType === 'touch') { pan.begin(event, true); return; }
     if (hit < 0) { select(-1); box.begin(raw, false); return; }
     if (!isSelected(hit)) select(hit);
     else { setUi({ selection: { index: hit } }); showPanels([]); }
     move.begin(hit, raw, event);
   },
+  long(event) { selectTool.down({ ...event, shiftKey: true }); },
   move: hover,
   double: removeCorner,
 };

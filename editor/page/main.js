@@ -1,4 +1,4 @@
-// The page's wiring: tools, the mouse, the keys, the calls for scripts, and
+// The page's wiring: tools, the pointer, the keys, the calls for scripts, and
 // the start once the module is ready.
 
 import { $, message } from './dom.js';
@@ -12,7 +12,7 @@ import { wireTracing } from './tracing.js';
 import { storeSoon, storeNow, otherPageStored, restore, saveZones, saveBmp, openZones, openFile } from './files.js';
 import { openMask, closeMask, traceMask, wireMasks } from './masks.js';
 import { gridStep } from './pointer.js';
-import { gestures, tools, handlersInUse, paintHandlers, cancelGesture } from './handlers.js';
+import { tools, handlersInUse, paintHandlers, cancelGesture, pointerOf } from './handlers.js';
 
 function setTool(name) {
   setUi({ tool: name, polygon: null });
@@ -34,24 +34,20 @@ overlay.addEventListener('wheel', (event) => {
   zoomAt(at.x, at.y, Math.exp(-dy * WHEEL_ZOOM_RATE * (event.ctrlKey ? 4 : 1)));
 }, { passive: false });
 
-// The pointer goes to the gesture under way, else to the tool in use
-// (handlers.js); a middle-drag or a drag with space held pans, whatever the tool.
-overlay.addEventListener('mousedown', (event) => {
-  if (event.button === 1 || (event.button === 0 && ui.pointer.space)) { gestures.pan.begin(event); return; }
-  if (event.button !== 0) return;
+// The pointer goes to its handler (handlers.js): the mouse's and the pen's
+// to the gesture under way, else to the tool in use; fingers' through the
+// handler that tells a press from a pinch. The field takes every touch
+// (touch-action in editor.css), so the page itself never zooms under a pinch
+// of the field and still scrolls elsewhere; a long press there opens no menu.
+overlay.addEventListener('pointerdown', (event) => {
   performance.mark('pointer-down-start');
-  const [first] = handlersInUse();
-  (first.down ? first : tools[ui.tool]).down(event);
+  pointerOf(event).down(event);
   performance.measure('pointer-down', 'pointer-down-start');
 });
-window.addEventListener('mousemove', (event) => {
-  const [first] = handlersInUse();
-  if (first.move) first.move(event);
-});
-window.addEventListener('mouseup', (event) => {
-  const drag = ui.pointer.drag;
-  if (drag) gestures[drag.kind].up(event, drag);
-});
+window.addEventListener('pointermove', (event) => { pointerOf(event).move(event); });
+window.addEventListener('pointerup', (event) => { pointerOf(event).up(event); });
+window.addEventListener('pointercancel', (event) => { pointerOf(event).cancel(event); });
+overlay.addEventListener('contextmenu', (event) => { if (ui.pointer.kind === 'touch') event.preventDefault(); });
 overlay.addEventListener('dblclick', (event) => {
   const tool = tools[ui.tool];
   if (tool.double) tool.double(event);

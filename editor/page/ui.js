@@ -20,8 +20,11 @@ export let ui = Object.freeze({
   // it draws, `refused` the refusal its last step showed (said once however
   // many steps meet it), `space` the space bar held (a drag pans), `nudging`
   // an arrow key held (its moves one step of the history), `snap` what the
-  // next click snaps to and `snapShown` whether the overlay marks it.
-  pointer: Object.freeze({ drag: null, draft: null, refused: '', space: false, nudging: false, snap: null, snapShown: false }),
+  // next click snaps to and `snapShown` whether the overlay marks it;
+  // `kind` the last pointer pressed ('mouse', 'pen' or 'touch': a finger
+  // reaches further) and `fingers` the fingers on the field, by pointer id,
+  // where each last was ({ x, y } in CSS pixels of the window).
+  pointer: Object.freeze({ drag: null, draft: null, refused: '', space: false, nudging: false, snap: null, snapShown: false, kind: 'mouse', fingers: Object.freeze({}) }),
   polygon: null,  // corners of a polygon being drawn, [[x, y], ...]
   // `index` the zone whose boxes the panel shows, `many` all the selected
   // (Shift-click and a box drawn on empty field add to it).
@@ -52,6 +55,7 @@ export function setUi(change) {
     const part = { ...ui[key], ...value };
     if (key === 'selection' && 'many' in value) part.many = readOnlySet(value.many);
     if (key === 'pointer' && part.drag) part.drag = Object.freeze({ ...part.drag });
+    if (key === 'pointer' && 'fingers' in value) part.fingers = Object.freeze({ ...value.fingers });
     next[key] = Object.freeze(part);
   }
   ui = Object.freeze(next);

@@ -108,9 +108,15 @@ function shiftView() {
 
 // Zooms by `factor` keeping the world point under the CSS point (px, py) of the field box there.
 export function zoomAt(px, py, factor) {
-  const wx = ui.camera.x0 + px * ui.camera.units, wy = ui.camera.y0 + py * ui.camera.units;
-  const units = ui.camera.units / factor;
-  setCamera({ units, x0: wx - px * Math.min(fitUnits(), Math.max(1 / DEEPEST_PIXELS_PER_UNIT, units)), y0: wy - py * Math.min(fitUnits(), Math.max(1 / DEEPEST_PIXELS_PER_UNIT, units)) });
+  placeAt(ui.camera.x0 + px * ui.camera.units, ui.camera.y0 + py * ui.camera.units, px, py, ui.camera.units / factor);
+}
+// The camera at `units` (within its limits) with the world point (wx, wy) at
+// the CSS point (px, py) of the field box. A pinch places its first point
+// under the fingers at every step: steps of a pan rounded to whole pixels
+// would otherwise add up.
+export function placeAt(wx, wy, px, py, units) {
+  const kept = Math.min(fitUnits(), Math.max(1 / DEEPEST_PIXELS_PER_UNIT, units));
+  setCamera({ units: kept, x0: wx - px * kept, y0: wy - py * kept });
 }
 export function panBy(dxCss, dyCss) { setCamera({ units: ui.camera.units, x0: ui.camera.x0 - dxCss * ui.camera.units, y0: ui.camera.y0 - dyCss * ui.camera.units }); }
 
@@ -317,6 +323,10 @@ function paintBack(selected) {
   paintOutlines(c, ratio, zones, '#ffffff', 1.5);
 }
 
+// Half a handle's side, in CSS pixels, for the pointer last pressed.
+const HANDLE_HALF_PX = 3.5, FINGER_HANDLE_HALF_PX = 5.5;
+function handleHalf() { return ui.pointer.kind === 'touch' ? FINGER_HANDLE_HALF_PX : HANDLE_HALF_PX; }
+
 // The tools and gestures sit above the view: main.js hands over how they paint.
 let paintHandlers = () => {};
 export function paintHandlersWith(paint) { paintHandlers = paint; }
@@ -336,8 +346,9 @@ export function paintOverlay(draft) {
   if (zone) {
     // Only the handles in view, all in one path: a long polygon has thousands.
     c.fillStyle = '#ffd860';
-    // Handles that fall on the device pixel of the last one drawn are passed by.
-    const size = 3.5 * ratio, wide = overlay.width + size, high = overlay.height + size;
+    // Handles that fall on the device pixel of the last one drawn are passed
+    // by. After a finger's press they are drawn larger, as a finger reaches farther.
+    const size = handleHalf() * ratio, wide = overlay.width + size, high = overlay.height + size;
     const k = zone.shape === 'polygon' ? zone.coords : shapes[zone.shape].handles(zone.coords).flat();
     const scale = ratio / ui.camera.units, x0 = ui.camera.x0, y0 = ui.camera.y0;
     // A bridge's ends are no handles: dragging one would tear the bridge open.
@@ -355,7 +366,7 @@ export function paintOverlay(draft) {
   }
   // A polygon's edge middles, where a press adds a corner, when they are few enough to tell apart.
   if (zone && zone.shape === 'polygon' && zone.coords.length / 2 <= MIDDLES_SHOWN) {
-    const k = zone.coords, n = k.length / 2, size = 2.5 * ratio, bridges = bridgesOf(ui.selection.index);
+    const k = zone.coords, n = k.length / 2, size = (handleHalf() - 1) * ratio, bridges = bridgesOf(ui.selection.index);
     c.strokeStyle = '#ffd860';
     c.lineWidth = ratio;
     c.beginPath();
