@@ -9,7 +9,8 @@ const { pagePath } = require('./support');
 
 const chromium = process.env.FENDRAKE_CHROMIUM || '/usr/bin/chromium';
 
-async function openEditor({ width = 1400, height = 1000 } = {}) {
+// `phone`: a touch screen's viewport, laid out by the page's own viewport setting.
+async function openEditor({ width = 1400, height = 1000, phone = false } = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'fendrake-chromium-'));
   const browser = await puppeteer.launch({
     executablePath: chromium,
@@ -18,7 +19,7 @@ async function openEditor({ width = 1400, height = 1000 } = {}) {
       '--disable-background-networking', '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`],
   });
   const page = await browser.newPage();
-  await page.setViewport({ width, height });
+  await page.setViewport(phone ? { width, height, isMobile: true, hasTouch: true, deviceScaleFactor: 3 } : { width, height });
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   await page.goto('file://' + pagePath);
