@@ -70,8 +70,8 @@ function keyDown(event) {
   const key = event.key, cursor = ui.keys.cursor;
   const take = () => { event.preventDefault(); event.stopPropagation(); };
   if (!cursor) {
-    // With nothing to nudge, an arrow, Enter or Space brings the cursor back.
-    if (key === 'Enter' || key === ' ' || (key.startsWith('Arrow') && !selectedList().length)) { take(); showCursor(); }
+    // An arrow with nothing to nudge, or Enter with no polygon to close, brings the cursor back.
+    if ((key === 'Enter' && !ui.polygon) || (key.startsWith('Arrow') && !selectedList().length)) { take(); showCursor(); }
     return;
   }
   if (key.startsWith('Arrow')) {
@@ -163,10 +163,11 @@ function listKeyDown(event) {
   describeSoon(true);
 }
 
-// The side panel as a sheet on a narrow screen: a button slides it up and down.
-function toggleSheet(open = !document.body.classList.contains('sheet-open')) {
-  document.body.classList.toggle('sheet-open', open);
-  $('sheet-toggle').setAttribute('aria-expanded', String(open));
+// On a narrow screen the side panel is a sheet a button slides up and down,
+// and the tools past the drawing ones a menu a button opens.
+function toggle(button, name) {
+  const open = document.body.classList.toggle(name);
+  button.setAttribute('aria-expanded', String(open));
 }
 
 export function wireKeyboard() {
@@ -179,7 +180,8 @@ export function wireKeyboard() {
   $('zone-list').addEventListener('keydown', listKeyDown);
   $('zone-list').addEventListener('focus', () => { if (ui.selection.index < 0 && zoneCount()) select(0); });
   $('shortcuts-open').onclick = () => { $('shortcuts').hidden = !$('shortcuts').hidden; if (!$('shortcuts').hidden) $('shortcuts-close').focus(); };
-  $('sheet-toggle').onclick = () => toggleSheet();
+  $('sheet-toggle').onclick = () => toggle($('sheet-toggle'), 'sheet-open');
+  $('menu-toggle').onclick = () => toggle($('menu-toggle'), 'menu-open');
   // Each file chooser is a button that clicks its hidden input: a label around one is never reached by Tab.
   document.querySelectorAll('button[data-opens]').forEach((b) => { b.onclick = () => $(b.dataset.opens).click(); });
   describeSoon();

@@ -55,3 +55,40 @@ for (const [name, options, reach] of states) {
     }
   });
 }
+
+// The rows the header's shown controls stand in, the page's width, and its smallest text.
+const layout = (page) => page.evaluate(() => {
+  const shown = [...document.querySelectorAll('header button, header label, header select, header input:not([hidden]), #map-name')]
+    // The phone's Panel button floats over the field's corner, in no row.
+    .filter((e) => e.getClientRects().length && getComputedStyle(e).visibility !== 'hidden' && getComputedStyle(e).position !== 'fixed' && e.getBoundingClientRect().width > 1);
+  const rows = new Set(shown.map((e) => { const r = e.getBoundingClientRect(); return Math.round(r.top + r.height / 2); }));
+  const texts = [...document.querySelectorAll('body *')].filter((e) => e.getClientRects().length && [...e.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim()));
+  return { rows: [...rows].sort((a, b) => a - b), wide: document.documentElement.scrollWidth, smallest: Math.min(...texts.map((e) => parseFloat(getComputedStyle(e).fontSize))) };
+});
+// Rows whose middles lie within a few pixels are one row: a checkbox sits a pixel off a button.
+const rowCount = (rows) => rows.filter((y, i) => !i || y - rows[i - 1] > 8).length;
+
+test('the toolbar fits two rows at 1000 by 700, and one on a phone whose menu holds the rest', async () => {
+  for (const [options, rows, width] of [[{ width: 1000, height: 700 }, 2, 1000], [{ width: 390, height: 844, phone: true }, 1, 390]]) {
+    const editor = await openEditor(options);
+    try {
+      const shown = await layout(editor.page);
+      assert.equal(rowCount(shown.rows), rows, `rows at ${width}: ${shown.rows}`);
+      assert.equal(shown.wide, width, 'nothing wider than the window');
+      assert.ok(shown.smallest >= 12, `text of ${shown.smallest} px`);
+    } finally {
+      await editor.close();
+    }
+  }
+  // On the phone, Menu shows the files and the other tools, each reachable.
+  const editor = await openEditor({ width: 390, height: 844, phone: true });
+  try {
+    await editor.page.tap('#menu-toggle');
+    for (const id of ['open-zones-button', 'save-zones', 'open-mask-button', 'fit', 'undo']) {
+      const box = await (await editor.page.$(`#${id}`)).boundingBox();
+      assert.ok(box && box.x >= 0 && box.x + box.width <= 390, `#${id} shown within the window`);
+    }
+  } finally {
+    await editor.close();
+  }
+});
