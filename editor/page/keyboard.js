@@ -56,7 +56,7 @@ export function hideCursor() {
 // The cursor at a world point: the view pans to keep it in sight, the
 // handlers hear a move there, and the readouts say what happens there.
 function placeCursor(p) {
-  setUi({ keys: { cursor: p, last: p } });
+  setUi({ keys: { cursor: p, last: p, clicked: null } });
   const size = fieldSize(), camera = ui.camera;
   const cx = (p.x - camera.x0) / camera.units, cy = (p.y - camera.y0) / camera.units;
   if (cx < 0 || cy < 0 || cx > size.width || cy > size.height) panBy(size.width / 2 - cx, size.height / 2 - cy);
@@ -130,7 +130,7 @@ async function describe() {
     parts.push(`Keyboard cursor at X ${cursor.x}, Y ${cursor.y}${ui.keys.pressed ? ', button pressed' : ''}.${there}`);
   } else parts.push('Press Enter to place a keyboard cursor; ? lists the keys.');
   $('field-description').textContent = parts.join(' ');
-  if (speak) announce(cursor ? parts.slice(1).reverse().join(' ') : parts.join(' '));
+  if (speak) announce(cursor ? parts.slice(1).reverse().join(' ') : parts.join(' '), true);
 }
 
 // The cursor, over whatever the handlers draw: a ring with a cross, dark-edged to show on any colour.

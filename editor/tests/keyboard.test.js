@@ -80,8 +80,8 @@ test('a rectangle drawn and its corner moved with keys only', async () => {
   await page.keyboard.up('Shift');
   await keys('ArrowUp', 'Enter');
   assert.deepEqual(await zones(), [{ rule: await page.$eval('#new-rule', (e) => e.value), rect: [1280, 1280, 1472, 1856] }]);
-  // The readout follows the cursor as it follows the mouse.
-  assert.match(await page.$eval('#hover', (e) => e.textContent), /a click places X 1472, Y 1856/);
+  // The readout follows the cursor as it follows the mouse, at the next frame.
+  await page.waitForFunction(() => /a click places X 1472, Y 1856/.test(document.getElementById('hover').textContent), { timeout: 5000 });
 
   // Select (V), then the far corner dragged: Enter on it, two steps left, one down, Enter.
   await keys('v');
@@ -95,6 +95,33 @@ test('a rectangle drawn and its corner moved with keys only', async () => {
   // What was done is said in the live region.
   assert.match(await page.$eval('#announce', (e) => e.textContent), /Selected: .*rectangle|Selected: /);
   assert.deepEqual(editor.errors, []);
+});
+
+test('a polygon drawn with keys: a click a corner, and two on one spot close it', async () => {
+  await page.evaluate(() => fendrakeEditor.load('{"zones": []}'));
+  await page.focus('#tool-polygon');
+  await keys('Enter');
+  await page.evaluate(() => document.activeElement.blur());
+  await tabTo('field');
+  await page.waitForFunction(() => /Keyboard cursor at/.test(document.getElementById('field-description').textContent));
+  // Corners where the cursor stands, ten steps (Shift) to the right of it, and ten down from that.
+  const [x, y] = (await page.$eval('#field-description', (e) => e.textContent)).match(/Keyboard cursor at X (-?\d+), Y (-?\d+)/).slice(1).map(Number);
+  const step = 10 * Number(await page.$eval('#grid', (e) => e.value));
+  await keys('Enter', 'Enter');
+  for (const arrow of ['ArrowRight', 'ArrowDown']) {
+    await page.keyboard.down('Shift');
+    await keys(arrow);
+    await page.keyboard.up('Shift');
+    await keys('Enter', 'Enter');
+  }
+  assert.deepEqual(await zones(), [], 'open until closed');
+  await keys('Enter', 'Enter');
+  assert.deepEqual((await zones()).map((z) => z.polygon), [[[x, y], [x + step, y], [x + step, y + step]]]);
+  // A refusal is said in the live region in the words the bar shows.
+  await page.$eval('#pic-width', (e) => { e.value = '0'; e.dispatchEvent(new Event('change')); });
+  const shown = await page.$eval('#message-text', (e) => e.textContent);
+  assert.match(shown, /^Not changed: /);
+  assert.equal((await page.$eval('#announce', (e) => e.textContent)).trim(), shown);
 });
 
 test('the zone list is one Tab stop whose arrows select each zone', async () => {
