@@ -175,11 +175,15 @@ export function wireKeyboard() {
   // Only a focus from the keyboard shows the cursor: a click on the field focuses it too.
   field.addEventListener('focus', () => { if (field.matches(':focus-visible')) showCursor(); });
   field.addEventListener('blur', hideCursor);
-  overlay.addEventListener('mousemove', hideCursor);
-  overlay.addEventListener('mousedown', hideCursor, true);
+  // Any pointer on the field, a mouse's, a finger's or a pen's, puts the cursor away.
+  overlay.addEventListener('pointermove', hideCursor);
+  overlay.addEventListener('pointerdown', hideCursor, true);
   $('zone-list').addEventListener('keydown', listKeyDown);
-  $('zone-list').addEventListener('focus', () => { if (ui.selection.index < 0 && zoneCount()) select(0); });
+  // The keys list opened by its button takes the focus, and gives it back when closed (its ×, or Escape).
   $('shortcuts-open').onclick = () => { $('shortcuts').hidden = !$('shortcuts').hidden; if (!$('shortcuts').hidden) $('shortcuts-close').focus(); };
+  const closeShortcuts = () => { $('shortcuts').hidden = true; $('shortcuts-open').focus(); };
+  $('shortcuts-close').addEventListener('click', closeShortcuts);
+  $('shortcuts').addEventListener('keydown', (event) => { if (event.key === 'Escape') { event.stopPropagation(); closeShortcuts(); } });
   $('sheet-toggle').onclick = () => toggle($('sheet-toggle'), 'sheet-open');
   $('menu-toggle').onclick = () => toggle($('menu-toggle'), 'menu-open');
   // Each file chooser is a button that clicks its hidden input: a label around one is never reached by Tab.
