@@ -13,6 +13,7 @@ export function message(text, kind = 'error', actions = []) {
   clearTimeout(messageTimer);
   if (kind === 'info' && !actions.length) messageTimer = setTimeout(() => { if (bar.className === 'info') bar.hidden = true; }, 6000);
   $(question ? 'ask-text' : 'message-text').textContent = text;
+  if (text) announce(text);
   bar.className = kind;
   bar.hidden = !text;
   $(question ? 'ask-actions' : 'message-actions').replaceChildren(...actions.map(([label, act]) => {
@@ -21,4 +22,20 @@ export function message(text, kind = 'error', actions = []) {
     b.onclick = () => { message('', kind); act(); };
     return b;
   }));
+}
+
+// Said by a screen reader when it has a moment: a bar shown from hidden is
+// not reliably read, so every message is said here too, from a region that
+// is always on the page. The same words twice are told apart, or they would
+// not be said again. A message is not talked over: what the page would say
+// less than a second after it (`after`) is left unsaid; the field's
+// description holds it still.
+let announced = '', messageSaid = 0;
+const MESSAGE_HEARD_MS = 1000;
+export function announce(text, after = false) {
+  if (after && performance.now() - messageSaid < MESSAGE_HEARD_MS) return;
+  if (!after) messageSaid = performance.now();
+  const region = $('announce');
+  announced = announced === text ? `${text}\u00a0` : text;
+  region.textContent = announced;
 }

@@ -13,9 +13,11 @@ import { storeSoon, storeNow, otherPageStored, restore, saveZones, saveBmp, open
 import { openMask, closeMask, traceMask, wireMasks } from './masks.js';
 import { gridStep } from './pointer.js';
 import { tools, handlersInUse, paintHandlers, cancelGesture, pointerOf } from './handlers.js';
+import { wireKeyboard, paintCursor, describeSoon, STEPS_WITH_SHIFT } from './keyboard.js';
 
 function setTool(name) {
   setUi({ tool: name, polygon: null });
+  describeSoon();
   document.querySelectorAll('[data-tool]').forEach((b) => b.classList.toggle('active', b.dataset.tool === name));
   paintOverlay();
 }
@@ -52,7 +54,7 @@ overlay.addEventListener('dblclick', (event) => {
   const tool = tools[ui.tool];
   if (tool.double) tool.double(event);
 });
-paintHandlersWith(paintHandlers);
+paintHandlersWith((c, ratio) => { paintHandlers(c, ratio); paintCursor(c, ratio); });
 
 // Edits of every selected zone as one step; removes go from the last index down.
 function editSelected(make) {
@@ -111,6 +113,7 @@ onChange((which, change, dirty) => {
   scheduleProblems();
   hoverSoon();
   storeSoon();
+  describeSoon(true);
 });
 
 function wire() {
@@ -175,10 +178,9 @@ function wire() {
   });
 }
 
-const NUDGE_STEPS_WITH_SHIFT = 10;
 function nudge(key, shift) {
   if (!selectedList().length) return;
-  const step = ($('snap').checked ? gridStep() : 1) * (shift ? NUDGE_STEPS_WITH_SHIFT : 1);
+  const step = ($('snap').checked ? gridStep() : 1) * (shift ? STEPS_WITH_SHIFT : 1);
   const [dx, dy] = { arrowleft: [-step, 0], arrowright: [step, 0], arrowup: [0, -step], arrowdown: [0, step] }[key];
   if (!ui.pointer.nudging) { setUi({ pointer: { nudging: true } }); beginGroup(); }
   editSelected((index) => ({ kind: 'move', index, dx, dy }));
@@ -286,6 +288,7 @@ createFendrakeModule().then((instance) => {
   fillStatic();
   wire();
   wireMasks();
+  wireKeyboard();
   startSurveyWorker();
   restore();
   setTool('select');

@@ -125,20 +125,20 @@ function showMask() {
 export function wireMasks() {
   prepareMaskWorkers();
   const files = document.querySelector('.files');
-  const open = document.createElement('label');
-  open.className = 'button';
-  open.textContent = 'Open mask…';
-  open.title = 'Show a mask picture as the plug-in reads it (a view only)';
+  // A button that clicks the hidden input (keyboard.js): a label around one is never reached by Tab.
+  const open = document.createElement('button');
+  Object.assign(open, { id: 'open-mask-button', textContent: 'Open mask…', title: 'Show a mask picture as the plug-in reads it (a view only)' });
+  open.dataset.opens = 'open-mask';
   const input = document.createElement('input');
   Object.assign(input, { type: 'file', id: 'open-mask', accept: '.bmp,.png,.gif,.jpg,.jpeg,image/*', hidden: true });
-  open.append(input);
   const trace = document.createElement('button');
   Object.assign(trace, { id: 'mask-trace', textContent: 'Trace into zones', disabled: true, title: 'Turn the mask shown into zones (undoable)' });
   const mode = document.createElement('select');
   mode.id = 'mask-trace-mode';
   mode.title = 'What the traced zones do to your zones';
+  mode.setAttribute('aria-label', 'Traced zones');
   for (const [value, label] of [['replace', 'replacing my zones'], ['join', 'added to my zones']]) mode.append(new Option(label, value));
-  files.append(open, trace, mode);
+  files.append(open, input, trace, mode);
 
   const banner = document.createElement('div');
   banner.id = 'mask-banner';
@@ -157,6 +157,7 @@ export function wireMasks() {
   const busyText = document.createElement('span');
   busyText.id = 'mask-busy-text';
   const progress = document.createElement('progress');  // with no value it moves by itself: the work goes on
+  progress.setAttribute('aria-label', 'Working');
   const cancel = document.createElement('button');
   Object.assign(cancel, { id: 'mask-cancel', textContent: 'Cancel', title: 'Stop this work: the mask shown and your zones stay as they were' });
   cancel.onclick = cancelTask;

@@ -41,9 +41,17 @@ function listItem(i) {
   const li = document.createElement('li');
   li.textContent = `${zone.name ? zone.name + ': ' : ''}${zone.rule}, ${shapes[zone.shape].describe(zone.coords)}`;
   li.title = li.textContent;
-  if (isSelected(i)) li.className = 'selected';
+  // The list is a listbox for a screen reader, its arrows walking the zones (keyboard.js).
+  li.id = `zone-item-${i}`;
+  li.setAttribute('role', 'option');
+  markItem(li, i);
   li.onclick = (event) => (event.shiftKey ? toggleSelected(i) : select(i));
   return li;
+}
+
+function markItem(li, i) {
+  li.className = isSelected(i) ? 'selected' : '';
+  li.setAttribute('aria-selected', String(isSelected(i)));
 }
 
 // Fills the panel from the document. `which` (indices, or 'all' by default)
@@ -71,8 +79,10 @@ export function showPanels(which = 'all') {
   } else {
     for (const i of which) if (i < info.count) list.children[i].replaceWith(listItem(i));
     // Another selection: the lines that were or are selected change their mark, the others stay.
-    for (const i of new Set([...shownZone.marked, ...selectedList()])) if (i < info.count) list.children[i].className = isSelected(i) ? 'selected' : '';
+    for (const i of new Set([...shownZone.marked, ...selectedList()])) if (i < info.count) markItem(list.children[i], i);
   }
+  if (list.children[ui.selection.index]) list.setAttribute('aria-activedescendant', list.children[ui.selection.index].id);
+  else list.removeAttribute('aria-activedescendant');
   shownZone.marked = selectedList();
   if (shownZone.list !== ui.selection.index && ui.selection.index >= 0 && list.children[ui.selection.index]) list.children[ui.selection.index].scrollIntoView({ block: 'nearest' });
   const reselected = shownZone.list !== ui.selection.index;

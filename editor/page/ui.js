@@ -40,10 +40,14 @@ export let ui = Object.freeze({
   // The simplify edit whose changes the question bar tells, until it is
   // answered or the document changes (its words would no longer hold).
   simplifying: null,
+  // The keyboard's cursor on the field (keyboard.js): the world point it
+  // stands on or null when put away, `last` where it stood, `pressed` Enter
+  // holding the button down, `clicked` where the last click by keys was.
+  keys: Object.freeze({ cursor: null, last: null, pressed: false, clicked: null }),
 });
 
 // The parts whose fields a change sets one by one; the others are replaced whole.
-const PARTS = new Set(['pointer', 'selection', 'camera', 'tracing', 'mask']);
+const PARTS = new Set(['pointer', 'selection', 'camera', 'tracing', 'mask', 'keys']);
 
 // The one way to change the state: setUi({ camera: { units: 2 } }) changes
 // the camera's units and keeps the rest; `selection.many` takes any list.

@@ -10,7 +10,8 @@ const { pagePath } = require('./support');
 const chromium = process.env.FENDRAKE_CHROMIUM || '/usr/bin/chromium';
 
 // `touch`: a touch screen, whose fingers come as the DevTools protocol's touch events.
-async function openEditor({ width = 1400, height = 1000, touch = false } = {}) {
+// `phone`: a touch screen's viewport, laid out by the page's own viewport setting.
+async function openEditor({ width = 1400, height = 1000, touch = false, phone = false } = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'fendrake-chromium-'));
   const browser = await puppeteer.launch({
     executablePath: chromium,
@@ -19,7 +20,8 @@ async function openEditor({ width = 1400, height = 1000, touch = false } = {}) {
       '--disable-background-networking', '--disable-component-update', '--disable-sync', `--user-data-dir=${profile}`],
   });
   const page = await browser.newPage();
-  await page.setViewport({ width, height, hasTouch: touch });
+  await page.setViewport(phone ? { width, height, isMobile: true, hasTouch: true, deviceScaleFactor: 3 }
+    : { width, height, hasTouch: touch });
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   await page.goto('file://' + pagePath);

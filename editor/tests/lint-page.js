@@ -24,6 +24,7 @@ const UNCHECKED_NUMBERS = new Set([-1, 0, 1, 2]);
 const ALLOWED = new Map([
   ['files.js 1000', 'milliseconds before a download\'s object URL is released'],
   ['masks.js 1000', 'milliseconds between the busy line\'s counts of seconds'],
+  ['dom.js 1000', 'milliseconds a message is left to be heard before the live region says more'],
   ['pointer.js 8', 'screen pixels within which a click snaps, not the field\'s world units a pixel'],
   ['view.js 8', 'screen pixels a world unit spans at the deepest zoom, and label insets, not the field\'s world units a pixel'],
   ['view.js 6', 'screen pixels of what the overlay draws (the axis\'s dashes, the crossing label\'s offset, the snap mark), not a frame or stripe width'],
