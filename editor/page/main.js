@@ -153,9 +153,17 @@ function wire() {
   document.addEventListener('paste', (event) => {
     if (typingNow()) return;
     event.preventDefault();
-    pasteText(event.clipboardData.getData('text/plain'));
+    const text = event.clipboardData.getData('text/plain');
+    const times = ui.pasted && ui.pasted.text === text ? ui.pasted.times + 1 : 1;
+    setUi({ pasted: { text, times } });
+    pasteText(text, times * gridStep());
   });
   $('zone-delete').onclick = deleteSelected;
+  // The grid box keeps to its own bounds and whole units, whatever is typed.
+  $('grid').addEventListener('change', () => {
+    const box = $('grid'), typed = Math.round(Number(box.value));
+    box.value = String(Number.isFinite(typed) ? Math.min(Number(box.max), Math.max(Number(box.min), typed)) : box.min);
+  });
   const sizeChanged = () => edit({ kind: 'size', width: Number($('pic-width').value), height: Number($('pic-height').value) });
   $('pic-width').onchange = sizeChanged;
   $('pic-height').onchange = sizeChanged;

@@ -40,6 +40,9 @@ export let ui = Object.freeze({
   // The simplify edit whose changes the question bar tells, until it is
   // answered or the document changes (its words would no longer hold).
   simplifying: null,
+  // The text pasted last and how many times running: each paste of it lands
+  // one grid step further, so that it never hides under what it came from.
+  pasted: null,
   // The keyboard's cursor on the field (keyboard.js): the world point it
   // stands on or null when put away, `last` where it stood, `pressed` Enter
   // holding the button down, `clicked` where the last click by keys was.

@@ -120,7 +120,7 @@ test('arrows nudge the selection by one grid step, Shift by ten, and a held key 
   assert.deepEqual((await zonesNow())[0].rect, [0, 0, 160, 160], 'one more takes back the three held steps');
 });
 
-test('a box on empty field selects the zones inside it; Ctrl+D duplicates them, Ctrl+C and Ctrl+V copy them, and text from elsewhere pastes', async () => {
+test('a box on empty field selects the zones inside it; Ctrl+D duplicates them, Ctrl+C and Ctrl+V copy them a grid step further at each paste, and text from elsewhere pastes', async () => {
   await load([{ rule: 'both', rect: [-3000, -3000, -2800, -2800] }, { rule: 'own-half', circle: [-2500, -2500, 100] }, { rule: 'both', rect: [2000, 2000, 2200, 2200] }]);
   await dragWorld([-3200, -3200], [-2300, -2300]);
   await withCtrl('d');
@@ -139,7 +139,13 @@ test('a box on empty field selects the zones inside it; Ctrl+D duplicates them, 
   await withCtrl('v', ['Paste']);
   zones = await zonesNow();
   assert.equal(zones.length, 6);
-  assert.deepEqual(zones[5], { rule: 'both', rect: [2000, 2000, 2200, 2200] });
+  assert.deepEqual(zones[5], { rule: 'both', rect: [2016, 2016, 2216, 2216] }, 'not on top of the zone copied');
+  // Pasted again, a step further, and the pasted zone is the one selected.
+  await withCtrl('v', ['Paste']);
+  zones = await zonesNow();
+  assert.deepEqual(zones[6], { rule: 'both', rect: [2032, 2032, 2232, 2232] });
+  await page.keyboard.press('Delete');
+  assert.equal((await zonesNow()).length, 6);
 
   // A zone's line as a text editor holds it: copied from a text box, pasted onto the field.
   await page.evaluate(() => { const t = document.createElement('textarea'); t.id = 'elsewhere'; document.body.append(t); });
@@ -151,7 +157,7 @@ test('a box on empty field selects the zones inside it; Ctrl+D duplicates them, 
   await withCtrl('v', ['Paste']);
   zones = await zonesNow();
   assert.equal(zones.length, 7);
-  assert.deepEqual(zones[6], { rule: 'other-half', polygon: [[0, 0], [300, 0], [0, 300]] });
+  assert.deepEqual(zones[6], { rule: 'other-half', polygon: [[16, 16], [316, 16], [16, 316]] });
 });
 
 test('a polygon gains a corner from an edge\'s middle and loses one to a double-click', async () => {
@@ -236,4 +242,13 @@ test('the field names its halves and marks its goal ends; zoomed on one, the pag
   await page.evaluate(() => { document.getElementById('message').hidden = true; });
   await frame();
   await page.screenshot({ path: path.join(repo, 'build/editor-goal-end.png') });
+});
+
+test('the grid box keeps to its bounds in whole world units, whatever is typed', async () => {
+  for (const [typed, kept] of [['-4', '1'], ['5000', '1024'], ['2.6', '3'], ['16', '16']]) {
+    await page.click('#grid', { clickCount: 3 });
+    await page.keyboard.type(typed);
+    await page.keyboard.press('Tab');
+    assert.equal(await page.$eval('#grid', (box) => box.value), kept, `typed ${typed}`);
+  }
 });
