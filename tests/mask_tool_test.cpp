@@ -239,6 +239,9 @@ std::string PolygonOf(std::size_t points) {
 const BadZones kBadZones[] = {
     {"MissingFile", "", "no such file"},
     {"NotJson", "{\"zones\": [", "not valid JSON"},
+    // Saved in Latin-1: the "é" of the second line is one byte that UTF-8 does not allow alone.
+    {"NotUtf8", "{\"zones\": [\n {\"rule\": \"both\", \"name\": \"caf\xE9\", \"rect\": [0, 0, 1, 1]}]}",
+     "not UTF-8 text: line 2, column 31 holds byte 0xE9, which UTF-8 does not allow there; save the file as UTF-8"},
     {"WrongType", R"({"zones": {"rule": "both"}})", "zones: expected an array of zones"},
     {"UnknownField", R"({"zones": [{"rule": "both", "rect": [0, 0, 1, 1], "colour": 1}]})",
      "zones[0].colour: unknown field"},

@@ -153,6 +153,52 @@ std::string WithoutTag(std::string what) {
 
 std::string Join(const std::string& path, const std::string& name) { return path.empty() ? name : path + "." + name; }
 
+// Where the first byte lies that UTF-8 does not allow where it stands (a
+// stray continuation, a lead byte not followed by its continuations, an
+// overlong form, a surrogate or a value past U+10FFFF); npos when none does.
+std::size_t FirstNotUtf8(const std::string& text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t size = text.size();
+    for (std::size_t i = 0; i < size;) {
+        const unsigned char lead = bytes[i];
+        std::size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+        if (lead < 0x80)
+            length = 1;
+        else if (lead >= 0xC2 && lead <= 0xDF)
+            length = 2;
+        else if (lead >= 0xE0 && lead <= 0xEF)
+            length = 3, low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
+        else if (lead >= 0xF0 && lead <= 0xF4)
+            length = 4, low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
+        else
+            return i;
+        for (std::size_t k = 1; k < length; ++k) {
+            if (i + k >= size) return i;
+            const unsigned char next = bytes[i + k];
+            if (k == 1 ? (next < low || next > high) : (next < 0x80 || next > 0xBF)) return i;
+        }
+        i += length;
+    }
+    return std::string::npos;
+}
+
+// A text that is not UTF-8, refused with where and what to do about it.
+std::string NotUtf8(const std::string& text, std::size_t at) {
+    std::size_t line = 1, lineStart = 0;
+    for (std::size_t i = 0; i < at; ++i)
+        if (text[i] == '\n') ++line, lineStart = i + 1;
+    // Columns count characters, each of UTF-8's continuation bytes belonging to the one before.
+    std::size_t column = 1;
+    for (std::size_t i = lineStart; i < at; ++i)
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++column;
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const auto byte = static_cast<unsigned char>(text[at]);
+    return "not UTF-8 text: line " + std::to_string(line) + ", column " + std::to_string(column) + " holds byte 0x" +
+           kHex[byte >> 4] + kHex[byte & 0xF] +
+           ", which UTF-8 does not allow there; save the file as UTF-8 (most editors offer it when saving)";
+}
+
 }  // namespace
 
 Json Parse(const std::string& text, const std::string& source, std::size_t maxDepth,
@@ -179,6 +225,11 @@ Json Parse(const std::string& text, const std::string& source, std::size_t maxDe
                          what.substr(first + 1, last - first - 1) +
                          " is out of the range of a double (magnitudes up to about 1.8e308)");
     } catch (const Json::exception& e) {
+        // The parser's own words name a byte and not what to do: a file saved
+        // in another encoding is told so plainly.
+        const std::size_t at = FirstNotUtf8(text);
+        if (at != std::string::npos && std::string(e.what()).find("UTF-8") != std::string::npos)
+            throw InputError(source + ": " + NotUtf8(text, at));
         throw InputError(source + ": not valid JSON: " + WithoutTag(e.what()));
     }
 }
