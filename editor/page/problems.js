@@ -27,6 +27,12 @@ export function startSurveyWorker() {
 export function scheduleProblems() {
   clearTimeout(problemsTimer);
   if (maskShown()) { ++surveyAsked; showMaskReport(); return; }
+  // No zones is where every piece of work begins, not a fault: what to do first.
+  if (documentInfo().count === 0) {
+    ++surveyAsked;
+    $('problems').replaceChildren(item('No zones yet: draw one with Rectangle, Circle or Polygon, or open a zones file, or open a mask to trace it.', 'first-use'));
+    return;
+  }
   $('problems').replaceChildren(item('checking…', ''));
   problemsTimer = setTimeout(() => {
     const text = module.text(), name = documentInfo().name;

@@ -212,3 +212,14 @@ test('the field shows each team\'s colours as soon as the page is ready, with an
   assert.deepEqual(await viewAfterFrames([[1000, -3500], [1000, 3500], ...grass]),
     [[...BLUE, 255], [...ORANGE, 255], [...GRASS, 255], [...GRASS, 255]], 'stored work after a reload');
 }));
+
+test('a fresh page shows no error, but what to do first, until a zone is drawn', () => withEditor({}, async ({ page }) => {
+  const problems = () => page.$eval('#problems', (list) => [...list.children].map((li) => [li.className, li.textContent]));
+  const first = await problems();
+  assert.equal(first.length, 1);
+  assert.equal(first[0][0], 'first-use');
+  assert.match(first[0][1], /^No zones yet: draw one with Rectangle, Circle or Polygon/);
+  await page.evaluate(() => fendrakeEditor.load(JSON.stringify({ zones: [{ rule: 'both', rect: [0, 0, 800, 800] }] })));
+  await page.waitForFunction(() => !/checking|No zones yet/.test(document.getElementById('problems').textContent));
+  assert.ok((await problems()).every(([kind]) => kind !== 'first-use'));
+}));
