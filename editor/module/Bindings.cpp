@@ -93,6 +93,7 @@ Edit EditOf(const val& edit) {
     number("height", out.height);
     number("degrees", out.degrees);
     number("tolerance", out.tolerance);
+    out.typed = edit["typed"].isTrue();
     if (const val edits = edit["edits"]; !edits.isUndefined()) {
         const auto count = edits["length"].as<std::size_t>();
         for (std::size_t i = 0; i < count; ++i) out.edits.push_back(EditOf(edits[i]));

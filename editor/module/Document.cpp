@@ -139,6 +139,34 @@ Edit Remove(const Edit& edit, Document& document) {
     return inverse;
 }
 
+// Why a zone marks no pixel of the document's mask, or empty when it marks
+// one: drawn alone over the pixels its folded box can reach, as build draws it.
+std::string MarksNoPixel(const Zone& zone, std::size_t index, const ZoneFile& file) {
+    const Box box = BoxOf(zone);
+    // The centres of the pixels in [lo, hi] of world units, folded, along one axis, and one beyond either end.
+    const auto reach = [](double low, double high, int pixels, int extent) {
+        const double lo = low <= 0.0 && high >= 0.0 ? 0.0 : std::min(std::fabs(low), std::fabs(high));
+        const double hi = std::max(std::fabs(low), std::fabs(high));
+        const double first = std::floor(lo * pixels / extent - 0.5) - 1, last = std::ceil(hi * pixels / extent) + 1;
+        std::vector<int> indices;
+        for (double i = std::max(0.0, first); i <= std::min(double(pixels - 1), last); ++i) indices.push_back(int(i));
+        return indices;
+    };
+    ZoneFile alone;
+    alone.width = file.width;
+    alone.height = file.height;
+    alone.zones = {zone};
+    const std::vector<int> columns = reach(box.x0, box.x1, file.width, kMaskWidth);
+    const std::vector<int> rows = reach(box.y0, box.y1, file.height, kMaskHeight);
+    MaskPicture drawn;
+    if (!columns.empty() && !rows.empty()) drawn = BuildMaskAt(alone, columns, rows);
+    drawn.width = file.width;
+    drawn.height = file.height;
+    if (drawn.zoneMarks.empty()) drawn.zoneMarks = {false};
+    const std::string fault = MarksNoPixelFault(drawn, 0);
+    return fault.empty() ? fault : ZoneLabel(zone, index) + ": " + fault;
+}
+
 Edit Reshape(const Edit& edit, Document& document) {
     const std::size_t index = IndexOf(edit, document.file.zones.size());
     Zone& zone = document.file.zones[index];
@@ -146,6 +174,10 @@ Edit Reshape(const Edit& edit, Document& document) {
         VerticesOf(document.file) - (zone.shape == Zone::Shape::Polygon ? zone.points.size() : 0);
     Zone made = ShapedZone(zone.rule, edit.shape.value_or(""), edit.coords.value_or(std::vector<double>{}), index,
                            document.name, others);
+    made.name = zone.name;
+    if (edit.typed)
+        if (const std::string fault = MarksNoPixel(made, index, document.file); !fault.empty())
+            throw InputError(document.name + ": " + fault);
     Edit inverse = ShapeEdit(index, ShapeName(zone.shape), CoordinatesOf(zone));
     made.name = zone.name;
     made.comment = zone.comment;

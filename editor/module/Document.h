@@ -77,7 +77,10 @@ struct Edit {
     std::optional<std::vector<double>> coords;
     std::optional<double> dx, dy, k, x, y, width, height, degrees;
     std::optional<double> tolerance;  // a simplify's, in picture pixels; none is 0
-    std::vector<Edit> edits;          // a group's
+    // A shape typed into a box, not drawn: one that would mark no pixel is
+    // refused at once, in Save BMP's words, rather than found at the save.
+    bool typed = false;
+    std::vector<Edit> edits;  // a group's
 };
 
 // What an edit did: the edit that undoes it, the zones it changed and the part

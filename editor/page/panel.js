@@ -128,7 +128,7 @@ export function showPanels(which = 'all') {
         if (!now || !Number.isFinite(value) || input.value === '') { refused('not a number'); return; }
         const next = Array.from(now.coords);
         next[k] = value;
-        edit({ kind: 'shape', index, shape: now.shape, coords: next });
+        edit({ kind: 'shape', index, shape: now.shape, coords: next, typed: true });
       };
       l.append(input);
       coords.append(l);
@@ -168,7 +168,7 @@ export function showPanels(which = 'all') {
       if (!part) { refused('each line needs "x, y" numbers'); return; }
       const now = Array.from(zoneAt(index).coords);
       now.splice(2 * Number(area.dataset.from), 2 * (Number(area.dataset.to) - Number(area.dataset.from)), ...part);
-      edit({ kind: 'shape', index, shape: 'polygon', coords: now });
+      edit({ kind: 'shape', index, shape: 'polygon', coords: now, typed: true });
     };
     showPage();
     coords.append(l, pager);

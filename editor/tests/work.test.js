@@ -223,3 +223,17 @@ test('a fresh page shows no error, but what to do first, until a zone is drawn',
   await page.waitForFunction(() => !/checking|No zones yet/.test(document.getElementById('problems').textContent));
   assert.ok((await problems()).every(([kind]) => kind !== 'first-use'));
 }));
+
+test('a typed value that would leave a zone marking no pixel is refused at once, in Save BMP\'s words', () => withEditor({}, async ({ page }) => {
+  await page.evaluate(() => fendrakeEditor.load('{"size": [64, 80], "zones": [{"rule": "both", "rect": [0, 0, 640, 640]}]}'));
+  const before = await zonesOf(page);
+  await page.click('#zone-list li:nth-child(1)');
+  // x1 typed equal to x0: a rect of no width, between pixel centres.
+  await typeInto(page, '#zone-coords label:nth-child(3) input', 0);
+  assert.match(await messageOf(page), /zones\[0\]: marks no pixel of the 64 by 80 mask/);
+  assert.deepEqual(await zonesOf(page), before);
+  assert.equal(await page.$eval('#zone-coords label:nth-child(3) input', (e) => e.value), '640', 'the box shows the value in force');
+  // A narrow rect that still holds a column of centres is taken.
+  await typeInto(page, '#zone-coords label:nth-child(3) input', 40);
+  assert.deepEqual((await zonesOf(page))[0].rect, [0, 0, 40, 640]);
+}));
