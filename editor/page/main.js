@@ -132,7 +132,12 @@ function wire() {
   $('file-name').onchange = () => { if ($('file-name').value) module.rename($('file-name').value); showPanels(); storeSoon(); };
   document.querySelectorAll('[data-tool]').forEach((b) => { b.onclick = () => setTool(b.dataset.tool); });
   $('zone-name').onchange = () => edit({ kind: 'name', index: Number($('zone-name').dataset.index), value: $('zone-name').value });
-  $('zone-rule').onchange = () => editSelected((index) => ({ kind: 'rule', index, value: $('zone-rule').value }));
+  // A rule picked gives the keys back to the field: Ctrl+Z, Delete and the
+  // arrows then act on the zones, not on the box again.
+  $('zone-rule').onchange = () => {
+    editSelected((index) => ({ kind: 'rule', index, value: $('zone-rule').value }));
+    $('field').focus({ preventScroll: true });
+  };
   $('zone-rotate').onclick = () => rotateSelected(Number($('rotate-by').value) || 0);
   $('simplify').onclick = askSimplify;
   document.addEventListener('copy', (event) => {

@@ -237,3 +237,16 @@ test('a typed value that would leave a zone marking no pixel is refused at once,
   await typeInto(page, '#zone-coords label:nth-child(3) input', 40);
   assert.deepEqual((await zonesOf(page))[0].rect, [0, 0, 40, 640]);
 }));
+
+test('a rule picked from its box gives the keys back to the field: Ctrl+Z takes the pick back', () => withEditor({}, async ({ page }) => {
+  await page.evaluate(() => fendrakeEditor.load('{"zones": [{"rule": "both", "rect": [0, 0, 640, 640]}]}'));
+  await page.click('#zone-list li:nth-child(1)');
+  await page.focus('#zone-rule');
+  await page.select('#zone-rule', 'own-half');
+  assert.equal((await zonesOf(page))[0].rule, 'own-half');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'field');
+  await page.keyboard.down('Control');
+  await page.keyboard.press('z');
+  await page.keyboard.up('Control');
+  assert.equal((await zonesOf(page))[0].rule, 'both');
+}));
