@@ -29,10 +29,29 @@ std::string Standard(Float value) {
 // the value itself, the exponent and plain forms at the length where they
 // trade places, the ends of the range.
 TEST(ShortestText, MatchesTheStandardShortestFormOnHardFloats) {
-    const float hard[] = {1.00390625f, 1.01953125f, 1.109e9f, 1.111e9f, 1234500000.0f, 123456790.0f, 16777217.0f,
-                          100.0f, 10000.0f, 100000.0f, 0.0001f, 0.00012f, 0.000012f, 1e-5f, 0.1f, 1.0f / 3,
-                          std::numeric_limits<float>::max(), std::numeric_limits<float>::min(),
-                          std::numeric_limits<float>::denorm_min(), 7.0385307e-26f, -2.5e-7f, -0.0f, 0.0f};
+    const float hard[] = {1.00390625f,
+                          1.01953125f,
+                          1.109e9f,
+                          1.111e9f,
+                          1234500000.0f,
+                          123456790.0f,
+                          16777217.0f,
+                          100.0f,
+                          10000.0f,
+                          100000.0f,
+                          0.0001f,
+                          0.00012f,
+                          0.000012f,
+                          1e-5f,
+                          0.1f,
+                          1.0f / 3,
+                          std::numeric_limits<float>::max(),
+                          std::numeric_limits<float>::min(),
+                          std::numeric_limits<float>::denorm_min(),
+                          7.0385307e-26f,
+                          -2.5e-7f,
+                          -0.0f,
+                          0.0f};
     for (const float value : hard) EXPECT_EQ(ShortestText(value), Standard(value)) << "bits of " << value;
 }
 
@@ -69,8 +88,10 @@ TEST(NumberText, WritesWholeNumbersAsIntegersAndOthersShortest) {
         double value;
         const char* text;
     } cases[] = {
-        {256, "256"},         {-3, "-3"},      {100000, "100000"}, {0.5, "0.5"},     {1.0 / 64, "0.015625"},
-        {0.1 + 0.2, "0.30000000000000004"},   {1e20, "1e+20"},    {2.5e-7, "2.5e-07"},
+        {256, "256"},           {-3, "-3"},
+        {100000, "100000"},     {0.5, "0.5"},
+        {1.0 / 64, "0.015625"}, {0.1 + 0.2, "0.30000000000000004"},
+        {1e20, "1e+20"},        {2.5e-7, "2.5e-07"},
         {std::nan(""), "null"}, {-std::numeric_limits<double>::infinity(), "null"},
     };
     for (const auto& c : cases) EXPECT_EQ(NumberText(c.value), c.text) << c.value;
