@@ -1,21 +1,13 @@
 #include "DrawRecords.h"
 
-#include <charconv>
-#include <cmath>
+#include "Numbers.h"
+
 #include <initializer_list>
 
 namespace sim {
 namespace {
 
-void AppendNumber(std::string& out, float value) {
-    if (!std::isfinite(value)) {
-        out += "null";
-        return;
-    }
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    out.append(text, result.ptr);
-}
+void AppendNumber(std::string& out, float value) { out += fendrake::fields::ShortestText(value); }
 
 void AppendArray(std::string& out, std::initializer_list<float> values) {
     const char* separator = "[";

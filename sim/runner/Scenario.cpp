@@ -1,12 +1,12 @@
 #include "Scenario.h"
 
 #include "Fields.h"
+#include "Numbers.h"
 #include "FileRead.h"
 #include "Utf8.h"
 
 #include "BuiltinScenario.inc"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <sstream>
@@ -18,6 +18,7 @@ namespace {
 using Json = fendrake::fields::Json;
 using fendrake::fields::FieldReader;
 using fendrake::fields::KindOf;
+using fendrake::fields::ShortestText;
 
 using Limits = ScenarioLimits;
 
@@ -38,13 +39,6 @@ std::string StringOr(const FieldReader& r, const char* field, std::string fallba
 // How far from a whole tick a frame's time may be, in ticks: far above a
 // double's error in seconds times ticks a second, far below any tick apart.
 constexpr double kTickTolerance = 1e-6;
-
-// A number in as few digits as tell it apart, where 5.0000001 and 5 differ.
-std::string Shortest(double value) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
-}
 
 constexpr long long kWholeLimit = 9'000'000'000'000'000;  // the whole numbers a double still tells apart, and more
 
@@ -213,9 +207,9 @@ Scenario Parse(const Json& root, const std::string& file, const std::filesystem:
             const double ticks = time * s.ticksPerSecond;
             if (std::fabs(ticks - double(tick)) > kTickTolerance) {
                 const long long before = std::llround(std::floor(ticks));
-                frame.Fail(Shortest(time) + " s falls between ticks " + std::to_string(before) + " (" +
-                           Shortest(double(before) / s.ticksPerSecond) + " s) and " + std::to_string(before + 1) +
-                           " (" + Shortest(double(before + 1) / s.ticksPerSecond) + " s), at " +
+                frame.Fail(ShortestText(time) + " s falls between ticks " + std::to_string(before) + " (" +
+                           ShortestText(double(before) / s.ticksPerSecond) + " s) and " + std::to_string(before + 1) +
+                           " (" + ShortestText(double(before + 1) / s.ticksPerSecond) + " s), at " +
                            std::to_string(s.ticksPerSecond) + " a second");
             }
             s.frames.push_back(time);

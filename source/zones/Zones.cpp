@@ -190,13 +190,6 @@ ZoneFile ParseZones(const std::string& text, const std::string& name) {
     return zones;
 }
 
-std::string NumberText(double value) {
-    // Beyond 2^53 a double holds whole numbers only, and int64 text would pass
-    // what the JSON reader takes back exactly.
-    if (value == std::trunc(value) && std::fabs(value) < 9e15) return std::to_string(std::int64_t(value));
-    return nlohmann::json(value).dump();
-}
-
 namespace {
 
 using Ordered = nlohmann::ordered_json;

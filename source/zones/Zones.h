@@ -18,6 +18,7 @@
 // a "both" zone both; overlapping zones add up.
 
 #include "MaskRules.h"
+#include "Numbers.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -81,10 +82,8 @@ std::string ZonesFileUnreadable(const std::string& name, const std::string& reas
 // the text's size.
 ZoneFile ParseZones(const std::string& text, const std::string& name);
 
-// A number as every zones file is written with it, and as messages show it:
-// the shortest text that reads back as the same value, a whole number without
-// a fraction ("256", not "256.0").
-std::string NumberText(double value);
+// A number as every zones file is written with it, and as messages show it.
+using fields::NumberText;
 
 // The zones file's text for these zones: what ParseZones reads back to the
 // same zones, values and comments, one zone a line. Every program that writes
