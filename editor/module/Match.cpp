@@ -5,6 +5,7 @@
 #include "Scenario.h"
 #include "Utf8.h"
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +35,10 @@ public:
     // Writes `bytes` at `file`, an absolute and normal path, making its folders.
     void Place(const fs::path& file, const std::string& bytes) {
         MakeFolders(file.parent_path());
+        // Every play's files are gone when it ends: what is there is the module's own (its /dev, /tmp).
+        std::error_code error;
+        if (fs::exists(file, error) && std::find(files_.begin(), files_.end(), file) == files_.end())
+            throw std::runtime_error("files: " + text::Utf8Of(file) + " is one of the module's own files");
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), std::streamsize(bytes.size()));
         out.close();

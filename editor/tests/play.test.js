@@ -103,6 +103,9 @@ test('playScenario refuses files it cannot place', async () => {
     [{ 'assets/mask.bmp': 'not bytes' }, /^files\["assets\/mask\.bmp"\]: expected bytes/],
   ];
   for (const [files, message] of rows) assert.match(module.playScenario('{}', files, {}).error, message);
+  // The module's own files are never written over, nor taken away after.
+  assert.match(module.playScenario('{}', { null: new Uint8Array(1) }, { folder: '/dev' }).error, /^files: \/dev\/null is one of the module's own files$/);
+  assert.match(module.playScenario('{}', { '../dev/null': new Uint8Array(1) }, {}).error, /^files: \/dev\/null is one of the module's own files$/);
   assert.match(module.playScenario('{}', {}, { folder: 'relative' }).error, /^folder: "relative" is not an absolute path$/);
 });
 
