@@ -3,11 +3,7 @@
 # that no Linux system header is seen), Dear ImGui, GoogleTest and Google
 # Benchmark are built from Debian's sources.
 
-set(FENDRAKE_IMGUI_SOURCE_DIR ${PROJECT_SOURCE_DIR}/.deps/imgui CACHE PATH "Debian's Dear ImGui 1.86 source")
 set(FENDRAKE_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "Debian's GoogleTest source")
-if(NOT EXISTS ${FENDRAKE_IMGUI_SOURCE_DIR}/imgui.cpp)
-  message(FATAL_ERROR "Dear ImGui's source is missing; run scripts/install-windows-deps.sh")
-endif()
 
 set(header_root ${CMAKE_BINARY_DIR}/host-headers)
 foreach(dir fmt CLI nlohmann)
@@ -30,15 +26,7 @@ add_library(json_headers INTERFACE)
 target_include_directories(json_headers SYSTEM INTERFACE ${header_root})
 add_library(nlohmann_json::nlohmann_json ALIAS json_headers)
 
-add_library(imgui_static STATIC
-  ${FENDRAKE_IMGUI_SOURCE_DIR}/imgui.cpp
-  ${FENDRAKE_IMGUI_SOURCE_DIR}/imgui_draw.cpp
-  ${FENDRAKE_IMGUI_SOURCE_DIR}/imgui_tables.cpp
-  ${FENDRAKE_IMGUI_SOURCE_DIR}/imgui_widgets.cpp)
-target_include_directories(imgui_static SYSTEM PUBLIC ${FENDRAKE_IMGUI_SOURCE_DIR})
-# Nothing of Dear ImGui is exported from the plug-in or the host's library.
-target_compile_definitions(imgui_static PUBLIC "IMGUI_API=")
-add_library(PkgConfig::imgui ALIAS imgui_static)
+include(${CMAKE_CURRENT_LIST_DIR}/ImGuiSource.cmake)
 # Dear ImGui brings its own copy of the font code here.
 add_library(stb_none INTERFACE)
 add_library(PkgConfig::stb ALIAS stb_none)

@@ -2,7 +2,8 @@
 # Installs the Debian packages that the build, the format check, the stand-in host, the tests, the
 # benchmarks, the fuzzing targets (clang and its libFuzzer runtime) and the mask editor's page
 # (emscripten, esbuild, Node.js, Chromium) need, and only those that are missing; then the picture libraries
-# built for the page by scripts/install-web-picture-libs.sh. A package the system has is left at its
+# built for the page by scripts/install-web-picture-libs.sh and Dear ImGui's source, which the page's
+# module builds with the plug-in and the stand-in's settings window. A package the system has is left at its
 # version; as a user who is not root it stops, saying so, before it would change the system.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,3 +26,4 @@ if ! command -v npm >/dev/null; then packages+=(npm); fi
 install_missing "${packages[@]}"
 
 scripts/install-web-picture-libs.sh
+scripts/install-imgui-source.sh

@@ -19,31 +19,16 @@ packages=(
   emscripten esbuild libpng-dev libjpeg62-turbo-dev libgif-dev zlib1g-dev
 )
 install_missing "${packages[@]}"
-if [[ ! -f .deps/imgui/imgui.cpp || ! -f .deps/benchmark/include/benchmark/benchmark.h ]]; then
+if [[ ! -f .deps/benchmark/include/benchmark/benchmark.h ]]; then
   ensure_debian_sources
 fi
 
 # Dear ImGui's source, unpacked once into .deps/ (not part of the repository).
-mkdir -p .deps
-if [[ ! -f .deps/imgui/imgui.cpp ]]; then
-  work=$(mktemp -d)
-  (cd "$work" && apt-get source -qq imgui=1.86+ds-1 >/dev/null 2>&1 || (cd "$work" && apt-get source -qq imgui))
-  src=$(find "$work" -maxdepth 1 -type d -name 'imgui-*' | head -n1)
-  if [[ -z $src || ! -f $src/imgui.cpp ]]; then
-    echo "could not unpack Dear ImGui's source with apt-get source" >&2
-    exit 1
-  fi
-  if ! grep -q '#define IMGUI_VERSION  *"1.86"' "$src/imgui.h"; then
-    echo "Debian's Dear ImGui source is not version 1.86" >&2
-    exit 1
-  fi
-  rm -rf .deps/imgui
-  mv "$src" .deps/imgui
-  rm -rf "$work"
-fi
+scripts/install-imgui-source.sh
 
 # Google Benchmark's source, unpacked once into .deps/ like Dear ImGui's: the
 # version of the Linux build's libbenchmark-dev.
+mkdir -p .deps
 if [[ ! -f .deps/benchmark/include/benchmark/benchmark.h ]]; then
   work=$(mktemp -d)
   (cd "$work" && apt-get source -qq benchmark=1.7.1-1 >/dev/null 2>&1 || (cd "$work" && apt-get source -qq benchmark))

@@ -263,6 +263,16 @@ const api = {
     if (result.error) throw new Error(result.error);
     return result.text;
   },
+  // Plays a tarvex-sim scenario's text in the module as `tarvex-sim run` plays it, with `files`
+  // (paths from the scenario file's folder, mapped to their bytes) placed under `options.folder`
+  // for this play, the scenario itself as `options.name` there; returns { console, draws, summary }:
+  // the text --console writes, the bytes --draws writes and the summary it prints. Throws the
+  // refusal: tarvex-sim's message for a scenario it refuses.
+  playScenario(text, files, options = {}) {
+    const played = module.playScenario(text, files, options);
+    if (played.error !== undefined) throw new Error(played.error);
+    return played;
+  },
   // Resolves once the view shows every part asked of the opened mask's worker (for tests).
   viewSettled,
   // Where a world position is drawn on the view canvas, in its pixels.

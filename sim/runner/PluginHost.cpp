@@ -1,16 +1,7 @@
 #include "PluginHost.h"
 
-#include "FileRead.h"
+#include "Loader.h"
 #include "Utf8.h"
-
-#if defined(_WIN32)
-#  ifndef NOMINMAX
-#    define NOMINMAX
-#  endif
-#  include <windows.h>
-#else
-#  include <dlfcn.h>
-#endif
 
 #include <cstring>
 
@@ -21,29 +12,6 @@ template <typename P>
 std::uintptr_t AddressOf(P pointer) {
     return reinterpret_cast<std::uintptr_t>(pointer);
 }
-
-#if defined(_WIN32)
-void* OpenLibrary(const std::filesystem::path& path, std::string& why) {
-    HMODULE module = LoadLibraryW(path.c_str());
-    if (module == nullptr) why = "Windows error " + std::to_string(GetLastError());
-    return reinterpret_cast<void*>(module);
-}
-void* FindSymbol(void* library, const char* name) {
-    return reinterpret_cast<void*>(GetProcAddress(reinterpret_cast<HMODULE>(library), name));
-}
-void CloseLibrary(void* library) { FreeLibrary(reinterpret_cast<HMODULE>(library)); }
-#else
-void* OpenLibrary(const std::filesystem::path& path, std::string& why) {
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        const char* error = dlerror();
-        why = error ? error : "unknown error";
-    }
-    return handle;
-}
-void* FindSymbol(void* library, const char* name) { return dlsym(library, name); }
-void CloseLibrary(void* library) { dlclose(library); }
-#endif
 }  // namespace
 
 std::filesystem::path DefaultPluginPath() {
@@ -80,13 +48,6 @@ void* PluginHost::Symbol(const char* name) const { return library_ ? FindSymbol(
 void PluginHost::Open(const std::filesystem::path& given) {
     if (Loaded()) throw PluginLoadError("a plug-in is already loaded");
     const std::filesystem::path library = PluginLibraryPath(given);
-    // The loader would wait for ever on a FIFO; the plug-in is refused like
-    // every other input that is not a regular file.
-    try {
-        fendrake::program::CheckRegularFile(library);
-    } catch (const fendrake::program::FileReadError& e) {
-        throw PluginLoadError("cannot load plug-in library " + fendrake::text::Utf8Of(library) + ": " + e.what());
-    }
     std::string why;
     void* handle = OpenLibrary(library, why);
     if (handle == nullptr)

@@ -1,11 +1,11 @@
 #include "RunCommand.h"
 
-#include "DrawRecords.h"
 #include "FieldRecording.h"
 #include "MaskRules.h"
 #include "Match.h"
 #include "Outputs.h"
 #include "Picture.h"
+#include "Play.h"
 #include "PluginHost.h"
 #include "Report.h"
 #include "Scenario.h"
@@ -26,12 +26,6 @@ namespace {
 using fendrake::text::PathFromUtf8;
 using fendrake::text::Shown;
 
-std::string Seconds(double time) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2fs", time);
-    return text;
-}
-
 std::string Count(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -40,29 +34,6 @@ std::string Stamp(double time) {
     char text[32];
     std::snprintf(text, sizeof text, "[%6.2fs] ", time);
     return text;
-}
-
-void PrintSummary(const MatchReport& report, const std::vector<std::string>& written) {
-    std::cout << "summary:\n";
-    const std::map<int, int> byTeam = DemolitionsByTeam(report);
-    int total = 0;
-    for (const auto& [team, count] : byTeam) total += count;
-    std::cout << "  demolitions: " << total << '\n';
-    for (const CarResult& car : report.cars)
-        std::cout << "    " << Shown(car.label) << " (team " << int(car.team) << "): " << car.demolitions << '\n';
-    std::cout << "  demolitions by team:";
-    if (byTeam.empty()) std::cout << " none";
-    for (const auto& [team, count] : byTeam) std::cout << "\n    team " << team << ": " << count;
-    std::cout << "\n  frames drawn: " << report.frames.size() << '\n';
-    for (const FrameSummary& frame : report.frames)
-        std::cout << "    frame " << frame.index << " at " << Seconds(frame.time) << ": " << frame.strokes
-                  << " strokes, " << frame.colors << " colours\n";
-    std::cout << "  files written: " << written.size() << '\n';
-    for (const std::string& file : written) std::cout << "    " << Shown(file) << '\n';
-    std::cout << "  errors caught by the host: " << report.callbackErrors.size() << '\n';
-    for (const CallbackError& e : report.callbackErrors)
-        std::cout << "    at " << Seconds(e.time) << " in " << Shown(e.where) << ": " << Shown(e.what) << '\n';
-    std::cout.flush();
 }
 
 std::string PngName(const RunOptions& options, std::size_t index) {
@@ -117,29 +88,19 @@ void PrintHeader(const Scenario& scenario, const std::filesystem::path& plugin) 
               << "plug-in: " << Shown(fendrake::text::Utf8Of(plugin)) << "\n";
 }
 
-// What the match shows as it is played: its lines printed and kept for the
-// console's record (so that a run that fails part way still leaves it), and
-// each frame's draw records and picture written as it is drawn.
-MatchObserver Observers(const RunOptions& options, RunOutputs& outputs, std::string& consoleText) {
+// What the match shows as it is played: its lines printed, and each frame's
+// picture written as it is drawn.
+MatchObserver Observers(const RunOptions& options, RunOutputs& outputs) {
     MatchObserver observer;
-    observer.onLine = [&consoleText](double time, const std::string& line) {
-        consoleText += line;
-        consoleText += '\n';
-        std::cout << Stamp(time) << Shown(line) << '\n';
-    };
+    observer.onLine = [](double time, const std::string& line) { std::cout << Stamp(time) << Shown(line) << '\n'; };
     observer.onSettings = [](const std::string& panel) { std::cout << "settings: " << Shown(panel) << '\n'; };
     observer.onCallbackError = [](const CallbackError& error) {
         std::cout << "error caught by the host at " << Seconds(error.time) << " in " << Shown(error.where) << ": "
                   << Shown(error.what) << '\n';
     };
-    observer.onFrame = [&options, &outputs, records = std::string()](const DrawnFrame& frame) mutable {
+    observer.onFrame = [&options, &outputs](const DrawnFrame& frame) {
         std::cout << "frame " << frame.index << " drawn at " << Seconds(frame.time) << ": " << frame.strokes
                   << " strokes, " << frame.colors << " colours\n";
-        if (outputs.draws) {
-            records.clear();
-            AppendDrawRecords(records, frame);
-            outputs.files.Append(*outputs.draws, records.data(), records.size());
-        }
         if (!options.png.empty()) {
             const std::size_t index = std::size_t(frame.index);
             while (outputs.png.size() <= index)
@@ -184,17 +145,23 @@ int RunScenario(const RunOptions& options) {
     RunOutputs outputs(options, scenario, plugin);
     PrintHeader(scenario, plugin);
 
-    std::string consoleText;
-    MatchObserver observer = Observers(options, outputs, consoleText);
+    MatchObserver observer = Observers(options, outputs);
     FieldRecording field;
     if (outputs.field) field.Attach(observer, scenario);
+    DrawRecordSink draws;
+    if (outputs.draws)
+        draws = [&outputs](const std::string& records) {
+            outputs.files.Append(*outputs.draws, records.data(), records.size());
+        };
 
     // Everything but the console's record is put in place only when all is written.
-    MatchReport report;
+    Played played;
+    const std::string& consoleText = played.console;
+    const MatchReport& report = played.report;
     bool matchEnded = false, consoleWritten = false;  // written: whole, in its temporary file
     std::vector<std::string> written;
     try {
-        report = RunMatch(scenario, plugin, observer);
+        PlayScenario(scenario, plugin, played, observer, draws);
         matchEnded = true;
         if (outputs.console) {
             outputs.files.Write(*outputs.console, consoleText.data(), consoleText.size());
@@ -216,7 +183,8 @@ int RunScenario(const RunOptions& options) {
         if (!outputs.console || !(matchEnded || !consoleText.empty())) throw;
         return KeepTheRecord(failure, outputs, consoleText, consoleWritten);
     }
-    PrintSummary(report, written);
+    std::cout << SummaryText(report, written);
+    std::cout.flush();
 
     if (!report.callbackErrors.empty()) {
         std::cerr << "tarvex-sim: the host caught " << report.callbackErrors.size()

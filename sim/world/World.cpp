@@ -1,5 +1,7 @@
 #include "World.h"
 
+#include "Trigonometry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <exception>
@@ -20,9 +22,11 @@ CameraFrame CameraFrame::FromRotator(Rotator rotation) {
     const double p = rotation.pitch * kRadiansPerUnit;
     const double y = rotation.yaw * kRadiansPerUnit;
     const double r = rotation.roll * kRadiansPerUnit;
-    const double sp = std::sin(p), cp = std::cos(p);
-    const double sy = std::sin(y), cy = std::cos(y);
-    const double sr = std::sin(r), cr = std::cos(r);
+    // The frame is worked out in double precision from the shared float
+    // sines, so that every platform builds the same camera.
+    const double sp = fendrake::SineOf(p), cp = fendrake::CosineOf(p);
+    const double sy = fendrake::SineOf(y), cy = fendrake::CosineOf(y);
+    const double sr = fendrake::SineOf(r), cr = fendrake::CosineOf(r);
     CameraFrame f{};
     f.forward[0] = cp * cy;
     f.forward[1] = cp * sy;
@@ -42,7 +46,7 @@ void Canvas::SetCamera(const Camera& camera) {
     camera_ = camera;
     frame_ = CameraFrame::FromRotator(camera.rotation);
     const double halfFov = camera.fov * std::numbers::pi / 360.0;
-    focal_ = (width_ / 2.0) / std::tan(halfFov);
+    focal_ = (width_ / 2.0) / fendrake::TangentOf(halfFov);
 }
 
 void Canvas::Clear() {

@@ -1,5 +1,7 @@
 #include "Geometry.h"
 
+#include "Trigonometry.h"
+
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -180,9 +182,9 @@ Quaternion Quaternion::FromRotator(Rotation rotation) noexcept {
     const float pitch = static_cast<float>(rotation.pitch) * kHalfRadiansPerRotatorUnit;
     const float yaw = static_cast<float>(rotation.yaw) * kHalfRadiansPerRotatorUnit;
     const float roll = static_cast<float>(rotation.roll) * kHalfRadiansPerRotatorUnit;
-    const float sp = std::sin(pitch), cp = std::cos(pitch);
-    const float sy = std::sin(yaw), cy = std::cos(yaw);
-    const float sr = std::sin(roll), cr = std::cos(roll);
+    const float sp = SineOf(pitch), cp = CosineOf(pitch);
+    const float sy = SineOf(yaw), cy = CosineOf(yaw);
+    const float sr = SineOf(roll), cr = CosineOf(roll);
     Quaternion result;
     result.x = cr * sp * sy - sr * cp * cy;
     result.y = -cr * sp * cy - sr * cp * sy;
@@ -218,7 +220,7 @@ ViewFrustum::ViewFrustum(float aspect, Quaternion rotation, Vec3 location, float
                          float farDistance) noexcept {
     const CameraAxes axes = AxesOf(rotation);
     // Width of the view per unit of distance: fov spans the picture's width.
-    const float spread = 2.0f * std::tan(fov * 0.5f * kRadiansPerDegree);
+    const float spread = 2.0f * TangentOf(fov * 0.5f * kRadiansPerDegree);
 
     const float distances[] = {farDistance, nearDistance};
     std::size_t next = 0;

@@ -17,6 +17,9 @@ struct PluginExportRecord {
     void (*deleteMeFn)();    // gives up the library's reference to the plug-in
 };
 
+// A host reads the record from a 64-bit library. The editor's module is
+// 32-bit and links the plug-in in: only its own code reads the record there.
+#if !defined(__EMSCRIPTEN__)
 static_assert(sizeof(void*) == 8, "the host loads 64-bit plug-ins only");
 static_assert(sizeof(PluginExportRecord) == 64);
 static_assert(offsetof(PluginExportRecord, sourcePath) == 8);
@@ -26,6 +29,7 @@ static_assert(offsetof(PluginExportRecord, version) == 32);
 static_assert(offsetof(PluginExportRecord, kind) == 40);
 static_assert(offsetof(PluginExportRecord, getPluginFn) == 48);
 static_assert(offsetof(PluginExportRecord, deleteMeFn) == 56);
+#endif
 
 inline constexpr std::int32_t kPluginExportRevision = 95;
 inline constexpr std::int32_t kPluginExportKind = 1;

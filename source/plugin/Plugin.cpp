@@ -15,11 +15,14 @@
 #include <new>
 
 // The object's layout after its two bases stays as the host has known it: the
-// raster handle, the five one-byte switches, the GDI+ token.
+// raster handle, the five one-byte switches, the GDI+ token. The host is
+// 64-bit; the editor's 32-bit module links the plug-in in, and no host sees it.
 static_assert(sizeof(fendrake::MaskRaster) == sizeof(void*));
 static_assert(sizeof(fendrake::Settings) == 5);
+#if !defined(__EMSCRIPTEN__)
 static_assert(sizeof(Fendrake) == sizeof(Tarvex::Plugin::TarvexPlugin) + sizeof(void*) /* settings window */ +
                                       sizeof(void*) + sizeof(void*) /* five flags, padded */ + sizeof(std::uintptr_t));
+#endif
 
 // Declared in this order so that unloading the library releases the console
 // first, then the plug-in object.

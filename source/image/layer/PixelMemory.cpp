@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <limits>
 
-#include <sys/mman.h>
+#if !defined(__EMSCRIPTEN__)
+#  include <sys/mman.h>
+#endif
 
 namespace fendrake::image {
 namespace {
@@ -19,17 +21,19 @@ namespace {
 constexpr std::size_t kMapThreshold = kRasterMapBytes;
 static_assert(kRasterMapBytes >= kHugePage);
 
-}  // namespace
+#if defined(__EMSCRIPTEN__)
+
+// The editor's module: its memory is one heap that mmap only imitates, and
+// unmapping part of a mapping is refused there. Every raster takes the heap.
+bool MapZeroedPixels(std::size_t, PixelMemory&) noexcept { return false; }
+void Unmap(PixelMemory&) noexcept {}
+constexpr bool kMapsRasters = false;
+
+#else
 
 // A mapping is aligned to a huge page so that the kernel can back it with
 // huge pages from the first touch on.
-bool AllocateZeroedPixels(std::size_t bytes, PixelMemory& memory) noexcept {
-    if (FaultRequested(Fault::Raster)) return false;
-    if (bytes < kMapThreshold) {
-        memory.pixels = static_cast<Gdiplus::ARGB*>(std::calloc(bytes, 1));
-        memory.mappedBytes = 0;
-        return memory.pixels != nullptr;
-    }
+bool MapZeroedPixels(std::size_t bytes, PixelMemory& memory) noexcept {
     const std::size_t length = (bytes + kHugePage - 1) / kHugePage * kHugePage;
     if (length < bytes || length > std::numeric_limits<std::size_t>::max() - kHugePage) return false;
     const std::size_t reserved = length + kHugePage;
@@ -41,18 +45,33 @@ bool AllocateZeroedPixels(std::size_t bytes, PixelMemory& memory) noexcept {
     const std::size_t tail = reserved - head - length;
     if (head) ::munmap(region, head);
     if (tail) ::munmap(reinterpret_cast<void*>(aligned + length), tail);
-#ifdef MADV_HUGEPAGE
+#  ifdef MADV_HUGEPAGE
     ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);  // a hint: failure is harmless
-#endif
+#  endif
     memory.pixels = reinterpret_cast<Gdiplus::ARGB*>(aligned);
     memory.mappedBytes = length;
     return true;
 }
 
+void Unmap(PixelMemory& memory) noexcept { ::munmap(memory.pixels, memory.mappedBytes); }
+constexpr bool kMapsRasters = true;
+
+#endif
+
+}  // namespace
+
+bool AllocateZeroedPixels(std::size_t bytes, PixelMemory& memory) noexcept {
+    if (FaultRequested(Fault::Raster)) return false;
+    if (kMapsRasters && bytes >= kMapThreshold) return MapZeroedPixels(bytes, memory);
+    memory.pixels = static_cast<Gdiplus::ARGB*>(std::calloc(bytes, 1));
+    memory.mappedBytes = 0;
+    return memory.pixels != nullptr;
+}
+
 void ReleasePixels(PixelMemory& memory) noexcept {
     if (!memory.pixels) return;
     if (memory.mappedBytes)
-        ::munmap(memory.pixels, memory.mappedBytes);
+        Unmap(memory);
     else
         std::free(memory.pixels);
     memory = {};

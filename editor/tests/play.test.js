@@ -1,0 +1,141 @@
+// A scenario played in the module by playScenario and by the native
+// `tarvex-sim run` gives the same console, draw records and summary, byte for
+// byte, and a refused scenario the same message: every scenario of scenarios/
+// and those of tests/data/play/, with their data, all in one module instance,
+// one play after another.
+//
+//   FENDRAKE_SIM=build/dev/bin/tarvex-sim FENDRAKE_MODULE=build/web/bin/fendrake-editor-module.js \
+//     node --test editor/tests/play.test.js
+
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { spawnSync } = require('node:child_process');
+const { loadModule, repo } = require('./support');
+
+const sim = path.resolve(process.env.FENDRAKE_SIM || path.join(repo, 'build/dev/bin/tarvex-sim'));
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'fendrake-play-'));
+test.after(() => fs.rmSync(scratch, { recursive: true, force: true }));
+
+// Every file under `folder`, by its path from `from`.
+function filesUnder(folder, from) {
+  const files = {};
+  for (const entry of fs.readdirSync(folder, { withFileTypes: true, recursive: true })) {
+    if (!entry.isFile()) continue;
+    const file = path.join(entry.parentPath ?? entry.path, entry.name);
+    files[path.relative(from, file)] = fs.readFileSync(file);
+  }
+  return files;
+}
+
+// Each scenario with the files the page is given beside it. The scenarios of
+// scenarios/ take the repository's root as their data folder, with the sample mask.
+const examples = path.join(repo, 'scenarios');
+const ours = path.join(repo, 'tests/data/play');
+const cases = [
+  ...fs.readdirSync(examples).filter((f) => f.endsWith('.json')).map((f) => ({
+    file: path.join(examples, f),
+    files: { '../assets/Fendrake/UtopiaStadium_P.bmp': fs.readFileSync(path.join(repo, 'assets/Fendrake/UtopiaStadium_P.bmp')) },
+  })),
+  ...fs.readdirSync(ours).filter((f) => f.endsWith('.json')).map((f) => ({
+    file: path.join(ours, f), files: filesUnder(path.join(ours, 'assets'), ours),
+  })),
+];
+
+// tarvex-sim's run of the scenario: with --console and --draws for those files,
+// and on its own for the summary it prints when it writes no file.
+function native(file) {
+  const out = path.join(scratch, path.basename(file, '.json'));
+  const written = spawnSync(sim, ['run', file, '--console', out + '.console', '--draws', out + '.draws'], { encoding: 'utf8' });
+  const plain = spawnSync(sim, ['run', file], { encoding: 'utf8' });
+  assert.equal(plain.status, written.status, plain.stderr);
+  if (plain.status !== 0) return { status: plain.status, stderr: plain.stderr };
+  return {
+    console: fs.readFileSync(out + '.console'),
+    draws: fs.readFileSync(out + '.draws'),
+    summary: plain.stdout.slice(plain.stdout.indexOf('summary:\n')),
+  };
+}
+
+for (const { file, files } of cases) {
+  test(`playScenario and tarvex-sim agree: ${path.relative(repo, file)}`, async () => {
+    const module = await loadModule();
+    const expected = native(file);
+    const played = module.playScenario(fs.readFileSync(file, 'utf8'), files,
+      { folder: path.dirname(file), name: path.basename(file) });
+    if (expected.status !== undefined) {
+      assert.equal(expected.status, 1);
+      assert.equal(played.console, undefined);
+      assert.equal(expected.stderr, `tarvex-sim: error: ${played.error}\n`);
+      return;
+    }
+    assert.equal(played.error, undefined);
+    assert.ok(Buffer.from(played.console).equals(expected.console), 'the console differs');
+    assert.ok(Buffer.from(played.draws).equals(expected.draws), 'the draw records differ');
+    assert.equal(played.summary, expected.summary);
+  });
+}
+
+// Without a folder the files go under /scenario, and the paths the console
+// names start there; the files of one play are gone at the next.
+test('playScenario places the files under /scenario by default, for one play only', async () => {
+  const module = await loadModule();
+  const file = path.join(ours, 'respawn-at-once.json');
+  const text = fs.readFileSync(file, 'utf8');
+  const expected = native(file).console.toString().replaceAll(ours + '/', '/scenario/');
+  const played = module.playScenario(text, filesUnder(path.join(ours, 'assets'), ours), {});
+  assert.equal(played.error, undefined);
+  assert.equal(played.console, expected);
+  assert.match(played.console, /^Attempting to load image at \/scenario\/assets\/Fendrake\/UtopiaStadium_P\.bmp$/m);
+  // The same scenario with no files: the mask of the play before is not found.
+  const alone = module.playScenario(text, {}, {});
+  assert.match(alone.console, /^No map image found!$/m);
+  assert.doesNotMatch(alone.console, /Attempting to load image/);
+});
+
+test('playScenario refuses files it cannot place', async () => {
+  const module = await loadModule();
+  const rows = [
+    [{ '/etc/mask.bmp': new Uint8Array(1) }, /^files: "\/etc\/mask\.bmp" is not a path from the scenario file's folder$/],
+    [{ 'assets/mask.bmp': 'not bytes' }, /^files\["assets\/mask\.bmp"\]: expected bytes/],
+  ];
+  for (const [files, message] of rows) assert.match(module.playScenario('{}', files, {}).error, message);
+  // The module's own files are never written over, nor taken away after.
+  assert.match(module.playScenario('{}', { null: new Uint8Array(1) }, { folder: '/dev' }).error, /^files: \/dev\/null is one of the module's own files$/);
+  assert.match(module.playScenario('{}', { '../dev/null': new Uint8Array(1) }, {}).error, /^files: \/dev\/null is one of the module's own files$/);
+  assert.match(module.playScenario('{}', {}, { folder: 'relative' }).error, /^folder: "relative" is not an absolute path$/);
+});
+
+// The page's call is the module's: in Chromium, the same bytes as tarvex-sim,
+// with the default folder, and a refusal thrown with tarvex-sim's message.
+test('the page plays a scenario as tarvex-sim does, and throws its refusal', async () => {
+  const { openEditor } = require('./browser');
+  const file = path.join(ours, 'overlay-overhead.json');
+  const expected = native(file);
+  const refusal = native(path.join(ours, 'refused-frame.json')).stderr;
+  const files = Object.fromEntries(Object.entries(filesUnder(path.join(ours, 'assets'), ours)).map(([p, b]) => [p, [...b]]));
+  const editor = await openEditor();
+  try {
+    // The draw records come back as their SHA-256: megabytes of them need not cross to node.
+    const played = await editor.page.evaluate(async (text, given) => {
+      const files = Object.fromEntries(Object.entries(given).map(([p, b]) => [p, new Uint8Array(b)]));
+      const { console, draws, summary } = fendrakeEditor.playScenario(text, files);
+      const digest = new Uint8Array(await crypto.subtle.digest('SHA-256', draws));
+      return { console, draws: Array.from(digest, (b) => b.toString(16).padStart(2, '0')).join(''), summary };
+    }, fs.readFileSync(file, 'utf8'), files);
+    assert.equal(played.console, expected.console.toString().replaceAll(ours + '/', '/scenario/'));
+    assert.equal(played.draws, require('node:crypto').createHash('sha256').update(expected.draws).digest('hex'));
+    assert.equal(played.summary, expected.summary);
+    const thrown = await editor.page.evaluate((text) => {
+      try { fendrakeEditor.playScenario(text, {}, { name: 'refused-frame.json' }); } catch (e) { return e.message; }
+      return null;
+    }, fs.readFileSync(path.join(ours, 'refused-frame.json'), 'utf8'));
+    assert.equal(refusal, `tarvex-sim: error: ${thrown}\n`.replace('/scenario/', ours + '/'));
+    assert.deepEqual(editor.errors, []);
+  } finally {
+    await editor.close();
+  }
+});
