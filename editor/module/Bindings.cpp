@@ -1,13 +1,13 @@
 // The module's calls as the page names them, and the conversions between our
-// values and JavaScript's: the only place that reads or makes a JavaScript
-// value. Every other file answers in our own types.
+// values and JavaScript's: with PlayBindings.cpp (the match's one call), the
+// only place that reads or makes a JavaScript value. Every other file answers
+// in our own types.
 
 #include "Bindings.h"
 
 #include "Document.h"
 #include "Facts.h"
 #include "Lookup.h"
-#include "Match.h"
 #include "MaskView.h"
 #include "MaskRules.h"
 #include "Shown.h"
@@ -58,6 +58,12 @@ val BoxValue(double x0, double y0, double x1, double y1) {
 }
 
 val BoxValue(const Box& box) { return BoxValue(box.x0, box.y0, box.x1, box.y1); }
+
+val Field(const char* key, val value) {
+    val out = val::object();
+    out.set(key, value);
+    return out;
+}
 
 namespace {
 
@@ -268,19 +274,6 @@ val measure(const std::string& shape, const val& coords) {
 
 namespace {
 
-// A reply that may be refused: the refusal as {error}, else the answer as `convert` makes it.
-template <typename T, typename Convert>
-val Reply(const Outcome<T>& outcome, Convert convert) {
-    if (const Refusal* refusal = std::get_if<Refusal>(&outcome)) return Failure(refusal->message);
-    return convert(std::get<T>(outcome));
-}
-
-val Field(const char* key, val value) {
-    val out = val::object();
-    out.set(key, value);
-    return out;
-}
-
 // The view's pixels, read in place in the module's memory until the next view.
 val Pixels(const ViewBuffers* buffers) {
     val out = val::object();
@@ -459,57 +452,6 @@ val traceMask(const val& bytes, const std::string& name) {
     }
 }
 
-namespace {
-
-// Bytes given as a typed array, a DataView or an ArrayBuffer, copied into the module.
-std::optional<std::string> BytesIn(const val& value) {
-    const val arrayBuffer = val::global("ArrayBuffer");
-    val bytes = val::undefined();
-    if (value.instanceof (arrayBuffer))
-        bytes = val::global("Uint8Array").new_(value);
-    else if (!value.isUndefined() && !value.isNull() && arrayBuffer.call<bool>("isView", value))
-        bytes = val::global("Uint8Array").new_(value["buffer"], value["byteOffset"], value["byteLength"]);
-    else
-        return std::nullopt;
-    std::string out(bytes["length"].as<std::size_t>(), '\0');
-    val(emscripten::typed_memory_view(out.size(), reinterpret_cast<unsigned char*>(out.data())))
-        .call<void>("set", bytes);
-    return out;
-}
-
-std::string StringOr(const val& options, const char* key, const char* fallback) {
-    if (options.isUndefined() || options.isNull()) return fallback;
-    const val field = options[key];
-    return field.isUndefined() ? fallback : val::global("String")(field).as<std::string>();
-}
-
-}  // namespace
-
-val playScenario(const std::string& text, const val& files, const val& options) {
-    std::vector<ScenarioFile> placed;
-    if (!files.isUndefined() && !files.isNull()) {
-        const val paths = val::global("Object").call<val>("keys", files);
-        const auto count = paths["length"].as<std::size_t>();
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::string path = paths[i].as<std::string>();
-            std::optional<std::string> bytes = BytesIn(files[path]);
-            if (!bytes) return Failure("files[\"" + path + "\"]: expected bytes (a Uint8Array or an ArrayBuffer)");
-            placed.push_back({path, std::move(*bytes)});
-        }
-    }
-    const std::string folder = StringOr(options, "folder", kScenarioFolder);
-    const std::string name = StringOr(options, "name", kScenarioName);
-    return Reply(PlayScenarioText(text, placed, folder, name), [](const PlayedScenario& played) {
-        val out = Field("console", val(played.console));
-        val draws = val::global("Uint8Array").new_(played.draws.size());
-        draws.call<void>("set", val(emscripten::typed_memory_view(
-                                    played.draws.size(), reinterpret_cast<const unsigned char*>(played.draws.data()))));
-        out.set("draws", draws);
-        out.set("summary", val(played.summary));
-        return out;
-    });
-}
-
 }  // namespace fendrake::editor
 
 EMSCRIPTEN_BINDINGS(fendrake_editor) {
@@ -547,7 +489,6 @@ EMSCRIPTEN_BINDINGS(fendrake_editor) {
     emscripten::function("closeMask", &fendrake::editor::closeMask);
     emscripten::function("maskSizeFault", &fendrake::editor::maskSizeFault);
     emscripten::function("traceMask", &fendrake::editor::traceMask);
-    emscripten::function("playScenario", &fendrake::editor::playScenario);
     emscripten::constant("maskWidth", fendrake::kMaskWidth);
     emscripten::constant("maskHeight", fendrake::kMaskHeight);
 }

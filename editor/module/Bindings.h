@@ -1,14 +1,17 @@
 // The conversions between JavaScript values and ours that the module's calls
-// answer with; the calls themselves are bound in Bindings.cpp.
+// answer with; the calls themselves are bound in Bindings.cpp and
+// PlayBindings.cpp.
 
 #pragma once
 
 #include "FieldView.h"
+#include "Outcome.h"
 
 #include <emscripten/val.h>
 
 #include <cstdint>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace fendrake::editor {
@@ -26,6 +29,15 @@ val ColourOf(Rgb colour);
 val BoxValue(double x0, double y0, double x1, double y1);
 struct Box;
 val BoxValue(const Box& box);
+// {key: value}.
+val Field(const char* key, val value);
+
+// A reply that may be refused: the refusal as {error}, else the answer as `convert` makes it.
+template <typename T, typename Convert>
+val Reply(const Outcome<T>& outcome, Convert convert) {
+    if (const Refusal* refusal = std::get_if<Refusal>(&outcome)) return Failure(refusal->message);
+    return convert(std::get<T>(outcome));
+}
 
 // The document's calls (Document.h), their edits and answers as JavaScript
 // values. open: a zones file's bytes opened as the document, {inverse} or
