@@ -11,42 +11,71 @@ import { showPanels } from './panel.js';
 
 const WORK_KEY = 'fendrake-editor-work';
 const ASIDE_KEY = 'fendrake-editor-unreadable';
+// Work drawn while another page's question is unanswered is kept apart under
+// this tab's own key, never over the other page's work: the tab's name lives
+// in sessionStorage, which a reload of the tab keeps and other tabs do not see.
+const APART_KEY = 'fendrake-editor-unanswered';
+const TAB_KEY = 'fendrake-editor-tab';
 let lastStored = null;   // what this page last stored or found stored
 let storeTimer = 0;
 let otherPage = null;    // another page's stored work, met before this page stored its own
 let storeFailure = '';
+let unreadableInPlace = false;  // stored work that cannot be read nor set aside: nothing is stored
+
+let apartKey = null;
+function keptApartKey() {
+  if (apartKey) return apartKey;
+  let tab = '';
+  try {
+    tab = sessionStorage.getItem(TAB_KEY) || '';
+    if (!tab) { tab = Array.from(crypto.getRandomValues(new Uint32Array(2))).join('-'); sessionStorage.setItem(TAB_KEY, tab); }
+  } catch (e) { /* no session storage: one key for every tab */ }
+  apartKey = tab ? `${APART_KEY}-${tab}` : APART_KEY;
+  return apartKey;
+}
 
 function record() { return JSON.stringify({ name: documentInfo().name, text: module.text() }); }
+const full = (e) => e && (e.name === 'QuotaExceededError' || e.code === DOMException.QUOTA_EXCEEDED_ERR);
+function storeFitted(key) { const value = record(); localStorage.setItem(key, value); return value; }
+
 export function storeSoon() { clearTimeout(storeTimer); storeTimer = setTimeout(storeNow, 200); }
 export function storeNow() {
   clearTimeout(storeTimer);
-  if (otherPage) return;
-  const value = record();
-  if (value === lastStored && !storeFailure) return;
+  if (unreadableInPlace) return;
+  // While the question is unanswered, this page's work goes to its own key.
+  const key = otherPage ? keptApartKey() : WORK_KEY;
+  if (!otherPage && record() === lastStored && !storeFailure) return;
   try {
-    localStorage.setItem(WORK_KEY, value);
-    lastStored = value;
+    const value = storeFitted(key);
+    if (!otherPage) lastStored = value;
     if (storeFailure) { storeFailure = ''; message('Your work is kept in this browser again.', 'info'); }
   } catch (e) {
-    storeFailure = e && e.name === 'QuotaExceededError' ? "the browser's storage is full" : `the browser refused (${e && e.message})`;
+    storeFailure = full(e) ? "the browser's storage is full" : `the browser refused (${e && e.message})`;
     message(`Your work could not be kept in this browser: ${storeFailure}. It stays in this page; save the zones file to keep it.`);
   }
 }
+function forgetApart() { try { localStorage.removeItem(keptApartKey()); } catch (e) { /* nothing kept */ } }
 
-// Another page changed the stored work: nothing is stored until the player says which to keep.
-export function otherPageStored(event) {
-  if (event.key !== WORK_KEY || event.newValue === lastStored || event.newValue === null) return;
-  otherPage = event.newValue;
-  message('Another page changed the work kept in this browser. Which work should be kept?', 'ask', [
-    ["Keep this page's work", () => { otherPage = null; lastStored = null; storeNow(); }],
+// Which work to keep: this page's (stored over the other's) or the other page's (opened, undoably).
+function askWhich(text) {
+  message(text, 'ask', [
+    ["Keep this page's work", () => { otherPage = null; lastStored = null; storeNow(); if (!storeFailure) forgetApart(); }],
     ["Take the other page's work", () => {
       const theirs = readRecord(otherPage);
       otherPage = null;
       const error = theirs ? apply({ kind: 'open', text: theirs.text, name: theirs.name }) : 'it is not a zones file';
       if (error) message(`The other page's work could not be opened: ${error}`);
       storeNow();
+      if (!storeFailure) forgetApart();
     }],
   ]);
+}
+
+// Another page changed the stored work: nothing is stored over it until the player says which to keep.
+export function otherPageStored(event) {
+  if (event.key !== WORK_KEY || event.newValue === lastStored || event.newValue === null) return;
+  otherPage = event.newValue;
+  askWhich('Another page changed the work kept in this browser. Which work should be kept?');
 }
 
 function readRecord(raw) {
@@ -57,19 +86,33 @@ function readRecord(raw) {
   return { text: raw, name: facts.zonesFileName };
 }
 
-// Opens the stored work, or sets it aside when it cannot be read.
+// Opens the stored work, or sets it aside when it cannot be
+// read; then this tab's work kept apart, if it differs, with the question again.
 export function restore() {
-  let raw = null;
-  try { raw = localStorage.getItem(WORK_KEY); } catch (e) { storeFailure = 'storage is off'; }
+  let raw = null, apart = null;
+  try {
+    raw = localStorage.getItem(WORK_KEY);
+    apart = localStorage.getItem(keptApartKey());
+  } catch (e) { storeFailure = 'storage is off'; }
   if (raw !== null) {
     const stored = readRecord(raw);
     const opened = module.open(stored.text, stored.name);
     if (opened.error === undefined) lastStored = raw;
     else setAside(raw, opened.error);
   }
+  if (apart !== null) restoreApart(apart);
   showAside();
   // What was found is not stored again until it changes.
-  if (lastStored === null && !otherPage) lastStored = record();
+  if (lastStored === null && !otherPage && !unreadableInPlace) lastStored = record();
+}
+function restoreApart(apart) {
+  const mine = readRecord(apart), theirs = lastStored;
+  if (theirs !== null && readRecord(theirs).text === mine.text) { forgetApart(); return; }
+  const opened = module.open(mine.text, mine.name);
+  if (opened.error !== undefined) { setAside(apart, opened.error); forgetApart(); return; }
+  if (theirs === null) { lastStored = null; storeNow(); if (!storeFailure) forgetApart(); return; }
+  otherPage = theirs;
+  askWhich("This page's work, drawn while another page's question was unanswered, was kept apart and is shown. Which work should be kept?");
 }
 function asideKeys() {
   const keys = [];
@@ -84,7 +127,7 @@ function setAside(raw, why) {
     localStorage.setItem(`${ASIDE_KEY}-why`, why);
   } catch (e) {
     // It cannot be copied: it stays where it is, and this page stores nothing over it.
-    otherPage = raw;
+    unreadableInPlace = true;
     message(`The work kept in this browser cannot be read (${why}), and there is no room to set it aside: this page stores nothing until you save it.`, 'ask',
       [['Save it as a file', () => download('unreadable-work.json', raw, 'application/json')]]);
   }

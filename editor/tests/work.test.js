@@ -250,3 +250,48 @@ test('a rule picked from its box gives the keys back to the field: Ctrl+Z takes 
   await page.keyboard.up('Control');
   assert.equal((await zonesOf(page))[0].rule, 'both');
 }));
+
+// A drag with the mouse between two world points, through the page's own events.
+async function dragWorld(page, from, to) {
+  const a = await page.evaluate((p) => fendrakeEditor.screenOf(...p), from);
+  const b = await page.evaluate((p) => fendrakeEditor.screenOf(...p), to);
+  await page.mouse.move(a.x, a.y);
+  await page.mouse.down();
+  await page.mouse.move(b.x, b.y, { steps: 5 });
+  await page.mouse.up();
+}
+async function ctrl(page, key, times = 1) {
+  for (let i = 0; i < times; ++i) {
+    await page.keyboard.down('Control');
+    await page.keyboard.press(key);
+    await page.keyboard.up('Control');
+  }
+}
+const askOf = (page) => page.$eval('#ask', (e) => (e.hidden ? '' : e.textContent));
+
+test('work drawn while another page\'s question is unanswered is kept through a reload, both versions offered', () => withEditor({}, async ({ page, browser }) => {
+  const other = await browser.newPage();
+  await other.goto(page.url());
+  await other.waitForSelector('body[data-ready="true"]');
+  await other.evaluate(() => fendrakeEditor.load('{"zones": [{"rule": "both", "rect": [0, 0, 64, 64]}]}'));
+  await other.evaluate(() => window.dispatchEvent(new Event('pagehide')));
+  const theirs = await other.evaluate((key) => localStorage.getItem(key), WORK_KEY);
+  await page.bringToFront();
+  await page.waitForFunction(() => /Which work should be kept/.test(document.getElementById('ask').textContent));
+
+  await page.click('#tool-rect');
+  await dragWorld(page, [-2000, -2000], [-1000, -1000]);
+  const mine = await zonesOf(page);
+  assert.equal(mine.length, 1);
+  await reload(page);
+  assert.deepEqual(await zonesOf(page), mine, 'the rectangle drawn before the reload is shown');
+  assert.match(await askOf(page), /Which work should be kept/);
+  assert.equal(await page.evaluate((key) => localStorage.getItem(key), WORK_KEY), theirs, 'nothing stored over the other page\'s work');
+
+  await page.evaluate(() => [...document.querySelectorAll('#ask-actions button')].find((b) => /Take/.test(b.textContent)).click());
+  assert.deepEqual(await zonesOf(page), await zonesOf(other), 'the other page\'s version is offered');
+  await ctrl(page, 'z');
+  assert.deepEqual(await zonesOf(page), mine, 'and this page\'s one is an undo away');
+  await page.evaluate(() => window.dispatchEvent(new Event('pagehide')));
+  assert.deepEqual(await page.evaluate(() => Object.keys(localStorage).filter((k) => /unanswered/.test(k))), [], 'nothing is left apart once answered');
+}));
