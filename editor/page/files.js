@@ -5,7 +5,7 @@
 // of its own until the player saves or discards it.
 
 import { $, message } from './dom.js';
-import { module, facts, apply, documentInfo } from './document.js';
+import { module, facts, apply, documentInfo, storedHistory, historyLength, editsJson, restoreHistory } from './document.js';
 import { setUi } from './ui.js';
 import { showPanels } from './panel.js';
 
@@ -34,9 +34,26 @@ function keptApartKey() {
   return apartKey;
 }
 
-function record() { return JSON.stringify({ name: documentInfo().name, text: module.text() }); }
+// The work as stored: its name, its text and the newest `kept` entries of its history.
+function record(kept = Infinity, withRedo = true) {
+  return editsJson({ name: documentInfo().name, text: module.text(), history: storedHistory(kept, withRedo) });
+}
 const full = (e) => e && (e.name === 'QuotaExceededError' || e.code === DOMException.QUOTA_EXCEEDED_ERR);
-function storeFitted(key) { const value = record(); localStorage.setItem(key, value); return value; }
+// Stores the work under `key` with as much of its history as the storage
+// takes, the oldest entries dropped first (the most that fit found by halving);
+// returns what was stored, or throws the browser's refusal of the work alone.
+function storeFitted(key) {
+  const count = historyLength();
+  const attempt = (kept, withRedo = true) => { const value = record(kept, withRedo); localStorage.setItem(key, value); return value; };
+  try { return attempt(count); } catch (e) { if (!full(e)) throw e; }
+  // `fits` entries are known to fit (-1: not even none), `fails` known not to.
+  let fits = -1, fails = count, stored = null;
+  while (fails - fits > 1) {
+    const middle = Math.floor((fits + fails) / 2);
+    try { stored = attempt(middle); fits = middle; } catch (e) { if (!full(e)) throw e; fails = middle; }
+  }
+  return stored !== null ? stored : attempt(0, false);
+}
 
 export function storeSoon() { clearTimeout(storeTimer); storeTimer = setTimeout(storeNow, 200); }
 export function storeNow() {
@@ -86,7 +103,7 @@ function readRecord(raw) {
   return { text: raw, name: facts.zonesFileName };
 }
 
-// Opens the stored work, or sets it aside when it cannot be
+// Opens the stored work with its history, or sets it aside when it cannot be
 // read; then this tab's work kept apart, if it differs, with the question again.
 export function restore() {
   let raw = null, apart = null;
@@ -97,7 +114,7 @@ export function restore() {
   if (raw !== null) {
     const stored = readRecord(raw);
     const opened = module.open(stored.text, stored.name);
-    if (opened.error === undefined) lastStored = raw;
+    if (opened.error === undefined) { lastStored = raw; restoreHistory(stored.history); }
     else setAside(raw, opened.error);
   }
   if (apart !== null) restoreApart(apart);
@@ -110,6 +127,7 @@ function restoreApart(apart) {
   if (theirs !== null && readRecord(theirs).text === mine.text) { forgetApart(); return; }
   const opened = module.open(mine.text, mine.name);
   if (opened.error !== undefined) { setAside(apart, opened.error); forgetApart(); return; }
+  restoreHistory(mine.history);
   if (theirs === null) { lastStored = null; storeNow(); if (!storeFailure) forgetApart(); return; }
   otherPage = theirs;
   askWhich("This page's work, drawn while another page's question was unanswered, was kept apart and is shown. Which work should be kept?");

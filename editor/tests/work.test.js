@@ -295,3 +295,50 @@ test('work drawn while another page\'s question is unanswered is kept through a 
   await page.evaluate(() => window.dispatchEvent(new Event('pagehide')));
   assert.deepEqual(await page.evaluate(() => Object.keys(localStorage).filter((k) => /unanswered/.test(k))), [], 'nothing is left apart once answered');
 }));
+
+test('three edits, a reload and three Ctrl+Z give the work as it was before them; Ctrl+Y gives them back', () => withEditor({}, async ({ page }) => {
+  await page.evaluate(() => fendrakeEditor.load('{"zones": [{"rule": "both", "rect": [0, 0, 640, 640]}]}'));
+  const before = await page.evaluate(() => fendrakeEditor.zonesText());
+  await page.click('#tool-rect');
+  await dragWorld(page, [-2000, -2000], [-1000, -1000]);
+  await page.click('#tool-select');
+  await dragWorld(page, [-1500, -1500], [-1500, 1500]);
+  await typeInto(page, '#zone-name', 'moved');
+  const edited = await page.evaluate(() => fendrakeEditor.zonesText());
+  assert.equal(JSON.parse(edited).zones.length, 2);
+  await reload(page);
+  assert.equal(await page.evaluate(() => fendrakeEditor.zonesText()), edited);
+  await page.evaluate(() => document.activeElement.blur());
+  await ctrl(page, 'z', 3);
+  assert.equal(await page.evaluate(() => fendrakeEditor.zonesText()), before);
+  await ctrl(page, 'y', 3);
+  assert.equal(await page.evaluate(() => fendrakeEditor.zonesText()), edited);
+}));
+
+test('a history too large for the storage loses its oldest steps, not the work', () => withEditor({}, async ({ page }) => {
+  // The storage filled, then a room of ROOM characters made: the work with
+  // both opens' texts in its history (4 texts) does not fit, with the newest alone (3) it does.
+  const ROOM = 1 << 20, text = (c) => JSON.stringify({ comment: c.repeat(ROOM / 3.5), zones: [] });
+  await page.evaluate((room) => {
+    let i = 0;
+    for (let size = 1 << 20; size >= 1; size >>= 1) {
+      try { for (;;) localStorage.setItem(`filler-${i++}`, 'x'.repeat(size)); } catch (e) { /* full at this size */ }
+    }
+    localStorage.removeItem(Object.keys(localStorage).find((k) => localStorage.getItem(k).length === room));
+  }, ROOM);
+  // Which of the two texts is shown, without printing a megabyte when it is neither.
+  const texts = [];
+  const shown = () => page.evaluate((texts) => { const t = fendrakeEditor.zonesText(); const i = texts.indexOf(t); return i >= 0 ? i : t.slice(0, 40); }, texts);
+  for (const c of ['a', 'b']) {
+    await page.evaluate((t) => fendrakeEditor.load(t), text(c));
+    texts.push(await page.evaluate(() => fendrakeEditor.zonesText()));
+  }
+  await page.evaluate(() => window.dispatchEvent(new Event('pagehide')));
+  assert.doesNotMatch(await messageOf(page), /could not be kept/);
+  await reload(page);
+  assert.equal(await shown(), 1);
+  await ctrl(page, 'z');
+  assert.equal(await shown(), 0, 'the newest step is kept');
+  await ctrl(page, 'z');
+  assert.equal(await shown(), 0, 'the oldest was dropped');
+}));
