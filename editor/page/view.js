@@ -12,8 +12,12 @@ import { module, facts, history, zoneAt, zoneCount } from './document.js';
 import { shapes, bridgesOf, onBridge } from './tools.js';
 import { ui, setUi, isSelected, selectedList, selectedZoneIndex, maskShown, tracingShown } from './ui.js';
 
-export const view = $('view'), overlay = $('overlay'), back = $('outlines'), traceCanvas = $('trace');
+export const view = $('view'), overlay = $('overlay'), back = $('outlines'), traceCanvas = $('trace'), zonesOver = $('zones-over');
 const viewContext = view.getContext('2d'), overlayContext = overlay.getContext('2d'), backContext = back.getContext('2d');
+const zonesOverContext = zonesOver.getContext('2d');
+// While an opened mask is shown, the player's zones lie over it in their
+// teams' colours, this opaque: plain to see, the mask still showing through.
+const ZONES_OVER_MASK_ALPHA = 0.6;
 const traceContext = traceCanvas.getContext('2d');
 let fieldCss = { width: 0, height: 0 };  // the field box's size on the page, in CSS pixels
 export function fieldSize() { return fieldCss; }
@@ -97,9 +101,12 @@ function shiftView() {
   const { dx, dy } = viewShift, w = view.width, h = view.height;
   viewShift = null;
   if (Math.abs(dx) >= w || Math.abs(dy) >= h) { paintView(); return; }
-  viewContext.globalCompositeOperation = 'copy';
-  viewContext.drawImage(view, dx, dy);
-  viewContext.globalCompositeOperation = 'source-over';
+  for (const [canvas, c] of [[view, viewContext], [zonesOver, zonesOverContext]]) {
+    if (!canvas.width) continue;
+    c.globalCompositeOperation = 'copy';
+    c.drawImage(canvas, dx, dy);
+    c.globalCompositeOperation = 'source-over';
+  }
   const strips = [];
   if (dx > 0) strips.push([0, 0, dx, h]); else if (dx < 0) strips.push([w + dx, 0, w, h]);
   if (dy > 0) strips.push([0, 0, w, dy]); else if (dy < 0) strips.push([0, h + dy, w, h]);
@@ -192,13 +199,28 @@ export function paintView(box, strips = null) {
     }
   }
   const show = Number($('show').value), unit = 1 / per;
+  sizeZonesOver();
   for (const [i0, j0, i1, j1] of rects) {
-    if (maskShown()) { paintMaskPart(i0, j0, i1 - i0, j1 - j0, unit, show); continue; }
+    if (maskShown()) { paintMaskPart(i0, j0, i1 - i0, j1 - j0, unit, show); paintZonesOver(i0, j0, i1, j1, unit, show); continue; }
     const result = module.viewDocument(ui.camera.x0 + i0 * unit, ui.camera.y0 + j0 * unit, unit, i1 - i0, j1 - j0, show);
     if (result.error !== undefined) continue;
     // A copy: the module's memory may move at its next call.
     viewContext.putImageData(new ImageData(new Uint8ClampedArray(result.rgba), i1 - i0, j1 - j0), i0, j0);
   }
+}
+
+// The layer of the player's zones over an opened mask: the document's own
+// view, where nothing is demolished clear. Without a mask it holds no pixels.
+function sizeZonesOver() {
+  const width = maskShown() ? view.width : 0, height = maskShown() ? view.height : 0;
+  if (zonesOver.width !== width || zonesOver.height !== height) { zonesOver.width = width; zonesOver.height = height; }
+}
+function paintZonesOver(i0, j0, i1, j1, unit, show) {
+  module.viewAlpha(ZONES_OVER_MASK_ALPHA, 0);
+  const result = module.viewDocument(ui.camera.x0 + i0 * unit, ui.camera.y0 + j0 * unit, unit, i1 - i0, j1 - j0, show);
+  if (result.error === undefined) zonesOverContext.putImageData(new ImageData(new Uint8ClampedArray(result.rgba), i1 - i0, j1 - j0), i0, j0);
+  // The document's view is otherwise as opaque as the tracing picture asks.
+  module.viewAlpha(...viewAlpha());
 }
 
 function outline(path, zone, mx, my, bridges = null) {
