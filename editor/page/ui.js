@@ -47,6 +47,10 @@ export let ui = Object.freeze({
   // stands on or null when put away, `last` where it stood, `pressed` Enter
   // holding the button down, `clicked` where the last click by keys was.
   keys: Object.freeze({ cursor: null, last: null, pressed: false, clicked: null }),
+  // The text box with the focus (panel.js): its `element`, its value `last`
+  // seen, and the values before and after (`undo`, `redo`) since the value
+  // it committed, at which its own Ctrl+Z stops. Null while no box has the focus.
+  box: null,
 });
 
 // The parts whose fields a change sets one by one; the others are replaced whole.

@@ -342,3 +342,28 @@ test('a history too large for the storage loses its oldest steps, not the work',
   await ctrl(page, 'z');
   assert.equal(await shown(), 0, 'the oldest was dropped');
 }));
+
+test('a box\'s own Ctrl+Z stops at its committed value, so that Tab does not save what came before it', () => withEditor({}, async ({ page }) => {
+  await page.evaluate(() => fendrakeEditor.load('{"zones": [{"rule": "both", "rect": [0, 0, 640, 640]}]}'));
+  await page.click('#zone-list li:nth-child(1)');
+  await page.click('#zone-name');
+  await page.keyboard.type('goal');
+  await page.keyboard.press('Tab');
+  assert.equal((await zonesOf(page))[0].name, 'goal');
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('Tab');
+  await page.keyboard.up('Shift');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'zone-name');
+  const box = () => page.$eval('#zone-name', (e) => e.value);
+  // [keys, the box's value after them]
+  const steps = [[['^z'], 'goal'], [['End', 's'], 'goals'], [['^z'], 'goal'], [['^z'], 'goal'], [['^y'], 'goals'], [['^z', '^z'], 'goal']];
+  for (const [keys, value] of steps) {
+    for (const key of keys) {
+      if (key.startsWith('^')) await ctrl(page, key.slice(1));
+      else await page.keyboard.press(key);
+    }
+    assert.equal(await box(), value, `after ${keys.join(' ')}`);
+  }
+  await page.keyboard.press('Tab');
+  assert.equal((await zonesOf(page))[0].name, 'goal');
+}));
