@@ -23,8 +23,10 @@ export let ui = Object.freeze({
   // next click snaps to and `snapShown` whether the overlay marks it;
   // `kind` the last pointer pressed ('mouse', 'pen' or 'touch': a finger
   // reaches further) and `fingers` the fingers on the field, by pointer id,
-  // where each last was ({ x, y } in CSS pixels of the window).
-  pointer: Object.freeze({ drag: null, draft: null, refused: '', space: false, nudging: false, snap: null, snapShown: false, kind: 'mouse', fingers: Object.freeze({}) }),
+  // where each last was ({ x, y } in CSS pixels of the window); `clicked`
+  // the world point of the last click on a zone that moved nothing, where
+  // a click again goes through stacked zones.
+  pointer: Object.freeze({ drag: null, draft: null, refused: '', space: false, nudging: false, snap: null, snapShown: false, kind: 'mouse', fingers: Object.freeze({}), clicked: null }),
   polygon: null,  // corners of a polygon being drawn, [[x, y], ...]
   // `index` the zone whose boxes the panel shows, `many` all the selected
   // (Shift-click and a box drawn on empty field add to it).
