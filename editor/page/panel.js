@@ -23,13 +23,19 @@ export function fillStatic() {
     li.append(swatch, item.text);
     legend.append(li);
   }
+  // Each rule with its meaning, in the module's words, wherever it is chosen:
+  // a new zone's rule is picked before any zone shows what it does.
   for (const select of [$('new-rule'), $('zone-rule')]) {
     for (const rule of facts.rules) {
       const option = document.createElement('option');
       option.value = rule.name;
-      option.textContent = select.id === 'zone-rule' ? `${rule.name}: ${rule.description}` : rule.name;
+      option.textContent = `${rule.name}: ${rule.description}`;
       select.append(option);
     }
+    const meaning = $(`${select.id}-meaning`);
+    const tell = () => { meaning.textContent = ruleMeaning(select.value); };
+    select.addEventListener('change', tell);
+    tell();
   }
   $('pic-width').max = facts.limits.width;
   $('pic-height').max = facts.limits.height;
@@ -70,6 +76,8 @@ export function boxUndo(again = false) {
   if (again) setBox(box.element, [...box.undo, box.last], from.slice(0, -1));
   else setBox(box.element, from.slice(0, -1), [...box.redo, box.last]);
 }
+
+function ruleMeaning(name) { const rule = facts.rules.find((r) => r.name === name); return rule ? rule.description : ''; }
 
 function listItem(i) {
   const zone = zoneAt(i);
@@ -143,6 +151,7 @@ export function showPanels(which = 'all') {
   $('zone-name').dataset.index = index;
   $('zone-rule').value = zone.rule;
   $('zone-rule').dataset.index = index;
+  $('zone-rule-meaning').textContent = ruleMeaning(zone.rule);
   $('zone-fold').hidden = !zone.foldWarning;
   $('zone-fold').textContent = zone.foldWarning;
   const coords = $('zone-coords');

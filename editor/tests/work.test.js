@@ -12,7 +12,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
 const { openEditor } = require('./browser');
-const { maskTool } = require('./support');
+const { maskTool, loadModule } = require('./support');
 
 const WORK_KEY = 'fendrake-editor-work';
 
@@ -366,4 +366,22 @@ test('a box\'s own Ctrl+Z stops at its committed value, so that Tab does not sav
   }
   await page.keyboard.press('Tab');
   assert.equal((await zonesOf(page))[0].name, 'goal');
+}));
+
+test('each rule\'s meaning, in the module\'s words, shows where the rule is chosen', () => withEditor({}, async ({ page }) => {
+  const { rules } = (await loadModule()).facts();
+  const options = (id) => page.$$eval(`#${id} option`, (list) => list.map((o) => o.textContent));
+  assert.deepEqual(await options('new-rule'), rules.map((r) => `${r.name}: ${r.description}`), 'the New zones list, before any zone exists');
+  assert.equal(await page.$eval('#new-rule-meaning', (e) => e.textContent), rules[0].description);
+  assert.equal(await page.$eval('#new-rule', (e) => e.getAttribute('aria-describedby')), 'new-rule-meaning');
+
+  await page.evaluate((rule) => fendrakeEditor.load(JSON.stringify({ zones: [{ rule, rect: [0, 0, 640, 640] }] })), rules[0].name);
+  await page.click('#zone-list li:nth-child(1)');
+  const meaning = () => page.$eval('#zone-rule-meaning', (e) => (e.offsetParent ? e.textContent : 'not shown'));
+  assert.equal(await meaning(), rules[0].description);
+  // The next rule picked with the keys: its meaning under the box.
+  await page.focus('#zone-rule');
+  await page.keyboard.press('ArrowDown');
+  assert.equal((await zonesOf(page))[0].rule, rules[1].name);
+  assert.equal(await meaning(), rules[1].description);
 }));
