@@ -27,7 +27,8 @@ function setTool(name) {
 // sideways (two fingers on a touchpad), pans; space-drag and middle-drag pan.
 const WHEEL_ZOOM_RATE = 0.002;  // per pixel of wheel travel
 const KEY_ZOOM = 2;
-overlay.addEventListener('wheel', (event) => {
+// The wheel is heard over the whole field box, its frame included.
+$('frame').addEventListener('wheel', (event) => {
   event.preventDefault();
   const scale = event.deltaMode === 1 ? 16 : event.deltaMode === 2 ? fieldSize().height : 1;
   const dx = event.deltaX * scale, dy = event.deltaY * scale;

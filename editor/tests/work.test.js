@@ -385,3 +385,22 @@ test('each rule\'s meaning, in the module\'s words, shows where the rule is chos
   assert.equal((await zonesOf(page))[0].rule, rules[1].name);
   assert.equal(await meaning(), rules[1].description);
 }));
+
+test('the wheel zooms over the frame too, and zoomed in the field\'s edge is drawn where it is', () => withEditor({ width: 1000, height: 700 }, async ({ page }) => {
+  // The wheel over the frame's top right corner, off the field box: it zooms about that point.
+  const corner = await page.$eval('#frame', (f) => { const r = f.getBoundingClientRect(); return { x: r.right - 2, y: r.top + 2 }; });
+  const fitted = await page.evaluate(() => fendrakeEditor.camera());
+  await page.mouse.move(corner.x, corner.y);
+  for (let i = 0; i < 4; ++i) await page.mouse.wheel({ deltaY: -300 });
+  const camera = await page.evaluate(() => fendrakeEditor.camera());
+  assert.ok(camera.units < fitted.units / 4, `zoomed in: ${fitted.units} to ${camera.units} units a pixel`);
+  // Past the field's right edge the outlines canvas covers the box; inside it, nothing covers the view.
+  const outlines = (x, y) => page.evaluate((x, y) => new Promise((done) => requestAnimationFrame(() => {
+    const p = fendrakeEditor.viewPixelOf(x, y);
+    done(Array.from(document.getElementById('outlines').getContext('2d').getImageData(p.x, p.y, 1, 1).data));
+  })), x, y);
+  const step = 10 * camera.units, y = camera.y0 + 200 * camera.units;
+  assert.equal((await outlines(4096 + step, y))[3], 255, 'past the edge');
+  assert.equal((await outlines(4096 - step, y))[3], 0, 'inside the field');
+  assert.match(await page.$eval('#frame', (e) => e.style.background), /rgba/, 'the frame, off the field\'s edges now, is dimmed');
+}));
