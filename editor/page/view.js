@@ -255,7 +255,8 @@ function boxInView(b, mx, my) {
 // goal end drawn and named, the halfway line and the axis X = 0.
 function paintFieldMarks(c, ratio) {
   const origin = overlayPoint(0, 0);
-  // The lines across the field end at its sides.
+  // The lines across the field end at its sides, and lie on whole device
+  // pixels: a line half covering a pixel would show the edge's band through it.
   const left = Math.max(0, overlayPoint(-facts.maskWidth, 0).x), across = Math.min(overlay.width, overlayPoint(facts.maskWidth, 0).x) - left;
   // Words ringed in black, readable over any colour of the view.
   const label = (text, x, y) => {
@@ -274,7 +275,7 @@ function paintFieldMarks(c, ratio) {
     const p = overlayPoint(mark.x, mark.y);
     c.fillStyle = c.strokeStyle = rgb(mark.colour);
     if (mark.kind === 'halfway') {
-      c.fillRect(left, p.y - ratio, across, 2 * ratio);
+      c.fillRect(left, Math.round(p.y - ratio), across, Math.round(2 * ratio));
       c.textAlign = 'left';
       label(mark.text, Math.max(4 * ratio, p.x + 4 * ratio), p.y - 5 * ratio);
       c.textAlign = 'center';
@@ -283,11 +284,11 @@ function paintFieldMarks(c, ratio) {
       c.globalAlpha = 0.6;
       c.setLineDash([6 * ratio, 6 * ratio]);
       c.lineWidth = ratio;
-      c.beginPath(); c.moveTo(origin.x, 0); c.lineTo(origin.x, overlay.height); c.stroke();
+      c.beginPath(); c.moveTo(origin.x, Math.max(0, overlayPoint(0, -facts.maskHeight).y)); c.lineTo(origin.x, Math.min(overlay.height, overlayPoint(0, facts.maskHeight).y)); c.stroke();
       c.restore();
       label(mark.text, origin.x + 22 * ratio, origin.y + 16 * ratio);
     } else if (mark.kind === 'end') {
-      c.fillRect(left, p.y - 2 * ratio, across, 4 * ratio);
+      c.fillRect(left, Math.round(p.y - 2 * ratio), across, Math.round(4 * ratio));
       const inside = mark.y < 0 ? 18 : -10;
       const half = c.measureText(mark.text).width / 2 + 8 * ratio;
       label(mark.text, Math.min(Math.max(p.x, half), overlay.width - half), p.y + inside * ratio);
