@@ -39,19 +39,26 @@ function record(kept = Infinity, withRedo = true) {
   return editsJson({ name: documentInfo().name, text: module.text(), history: storedHistory(kept, withRedo) });
 }
 const full = (e) => e && (e.name === 'QuotaExceededError' || e.code === DOMException.QUOTA_EXCEEDED_ERR);
-// Stores the work under `key` with as much of its history as the storage
-// takes, the oldest entries dropped first (the most that fit found by halving);
-// returns what was stored, or throws the browser's refusal of the work alone.
-function storeFitted(key) {
+// The oldest entries of the history the last store left out for want of
+// room: the next store leaves them out too (they only grow older), so that
+// each store after an edit costs one record, not a search for the most that fit.
+let dropped = 0;
+// Stores `value`, the work with its history short of the `dropped` oldest
+// entries, under `key`; when the storage has no room for it, as much of the
+// history as fits, the oldest entries dropped first (the most that fit found
+// by halving). Returns what was stored, or throws the browser's refusal of
+// the work alone.
+function storeFitted(key, value) {
   const count = historyLength();
-  const attempt = (kept, withRedo = true) => { const value = record(kept, withRedo); localStorage.setItem(key, value); return value; };
-  try { return attempt(count); } catch (e) { if (!full(e)) throw e; }
+  const attempt = (kept, withRedo = true) => { const v = record(kept, withRedo); localStorage.setItem(key, v); return v; };
+  try { localStorage.setItem(key, value); return value; } catch (e) { if (!full(e)) throw e; }
   // `fits` entries are known to fit (-1: not even none), `fails` known not to.
-  let fits = -1, fails = count, stored = null;
+  let fits = -1, fails = Math.max(0, count - dropped), stored = null;
   while (fails - fits > 1) {
     const middle = Math.floor((fits + fails) / 2);
     try { stored = attempt(middle); fits = middle; } catch (e) { if (!full(e)) throw e; fails = middle; }
   }
+  dropped = count - Math.max(0, fits);
   return stored !== null ? stored : attempt(0, false);
 }
 
@@ -61,10 +68,11 @@ export function storeNow() {
   if (unreadableInPlace) return;
   // While the question is unanswered, this page's work goes to its own key.
   const key = otherPage ? keptApartKey() : WORK_KEY;
-  if (!otherPage && record() === lastStored && !storeFailure) return;
+  const value = record(Math.max(0, historyLength() - dropped));
+  if (!otherPage && value === lastStored && !storeFailure) return;
   try {
-    const value = storeFitted(key);
-    if (!otherPage) lastStored = value;
+    const stored = storeFitted(key, value);
+    if (!otherPage) lastStored = stored;
     if (storeFailure) { storeFailure = ''; message('Your work is kept in this browser again.', 'info'); }
   } catch (e) {
     storeFailure = full(e) ? "the browser's storage is full" : `the browser refused (${e && e.message})`;
