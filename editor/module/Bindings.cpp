@@ -469,6 +469,7 @@ EMSCRIPTEN_BINDINGS(fendrake_editor) {
     emscripten::function("stretch", &fendrake::editor::stretch);
     emscripten::function("zone", &fendrake::editor::zone);
     emscripten::function("hit", &fendrake::editor::hit);
+    emscripten::function("hitBelow", &fendrake::editor::hitBelow);
     emscripten::function("snap", &fendrake::editor::snap);
     emscripten::function("measure", &fendrake::editor::measure);
     emscripten::function("zonesIn", &fendrake::editor::zonesIn);

@@ -41,10 +41,13 @@ std::optional<ZoneShown> ZoneAt(int index) {
                      BoxOf(zone)};
 }
 
-int hit(double x, double y) {
+int hit(double x, double y) { return hitBelow(x, y, int(TheEditor().document.file.zones.size())); }
+
+int hitBelow(double x, double y, int below) {
     Document& document = TheEditor().document;
     const std::vector<Box>& boxes = document.Boxes();
-    for (std::size_t i = document.file.zones.size(); i-- > 0;) {
+    const std::size_t top = std::min(document.file.zones.size(), std::size_t(std::max(below, 0)));
+    for (std::size_t i = top; i-- > 0;) {
         const Box& b = boxes[i];
         if (x < b.x0 || x > b.x1 || y < b.y0 || y > b.y1) continue;
         if (document.file.zones[i].Contains(x, y)) return int(i);

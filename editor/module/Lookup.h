@@ -35,6 +35,9 @@ std::optional<ZoneShown> ZoneAt(int index);
 // The topmost zone whose shape, as drawn, holds the world point (an edge
 // counts as inside, as for the mask), or -1; its box is looked at first.
 int hit(double x, double y);
+// The same among the zones under index `below` only: the next zone down where
+// zones are stacked, for a click that goes through them one by one.
+int hitBelow(double x, double y, int below);
 // The indices of the zones whose boxes lie wholly inside the world box, in order.
 std::vector<int> ZonesIn(double x0, double y0, double x1, double y1);
 // The zones file's text of some zones of the document (the clipboard's text

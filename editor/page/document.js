@@ -86,6 +86,34 @@ export function redo() {
   changed(touched, entry.inverses[entry.inverses.length - 1], dirty, moved);
 }
 
+// The history as it is stored with the work (files.js), through editsJson: a
+// drag under way counted as done, a file's bytes as their UTF-8 text (the module
+// accepted them, so they are UTF-8; a byte order mark is kept, as the module
+// reads it). `undoKept` of the undo entries are kept, the newest ones: the
+// storage's limit drops the oldest first.
+const utf8 = new TextDecoder(undefined, { ignoreBOM: true });  // UTF-8, as a TextDecoder is by default
+function plain(key, value) {
+  if (!ArrayBuffer.isView(value)) return value;
+  return key === 'text' ? utf8.decode(value) : Array.from(value);
+}
+export function storedHistory(undoKept = Infinity, withRedo = true) {
+  const undoList = history.group && history.group.edits.length ? history.undo.concat([history.group]) : history.undo;
+  const kept = undoKept >= undoList.length ? undoList : undoList.slice(undoList.length - undoKept);
+  return { undo: kept, redo: withRedo ? history.redo : [] };
+}
+// JSON of what holds edits, their bytes as the history stores them.
+export function editsJson(value) { return JSON.stringify(value, plain); }
+export function historyLength() { return history.undo.length + (history.group && history.group.edits.length ? 1 : 0); }
+// The history stored with work just opened; anything not shaped as the page
+// stores it is left out, and the history starts empty.
+export function restoreHistory(stored) {
+  const entry = (e) => e && Array.isArray(e.edits) && Array.isArray(e.inverses) && e.edits.length === e.inverses.length && e.edits.length > 0;
+  const list = (l) => (Array.isArray(l) && l.every(entry) ? l : []);
+  history.group = null;
+  history.undo = list(stored && stored.undo);
+  history.redo = list(stored && stored.redo);
+}
+
 // The document's zones as the page draws them, fetched once per change.
 const zoneCache = new Map();
 export function zoneAt(index) {

@@ -5,48 +5,102 @@
 // of its own until the player saves or discards it.
 
 import { $, message } from './dom.js';
-import { module, facts, apply, documentInfo } from './document.js';
+import { module, facts, apply, documentInfo, storedHistory, historyLength, editsJson, restoreHistory } from './document.js';
 import { setUi } from './ui.js';
 import { showPanels } from './panel.js';
 
 const WORK_KEY = 'fendrake-editor-work';
 const ASIDE_KEY = 'fendrake-editor-unreadable';
+// Work drawn while another page's question is unanswered is kept apart under
+// this tab's own key, never over the other page's work: the tab's name lives
+// in sessionStorage, which a reload of the tab keeps and other tabs do not see.
+const APART_KEY = 'fendrake-editor-unanswered';
+const TAB_KEY = 'fendrake-editor-tab';
 let lastStored = null;   // what this page last stored or found stored
 let storeTimer = 0;
 let otherPage = null;    // another page's stored work, met before this page stored its own
 let storeFailure = '';
+let unreadableInPlace = false;  // stored work that cannot be read nor set aside: nothing is stored
 
-function record() { return JSON.stringify({ name: documentInfo().name, text: module.text() }); }
+let apartKey = null;
+function keptApartKey() {
+  if (apartKey) return apartKey;
+  let tab = '';
+  try {
+    tab = sessionStorage.getItem(TAB_KEY) || '';
+    if (!tab) { tab = Array.from(crypto.getRandomValues(new Uint32Array(2))).join('-'); sessionStorage.setItem(TAB_KEY, tab); }
+  } catch (e) { /* no session storage: one key for every tab */ }
+  apartKey = tab ? `${APART_KEY}-${tab}` : APART_KEY;
+  return apartKey;
+}
+
+// The work as stored: its name, its text and the newest `kept` entries of its history.
+function record(kept = Infinity, withRedo = true) {
+  return editsJson({ name: documentInfo().name, text: module.text(), history: storedHistory(kept, withRedo) });
+}
+const full = (e) => e && (e.name === 'QuotaExceededError' || e.code === DOMException.QUOTA_EXCEEDED_ERR);
+// The oldest entries of the history the last store left out for want of
+// room: the next store leaves them out too (they only grow older), so that
+// each store after an edit costs one record, not a search for the most that fit.
+let dropped = 0;
+// Stores `value`, the work with its history short of the `dropped` oldest
+// entries, under `key`; when the storage has no room for it, as much of the
+// history as fits, the oldest entries dropped first (the most that fit found
+// by halving). Returns what was stored, or throws the browser's refusal of
+// the work alone.
+function storeFitted(key, value) {
+  const count = historyLength();
+  const attempt = (kept, withRedo = true) => { const v = record(kept, withRedo); localStorage.setItem(key, v); return v; };
+  try { localStorage.setItem(key, value); return value; } catch (e) { if (!full(e)) throw e; }
+  // `fits` entries are known to fit (-1: not even none), `fails` known not to.
+  let fits = -1, fails = Math.max(0, count - dropped), stored = null;
+  while (fails - fits > 1) {
+    const middle = Math.floor((fits + fails) / 2);
+    try { stored = attempt(middle); fits = middle; } catch (e) { if (!full(e)) throw e; fails = middle; }
+  }
+  dropped = count - Math.max(0, fits);
+  return stored !== null ? stored : attempt(0, false);
+}
+
 export function storeSoon() { clearTimeout(storeTimer); storeTimer = setTimeout(storeNow, 200); }
 export function storeNow() {
   clearTimeout(storeTimer);
-  if (otherPage) return;
-  const value = record();
-  if (value === lastStored && !storeFailure) return;
+  if (unreadableInPlace) return;
+  // While the question is unanswered, this page's work goes to its own key.
+  const key = otherPage ? keptApartKey() : WORK_KEY;
+  const value = record(Math.max(0, historyLength() - dropped));
+  if (!otherPage && value === lastStored && !storeFailure) return;
   try {
-    localStorage.setItem(WORK_KEY, value);
-    lastStored = value;
+    const stored = storeFitted(key, value);
+    if (!otherPage) lastStored = stored;
     if (storeFailure) { storeFailure = ''; message('Your work is kept in this browser again.', 'info'); }
   } catch (e) {
-    storeFailure = e && e.name === 'QuotaExceededError' ? "the browser's storage is full" : `the browser refused (${e && e.message})`;
+    storeFailure = full(e) ? "the browser's storage is full" : `the browser refused (${e && e.message})`;
     message(`Your work could not be kept in this browser: ${storeFailure}. It stays in this page; save the zones file to keep it.`);
   }
 }
+function forgetApart() { try { localStorage.removeItem(keptApartKey()); } catch (e) { /* nothing kept */ } }
 
-// Another page changed the stored work: nothing is stored until the player says which to keep.
-export function otherPageStored(event) {
-  if (event.key !== WORK_KEY || event.newValue === lastStored || event.newValue === null) return;
-  otherPage = event.newValue;
-  message('Another page changed the work kept in this browser. Which work should be kept?', 'ask', [
-    ["Keep this page's work", () => { otherPage = null; lastStored = null; storeNow(); }],
+// Which work to keep: this page's (stored over the other's) or the other page's (opened, undoably).
+function askWhich(text) {
+  message(text, 'ask', [
+    ["Keep this page's work", () => { otherPage = null; lastStored = null; storeNow(); if (!storeFailure) forgetApart(); }],
     ["Take the other page's work", () => {
       const theirs = readRecord(otherPage);
       otherPage = null;
       const error = theirs ? apply({ kind: 'open', text: theirs.text, name: theirs.name }) : 'it is not a zones file';
       if (error) message(`The other page's work could not be opened: ${error}`);
       storeNow();
+      if (!storeFailure) forgetApart();
     }],
   ]);
+}
+
+// Another page changed the stored work: nothing is stored over it until the player says which to keep.
+export function otherPageStored(event) {
+  if (event.key !== WORK_KEY || event.newValue === lastStored || event.newValue === null) return;
+  otherPage = event.newValue;
+  askWhich('Another page changed the work kept in this browser. Which work should be kept?');
 }
 
 function readRecord(raw) {
@@ -57,19 +111,34 @@ function readRecord(raw) {
   return { text: raw, name: facts.zonesFileName };
 }
 
-// Opens the stored work, or sets it aside when it cannot be read.
+// Opens the stored work with its history, or sets it aside when it cannot be
+// read; then this tab's work kept apart, if it differs, with the question again.
 export function restore() {
-  let raw = null;
-  try { raw = localStorage.getItem(WORK_KEY); } catch (e) { storeFailure = 'storage is off'; }
+  let raw = null, apart = null;
+  try {
+    raw = localStorage.getItem(WORK_KEY);
+    apart = localStorage.getItem(keptApartKey());
+  } catch (e) { storeFailure = 'storage is off'; }
   if (raw !== null) {
     const stored = readRecord(raw);
     const opened = module.open(stored.text, stored.name);
-    if (opened.error === undefined) lastStored = raw;
+    if (opened.error === undefined) { lastStored = raw; restoreHistory(stored.history); }
     else setAside(raw, opened.error);
   }
+  if (apart !== null) restoreApart(apart);
   showAside();
   // What was found is not stored again until it changes.
-  if (lastStored === null && !otherPage) lastStored = record();
+  if (lastStored === null && !otherPage && !unreadableInPlace) lastStored = record();
+}
+function restoreApart(apart) {
+  const mine = readRecord(apart), theirs = lastStored;
+  if (theirs !== null && readRecord(theirs).text === mine.text) { forgetApart(); return; }
+  const opened = module.open(mine.text, mine.name);
+  if (opened.error !== undefined) { setAside(apart, opened.error); forgetApart(); return; }
+  restoreHistory(mine.history);
+  if (theirs === null) { lastStored = null; storeNow(); if (!storeFailure) forgetApart(); return; }
+  otherPage = theirs;
+  askWhich("This page's work, drawn while another page's question was unanswered, was kept apart and is shown. Which work should be kept?");
 }
 function asideKeys() {
   const keys = [];
@@ -84,7 +153,7 @@ function setAside(raw, why) {
     localStorage.setItem(`${ASIDE_KEY}-why`, why);
   } catch (e) {
     // It cannot be copied: it stays where it is, and this page stores nothing over it.
-    otherPage = raw;
+    unreadableInPlace = true;
     message(`The work kept in this browser cannot be read (${why}), and there is no room to set it aside: this page stores nothing until you save it.`, 'ask',
       [['Save it as a file', () => download('unreadable-work.json', raw, 'application/json')]]);
   }

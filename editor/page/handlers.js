@@ -124,11 +124,13 @@ const box = {
   },
 };
 
-// The selected zones dragged: each step a move of all of them, the drag one step of the history.
+// The selected zones dragged: each step a move of all of them, the drag one
+// step of the history. Let go without a move, it is a click: one again at the
+// same point selects `next`, the zone under the pressed one there.
 const move = {
-  begin(index, raw, event) {
+  begin(index, raw, event, next = -1) {
     beginGroup();
-    begin({ kind: 'move', index, indices: selectedList(), last: snapped(raw, event, index) });
+    begin({ kind: 'move', index, indices: selectedList(), last: snapped(raw, event, index), at: null, raw, next, moved: false });
   },
   move(event) {
     const drag = ui.pointer.drag;
@@ -139,13 +141,18 @@ const move = {
       let error = null;
       if (dx || dy) {
         error = apply(drag.indices.length > 1 ? { kind: 'group', edits: drag.indices.map((index) => ({ kind: 'move', index, dx, dy })) } : { kind: 'move', index: drag.index, dx, dy });
-        if (!error) setDrag({ last: p });
+        if (!error) setDrag({ last: p, moved: true });
       }
       measureZone(drag.index, p, true);
       return error;
     });
   },
-  up() { end(); finished(() => {}); },
+  up(event, drag) {
+    end();
+    finished(() => {});
+    setUi({ pointer: { clicked: drag.moved ? null : drag.raw } });
+    if (!drag.moved && drag.next >= 0 && drag.next !== drag.index) select(drag.next);
+  },
   key: cancelOnEscape,
 };
 
@@ -411,6 +418,9 @@ function removeCorner(event) {
   if (zone && zone.shape === 'polygon') edit({ kind: 'corner-remove', index: ui.selection.index, k: h });
 }
 
+// How near the last click a click of the mouse is at the same point, in CSS pixels (a finger's, within its reach).
+const SAME_CLICK_PX = 3;
+
 // Select: a press on a handle drags it, on a polygon's edge middle adds a
 // corner and drags it, on a zone selects and moves it, on empty field draws a
 // box (a finger pans there instead); Shift, or a finger's long press, adds to
@@ -442,6 +452,15 @@ const selectTool = {
     }
     if (hit < 0 && event.pointerType === 'touch') { pan.begin(event, true); return; }
     if (hit < 0) { select(-1); box.begin(raw, false); return; }
+    // A click again where the last one was, on the selected zone: a drag
+    // moves that zone, whatever lies over it, and a release picks the next
+    // zone down (the top one again after the lowest).
+    const clicked = ui.pointer.clicked;
+    if (clicked && index >= 0 && near([clicked.x, clicked.y], raw, event, event.pointerType === 'touch' ? undefined : SAME_CLICK_PX) && module.hitBelow(raw.x, raw.y, index + 1) === index) {
+      const below = module.hitBelow(raw.x, raw.y, index);
+      move.begin(index, raw, event, below >= 0 ? below : hit);
+      return;
+    }
     if (!isSelected(hit)) select(hit);
     else { setUi({ selection: { index: hit } }); showPanels([]); }
     move.begin(hit, raw, event);

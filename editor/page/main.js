@@ -7,7 +7,7 @@ import { ui, setUi, selectedList } from './ui.js';
 import { overlay, fieldSize, layOut, fit, zoomAt, panBy, cssPointOf, paintSoon, paintOverlay, paintHandlersWith, viewChanged, backChanged, viewPixelOf, fieldProbe, viewSettled } from './view.js';
 import { hoverSoon } from './readout.js';
 import { startSurveyWorker, scheduleProblems } from './problems.js';
-import { fillStatic, showPanels, edit, select, askSimplify } from './panel.js';
+import { fillStatic, showPanels, edit, select, askSimplify, wireBoxes, boxUndo } from './panel.js';
 import { wireTracing } from './tracing.js';
 import { storeSoon, storeNow, otherPageStored, restore, saveZones, saveBmp, openZones, openFile } from './files.js';
 import { openMask, closeMask, traceMask, wireMasks } from './masks.js';
@@ -27,7 +27,8 @@ function setTool(name) {
 // sideways (two fingers on a touchpad), pans; space-drag and middle-drag pan.
 const WHEEL_ZOOM_RATE = 0.002;  // per pixel of wheel travel
 const KEY_ZOOM = 2;
-overlay.addEventListener('wheel', (event) => {
+// The wheel is heard over the whole field box, its frame included.
+$('frame').addEventListener('wheel', (event) => {
   event.preventDefault();
   const scale = event.deltaMode === 1 ? 16 : event.deltaMode === 2 ? fieldSize().height : 1;
   const dx = event.deltaX * scale, dy = event.deltaY * scale;
@@ -123,6 +124,7 @@ function wire() {
     if (file) openFile(file);
   });
   wireTracing();
+  wireBoxes();
   $('save-zones').onclick = saveZones;
   $('save-bmp').onclick = saveBmp;
   $('undo').onclick = undo;
@@ -205,11 +207,13 @@ function typingNow() {
 }
 
 function keyDown(event) {
-  // Inside a text box the keys edit the text, and the browser's own undo takes back the typing.
+  // Inside a text box the keys edit the text, and Ctrl+Z takes back the typing.
   const typing = typingNow();
   const key = event.key.toLowerCase();
   if (event.ctrlKey || event.metaKey) {
     if (key === 's') { saveZones(); event.preventDefault(); return; }
+    // A box's own undo, which stops at its committed value.
+    if (typing && (key === 'z' || key === 'y')) { boxUndo(key === 'y' || event.shiftKey); event.preventDefault(); return; }
     if (typing) return;
     if (key === 'd') { duplicateSelected(); event.preventDefault(); return; }
     if (key === 'a') { setUi({ selection: { many: Array.from({ length: zoneCount() }, (_, i) => i), index: zoneCount() - 1 } }); paintOverlay(); showPanels([]); event.preventDefault(); return; }

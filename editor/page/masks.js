@@ -115,7 +115,7 @@ function showMask() {
   $('mask-banner').hidden = !shown;
   $('mask-trace').disabled = !shown;
   if (shown) $('mask-banner-text').textContent =
-    `Showing the mask ${ui.mask.name} as the plug-in reads it: a view only, not part of your zones, not stored, not undone, gone after a reload. Your zones are kept as they are.`;
+    `Showing the mask ${ui.mask.name} as the plug-in reads it: a view only, not part of your zones, not stored, not undone, gone after a reload. Your zones are kept as they are, and drawn over it.`;
   // At the next frame, a task of its own: after a trace the page has just read the traced zones.
   paintSoon();
   scheduleProblems();

@@ -23,18 +23,61 @@ export function fillStatic() {
     li.append(swatch, item.text);
     legend.append(li);
   }
+  // Each rule with its meaning, in the module's words, wherever it is chosen:
+  // a new zone's rule is picked before any zone shows what it does.
   for (const select of [$('new-rule'), $('zone-rule')]) {
     for (const rule of facts.rules) {
       const option = document.createElement('option');
       option.value = rule.name;
-      option.textContent = select.id === 'zone-rule' ? `${rule.name}: ${rule.description}` : rule.name;
+      option.textContent = `${rule.name}: ${rule.description}`;
       select.append(option);
     }
+    const meaning = $(`${select.id}-meaning`);
+    const tell = () => { meaning.textContent = ruleMeaning(select.value); };
+    select.addEventListener('change', tell);
+    tell();
   }
   $('pic-width').max = facts.limits.width;
   $('pic-height').max = facts.limits.height;
   $('map-name').textContent = facts.maps.join(' · ');
 }
+
+// A box's own undo and redo walk the typing since the value it committed
+// (the value it had when it got the focus, or its last change), a step a
+// change of its text, and stop at that value: the browser's own undo would go
+// on past it, to what the box held before, and a Tab would then save that.
+const isTextBox = (e) => e instanceof HTMLTextAreaElement || (e instanceof HTMLInputElement && !['checkbox', 'radio', 'button', 'submit', 'file', 'range', 'color'].includes(e.type));
+function setBox(element, undo = [], redo = []) {
+  setUi({ box: element ? Object.freeze({ element, last: element.value, undo: Object.freeze(undo), redo: Object.freeze(redo) }) : null });
+}
+export function wireBoxes() {
+  const own = (event) => ui.box && ui.box.element === event.target;
+  document.addEventListener('focusin', (event) => { if (isTextBox(event.target)) setBox(event.target); });
+  document.addEventListener('focusout', (event) => { if (own(event)) setBox(null); });
+  // Heard after the box's own handler, and so after the panel shows the value in force.
+  document.addEventListener('change', (event) => { if (own(event)) setBox(event.target); });
+  document.addEventListener('input', (event) => {
+    const box = ui.box;
+    if (own(event) && event.target.value !== box.last) setBox(box.element, [...box.undo, box.last]);
+  });
+  // The browser's menu's Undo and Redo, as the keys.
+  document.addEventListener('beforeinput', (event) => {
+    if (!own(event) || (event.inputType !== 'historyUndo' && event.inputType !== 'historyRedo')) return;
+    event.preventDefault();
+    boxUndo(event.inputType === 'historyRedo');
+  });
+}
+// Undoes (or redoes) a step of the focused box's typing; nothing at its committed value.
+export function boxUndo(again = false) {
+  const box = ui.box;
+  if (!box || !(again ? box.redo : box.undo).length) return;
+  const from = again ? box.redo : box.undo, value = from[from.length - 1];
+  box.element.value = value;
+  if (again) setBox(box.element, [...box.undo, box.last], from.slice(0, -1));
+  else setBox(box.element, from.slice(0, -1), [...box.redo, box.last]);
+}
+
+function ruleMeaning(name) { const rule = facts.rules.find((r) => r.name === name); return rule ? rule.description : ''; }
 
 function listItem(i) {
   const zone = zoneAt(i);
@@ -108,6 +151,7 @@ export function showPanels(which = 'all') {
   $('zone-name').dataset.index = index;
   $('zone-rule').value = zone.rule;
   $('zone-rule').dataset.index = index;
+  $('zone-rule-meaning').textContent = ruleMeaning(zone.rule);
   $('zone-fold').hidden = !zone.foldWarning;
   $('zone-fold').textContent = zone.foldWarning;
   const coords = $('zone-coords');

@@ -38,8 +38,9 @@ export function constrained(from, p, kind) {
 }
 
 const HANDLE_REACH_PX = 7;
-export function near(a, b, event = {}) {
-  const reach = (byFinger(event) ? FINGER_REACH_PX : HANDLE_REACH_PX) * unitsPerCssPixel();
+// Whether the world points a and b lie within a handle's reach (or `reachPx`, in CSS pixels) of each other.
+export function near(a, b, event = {}, reachPx = byFinger(event) ? FINGER_REACH_PX : HANDLE_REACH_PX) {
+  const reach = reachPx * unitsPerCssPixel();
   return Math.abs(a[0] - b.x) <= reach && Math.abs(a[1] - b.y) <= reach;
 }
 // The zone under a world point, or -1; a finger's finds a zone within its

@@ -26,6 +26,10 @@ export function startSurveyWorker() {
 }
 export function scheduleProblems() {
   clearTimeout(problemsTimer);
+  // Whose problems the list holds: while a mask is shown the zones are drawn too, and are not what it describes.
+  $('problems-whose').textContent = maskShown()
+    ? `Of the opened mask ${ui.mask.name}, not of your zones: close the mask to see theirs.`
+    : 'Of your zones, as build and check find them.';
   if (maskShown()) { ++surveyAsked; showMaskReport(); return; }
   // No zones is where every piece of work begins, not a fault: what to do first.
   if (documentInfo().count === 0) {

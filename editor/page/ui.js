@@ -23,8 +23,10 @@ export let ui = Object.freeze({
   // next click snaps to and `snapShown` whether the overlay marks it;
   // `kind` the last pointer pressed ('mouse', 'pen' or 'touch': a finger
   // reaches further) and `fingers` the fingers on the field, by pointer id,
-  // where each last was ({ x, y } in CSS pixels of the window).
-  pointer: Object.freeze({ drag: null, draft: null, refused: '', space: false, nudging: false, snap: null, snapShown: false, kind: 'mouse', fingers: Object.freeze({}) }),
+  // where each last was ({ x, y } in CSS pixels of the window); `clicked`
+  // the world point of the last click on a zone that moved nothing, where
+  // a click again goes through stacked zones.
+  pointer: Object.freeze({ drag: null, draft: null, refused: '', space: false, nudging: false, snap: null, snapShown: false, kind: 'mouse', fingers: Object.freeze({}), clicked: null }),
   polygon: null,  // corners of a polygon being drawn, [[x, y], ...]
   // `index` the zone whose boxes the panel shows, `many` all the selected
   // (Shift-click and a box drawn on empty field add to it).
@@ -47,6 +49,10 @@ export let ui = Object.freeze({
   // stands on or null when put away, `last` where it stood, `pressed` Enter
   // holding the button down, `clicked` where the last click by keys was.
   keys: Object.freeze({ cursor: null, last: null, pressed: false, clicked: null }),
+  // The text box with the focus (panel.js): its `element`, its value `last`
+  // seen, and the values before and after (`undo`, `redo`) since the value
+  // it committed, at which its own Ctrl+Z stops. Null while no box has the focus.
+  box: null,
 });
 
 // The parts whose fields a change sets one by one; the others are replaced whole.

@@ -12,8 +12,12 @@ import { module, facts, history, zoneAt, zoneCount } from './document.js';
 import { shapes, bridgesOf, onBridge } from './tools.js';
 import { ui, setUi, isSelected, selectedList, selectedZoneIndex, maskShown, tracingShown } from './ui.js';
 
-export const view = $('view'), overlay = $('overlay'), back = $('outlines'), traceCanvas = $('trace');
+export const view = $('view'), overlay = $('overlay'), back = $('outlines'), traceCanvas = $('trace'), zonesOver = $('zones-over');
 const viewContext = view.getContext('2d'), overlayContext = overlay.getContext('2d'), backContext = back.getContext('2d');
+const zonesOverContext = zonesOver.getContext('2d');
+// While an opened mask is shown, the player's zones lie over it in their
+// teams' colours, this opaque: plain to see, the mask still showing through.
+const ZONES_OVER_MASK_ALPHA = 0.6;
 const traceContext = traceCanvas.getContext('2d');
 let fieldCss = { width: 0, height: 0 };  // the field box's size on the page, in CSS pixels
 export function fieldSize() { return fieldCss; }
@@ -40,7 +44,6 @@ export function layOut() {
   box.style.padding = `${frame}px`;
   box.style.width = `${fieldCss.width + 2 * frame}px`;
   box.style.height = `${fieldCss.height + 2 * frame}px`;
-  box.style.background = `linear-gradient(${rgb(facts.colours.blueFrame)} 50%, ${rgb(facts.colours.orangeFrame)} 50%)`;
   const ratio = window.devicePixelRatio || 1;
   const width = Math.max(1, Math.round(fieldCss.width * ratio)), height = Math.max(1, Math.round(fieldCss.height * ratio));
   // Setting a canvas's size clears it, even to the size it has: the layout
@@ -51,6 +54,19 @@ export function layOut() {
     overlay.height = view.height = height;
   }
   if (fitted || !ui.camera.units) fit(); else setCamera(ui.camera);
+}
+
+// The frame around the field box tells each team's half beside it: its
+// colours part where the halfway line is, at any zoom. Zoomed in, it is dimmed,
+// as it then lies off the field's edges, which the outlines canvas draws
+// where they are (paintFieldEdges).
+const FRAME_DIMMED = 0.45;
+function paintTeamFrame() {
+  const frame = facts.halfFrameWidth, camera = ui.camera;
+  const at = Math.min(fieldCss.height + 2 * frame, Math.max(0, frame - camera.y0 / camera.units));
+  const dim = isFitted() ? 1 : FRAME_DIMMED;
+  const colour = (c) => `rgba(${c[0]}, ${c[1]}, ${c[2]}, ${dim})`;
+  $('frame').style.background = `linear-gradient(${colour(facts.colours.blueFrame)} ${at}px, ${colour(facts.colours.orangeFrame)} ${at}px)`;
 }
 
 function fitUnits() { return Math.max((2 * facts.maskWidth) / Math.max(1, fieldCss.width), (2 * facts.maskHeight) / Math.max(1, fieldCss.height)); }
@@ -72,6 +88,8 @@ export function setCamera(next) {
   const y0 = units === widest ? -facts.maskHeight : clampAxis(next.y0, spanY, facts.maskHeight);
   if (units === old.units && x0 === old.x0 && y0 === old.y0 && view.width === viewSize.width && view.height === viewSize.height) return;
   backStale = true;
+  // After the camera is set: the frame parts at the halfway line where the camera shows it.
+  queueMicrotask(paintTeamFrame);
   traceStale = true;
   if (units === old.units && view.width === viewSize.width && view.height === viewSize.height && !viewAll) {
     // A pan by whole device pixels: the pixels in sight move, and only those
@@ -97,9 +115,12 @@ function shiftView() {
   const { dx, dy } = viewShift, w = view.width, h = view.height;
   viewShift = null;
   if (Math.abs(dx) >= w || Math.abs(dy) >= h) { paintView(); return; }
-  viewContext.globalCompositeOperation = 'copy';
-  viewContext.drawImage(view, dx, dy);
-  viewContext.globalCompositeOperation = 'source-over';
+  for (const [canvas, c] of [[view, viewContext], [zonesOver, zonesOverContext]]) {
+    if (!canvas.width) continue;
+    c.globalCompositeOperation = 'copy';
+    c.drawImage(canvas, dx, dy);
+    c.globalCompositeOperation = 'source-over';
+  }
   const strips = [];
   if (dx > 0) strips.push([0, 0, dx, h]); else if (dx < 0) strips.push([w + dx, 0, w, h]);
   if (dy > 0) strips.push([0, 0, w, dy]); else if (dy < 0) strips.push([0, h + dy, w, h]);
@@ -192,13 +213,28 @@ export function paintView(box, strips = null) {
     }
   }
   const show = Number($('show').value), unit = 1 / per;
+  sizeZonesOver();
   for (const [i0, j0, i1, j1] of rects) {
-    if (maskShown()) { paintMaskPart(i0, j0, i1 - i0, j1 - j0, unit, show); continue; }
+    if (maskShown()) { paintMaskPart(i0, j0, i1 - i0, j1 - j0, unit, show); paintZonesOver(i0, j0, i1, j1, unit, show); continue; }
     const result = module.viewDocument(ui.camera.x0 + i0 * unit, ui.camera.y0 + j0 * unit, unit, i1 - i0, j1 - j0, show);
     if (result.error !== undefined) continue;
     // A copy: the module's memory may move at its next call.
     viewContext.putImageData(new ImageData(new Uint8ClampedArray(result.rgba), i1 - i0, j1 - j0), i0, j0);
   }
+}
+
+// The layer of the player's zones over an opened mask: the document's own
+// view, where nothing is demolished clear. Without a mask it holds no pixels.
+function sizeZonesOver() {
+  const width = maskShown() ? view.width : 0, height = maskShown() ? view.height : 0;
+  if (zonesOver.width !== width || zonesOver.height !== height) { zonesOver.width = width; zonesOver.height = height; }
+}
+function paintZonesOver(i0, j0, i1, j1, unit, show) {
+  module.viewAlpha(ZONES_OVER_MASK_ALPHA, 0);
+  const result = module.viewDocument(ui.camera.x0 + i0 * unit, ui.camera.y0 + j0 * unit, unit, i1 - i0, j1 - j0, show);
+  if (result.error === undefined) zonesOverContext.putImageData(new ImageData(new Uint8ClampedArray(result.rgba), i1 - i0, j1 - j0), i0, j0);
+  // The document's view is otherwise as opaque as the tracing picture asks.
+  module.viewAlpha(...viewAlpha());
 }
 
 function outline(path, zone, mx, my, bridges = null) {
@@ -219,6 +255,9 @@ function boxInView(b, mx, my) {
 // goal end drawn and named, the halfway line and the axis X = 0.
 function paintFieldMarks(c, ratio) {
   const origin = overlayPoint(0, 0);
+  // The lines across the field end at its sides, and lie on whole device
+  // pixels: a line half covering a pixel would show the edge's band through it.
+  const left = Math.max(0, overlayPoint(-facts.maskWidth, 0).x), across = Math.min(overlay.width, overlayPoint(facts.maskWidth, 0).x) - left;
   // Words ringed in black, readable over any colour of the view.
   const label = (text, x, y) => {
     c.save();
@@ -236,7 +275,7 @@ function paintFieldMarks(c, ratio) {
     const p = overlayPoint(mark.x, mark.y);
     c.fillStyle = c.strokeStyle = rgb(mark.colour);
     if (mark.kind === 'halfway') {
-      c.fillRect(0, p.y - ratio, overlay.width, 2 * ratio);
+      c.fillRect(left, Math.round(p.y - ratio), across, Math.round(2 * ratio));
       c.textAlign = 'left';
       label(mark.text, Math.max(4 * ratio, p.x + 4 * ratio), p.y - 5 * ratio);
       c.textAlign = 'center';
@@ -245,11 +284,11 @@ function paintFieldMarks(c, ratio) {
       c.globalAlpha = 0.6;
       c.setLineDash([6 * ratio, 6 * ratio]);
       c.lineWidth = ratio;
-      c.beginPath(); c.moveTo(origin.x, 0); c.lineTo(origin.x, overlay.height); c.stroke();
+      c.beginPath(); c.moveTo(origin.x, Math.max(0, overlayPoint(0, -facts.maskHeight).y)); c.lineTo(origin.x, Math.min(overlay.height, overlayPoint(0, facts.maskHeight).y)); c.stroke();
       c.restore();
       label(mark.text, origin.x + 22 * ratio, origin.y + 16 * ratio);
     } else if (mark.kind === 'end') {
-      c.fillRect(0, p.y - 2 * ratio, overlay.width, 4 * ratio);
+      c.fillRect(left, Math.round(p.y - 2 * ratio), across, Math.round(4 * ratio));
       const inside = mark.y < 0 ? 18 : -10;
       const half = c.measureText(mark.text).width / 2 + 8 * ratio;
       label(mark.text, Math.min(Math.max(p.x, half), overlay.width - half), p.y + inside * ratio);
@@ -265,6 +304,30 @@ function paintFieldMarks(c, ratio) {
     }
   }
   c.textAlign = 'left';
+}
+
+// The field's edges where they are: past them (the camera may look a little
+// beyond the field, so that its edge can be clicked) the box is dark, and
+// each edge is a band in its half's frame colour, as the frame is at the
+// fitted zoom. Zoomed in, this and not the frame shows where the field ends.
+const EDGE_BAND_PX = 3;
+function paintFieldEdges(c, ratio) {
+  const a = overlayPoint(-facts.maskWidth, -facts.maskHeight), b = overlayPoint(facts.maskWidth, facts.maskHeight);
+  const middle = overlayPoint(0, 0).y, band = EDGE_BAND_PX * ratio;
+  c.fillStyle = '#101418';
+  c.fillRect(0, 0, back.width, a.y);
+  c.fillRect(0, b.y, back.width, back.height - b.y);
+  c.fillRect(0, 0, a.x, back.height);
+  c.fillRect(b.x, 0, back.width - b.x, back.height);
+  for (const [colour, top, bottom] of [[facts.colours.blueFrame, a.y, middle], [facts.colours.orangeFrame, middle, b.y]]) {
+    c.fillStyle = rgb(colour);
+    c.fillRect(a.x - band, top - (top === a.y ? band : 0), band, bottom - top + band);
+    c.fillRect(b.x, top - (top === a.y ? band : 0), band, bottom - top + band);
+  }
+  c.fillStyle = rgb(facts.colours.blueFrame);
+  c.fillRect(a.x - band, a.y - band, b.x - a.x + 2 * band, band);
+  c.fillStyle = rgb(facts.colours.orangeFrame);
+  c.fillRect(a.x - band, b.y, b.x - a.x + 2 * band, band);
 }
 
 // The outlines of zones in few strokes: one path for the zones, one for their
@@ -317,6 +380,7 @@ function paintBack(selected) {
   if (back.width !== overlay.width || back.height !== overlay.height) { back.width = overlay.width; back.height = overlay.height; }
   c.setTransform(1, 0, 0, 1, 0, 0);
   c.clearRect(0, 0, back.width, back.height);
+  paintFieldEdges(c, ratio);
   paintFieldMarks(c, ratio);
   const zones = [];
   for (let i = 0, count = zoneCount(); i < count; ++i) if (!isSelected(i)) zones.push([zoneAt(i), i]);

@@ -334,3 +334,46 @@ test('a large mask opens and traces in a worker: the page answers a click meanwh
     fs.rmSync(scratch, { recursive: true, force: true });
   }
 });
+
+test('while a mask is shown, the zones drawn are plain over it, and Problems says whose problems it lists', async () => {
+  const facts = (await loadModule()).facts();
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'fendrake-over-'));
+  const editor = await openEditor();
+  const { page } = editor;
+  try {
+    const maskFile = path.join(scratch, 'painted.bmp');
+    fs.writeFileSync(maskFile, mask);
+    await (await page.$('#open-mask')).uploadFile(maskFile);
+    await page.waitForFunction(() => !document.getElementById('mask-banner').hidden);
+    assert.match(await page.$eval('#problems-whose', (e) => e.textContent), /opened mask painted\.bmp, not of your zones/);
+
+    // A rectangle drawn with the mouse in the blue team's half, where the mask marks nothing.
+    await page.select('#new-rule', 'own-half');
+    await page.click('#tool-rect');
+    const a = await page.evaluate(() => fendrakeEditor.screenOf(-3000, -3000));
+    const b = await page.evaluate(() => fendrakeEditor.screenOf(-2000, -2000));
+    await page.mouse.move(a.x, a.y);
+    await page.mouse.down();
+    await page.mouse.move(b.x, b.y, { steps: 5 });
+    await page.mouse.up();
+    assert.equal(JSON.parse(await page.evaluate(() => fendrakeEditor.zonesText())).zones.length, 1, 'the drawing edits the zones');
+    await page.evaluate(() => fendrakeEditor.viewSettled());
+    const over = (x, y) => page.evaluate((x, y) => {
+      const p = fendrakeEditor.viewPixelOf(x, y);
+      return Array.from(document.getElementById('zones-over').getContext('2d').getImageData(p.x, p.y, 1, 1).data);
+    }, x, y);
+    const inside = await over(-2500, -2500);
+    assert.deepEqual(inside.slice(0, 3), facts.colours.blueZone, 'the zone in its team\'s colour');
+    assert.ok(inside[3] > 100 && inside[3] < 255, `over the mask, the mask showing through (alpha ${inside[3]})`);
+    assert.equal((await over(-2500, 500))[3], 0, 'clear where no zone (nor its mirror image) is');
+
+    await page.click('#mask-close');
+    await page.waitForFunction(() => document.getElementById('mask-banner').hidden);
+    assert.match(await page.$eval('#problems-whose', (e) => e.textContent), /^Of your zones/);
+    assert.equal(await page.$eval('#zones-over', (e) => e.width), 0, 'no layer without a mask');
+    assert.deepEqual(editor.errors, []);
+  } finally {
+    await editor.close();
+    fs.rmSync(scratch, { recursive: true, force: true });
+  }
+});

@@ -252,3 +252,28 @@ test('the grid box keeps to its bounds in whole world units, whatever is typed',
     assert.equal(await page.$eval('#grid', (box) => box.value), kept, `typed ${typed}`);
   }
 });
+
+test('where zones are stacked, a click again at the last click\'s point picks the next zone down; a drag moves the one picked, and a double-click on a corner still removes it', async () => {
+  const quad = [[200, 200], [800, 200], [800, 600], [200, 600]];
+  await load([{ rule: 'both', rect: [0, 0, 1000, 1000] }, { rule: 'both', circle: [500, 500, 300] }, { rule: 'both', polygon: quad }]);
+  const selected = () => page.$$eval('#zone-list li', (items) => items.findIndex((li) => li.classList.contains('selected')));
+  // Each click at (500, 400), inside all three: the top one, then each one under it, then the top one again.
+  const picked = [];
+  for (let i = 0; i < 4; ++i) { await clickWorld(500, 400); picked.push(await selected()); }
+  assert.deepEqual(picked, [2, 1, 0, 2]);
+  await clickWorld(500, 400);
+  assert.equal(await selected(), 1);
+  const before = await zonesNow();
+  await dragWorld([500, 400], [500, 1400]);
+  const after = await zonesNow();
+  assert.notDeepEqual(after[1].circle, before[1].circle, 'the circle picked is the one dragged');
+  assert.deepEqual([after[0], after[2]], [before[0], before[2]]);
+
+  // The quad's corner lies inside the rectangle: a double-click there removes the corner.
+  await clickWorld(300, 300);
+  assert.equal(await selected(), 2);
+  const p = await screenOf(200, 200);
+  await page.mouse.click(p.x, p.y, { clickCount: 1 });
+  await page.mouse.click(p.x, p.y, { clickCount: 2 });
+  assert.deepEqual((await zonesNow())[2].polygon, quad.slice(1));
+});

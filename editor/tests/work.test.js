@@ -12,7 +12,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
 const { openEditor } = require('./browser');
-const { maskTool } = require('./support');
+const { maskTool, loadModule } = require('./support');
 
 const WORK_KEY = 'fendrake-editor-work';
 
@@ -249,4 +249,158 @@ test('a rule picked from its box gives the keys back to the field: Ctrl+Z takes 
   await page.keyboard.press('z');
   await page.keyboard.up('Control');
   assert.equal((await zonesOf(page))[0].rule, 'both');
+}));
+
+// A drag with the mouse between two world points, through the page's own events.
+async function dragWorld(page, from, to) {
+  const a = await page.evaluate((p) => fendrakeEditor.screenOf(...p), from);
+  const b = await page.evaluate((p) => fendrakeEditor.screenOf(...p), to);
+  await page.mouse.move(a.x, a.y);
+  await page.mouse.down();
+  await page.mouse.move(b.x, b.y, { steps: 5 });
+  await page.mouse.up();
+}
+async function ctrl(page, key, times = 1) {
+  for (let i = 0; i < times; ++i) {
+    await page.keyboard.down('Control');
+    await page.keyboard.press(key);
+    await page.keyboard.up('Control');
+  }
+}
+const askOf = (page) => page.$eval('#ask', (e) => (e.hidden ? '' : e.textContent));
+
+test('work drawn while another page\'s question is unanswered is kept through a reload, both versions offered', () => withEditor({}, async ({ page, browser }) => {
+  const other = await browser.newPage();
+  await other.goto(page.url());
+  await other.waitForSelector('body[data-ready="true"]');
+  await other.evaluate(() => fendrakeEditor.load('{"zones": [{"rule": "both", "rect": [0, 0, 64, 64]}]}'));
+  await other.evaluate(() => window.dispatchEvent(new Event('pagehide')));
+  const theirs = await other.evaluate((key) => localStorage.getItem(key), WORK_KEY);
+  await page.bringToFront();
+  await page.waitForFunction(() => /Which work should be kept/.test(document.getElementById('ask').textContent));
+
+  await page.click('#tool-rect');
+  await dragWorld(page, [-2000, -2000], [-1000, -1000]);
+  const mine = await zonesOf(page);
+  assert.equal(mine.length, 1);
+  await reload(page);
+  assert.deepEqual(await zonesOf(page), mine, 'the rectangle drawn before the reload is shown');
+  assert.match(await askOf(page), /Which work should be kept/);
+  assert.equal(await page.evaluate((key) => localStorage.getItem(key), WORK_KEY), theirs, 'nothing stored over the other page\'s work');
+
+  await page.evaluate(() => [...document.querySelectorAll('#ask-actions button')].find((b) => /Take/.test(b.textContent)).click());
+  assert.deepEqual(await zonesOf(page), await zonesOf(other), 'the other page\'s version is offered');
+  await ctrl(page, 'z');
+  assert.deepEqual(await zonesOf(page), mine, 'and this page\'s one is an undo away');
+  await page.evaluate(() => window.dispatchEvent(new Event('pagehide')));
+  assert.deepEqual(await page.evaluate(() => Object.keys(localStorage).filter((k) => /unanswered/.test(k))), [], 'nothing is left apart once answered');
+}));
+
+test('three edits, a reload and three Ctrl+Z give the work as it was before them; Ctrl+Y gives them back', () => withEditor({}, async ({ page }) => {
+  await page.evaluate(() => fendrakeEditor.load('{"zones": [{"rule": "both", "rect": [0, 0, 640, 640]}]}'));
+  const before = await page.evaluate(() => fendrakeEditor.zonesText());
+  await page.click('#tool-rect');
+  await dragWorld(page, [-2000, -2000], [-1000, -1000]);
+  await page.click('#tool-select');
+  await dragWorld(page, [-1500, -1500], [-1500, 1500]);
+  await typeInto(page, '#zone-name', 'moved');
+  const edited = await page.evaluate(() => fendrakeEditor.zonesText());
+  assert.equal(JSON.parse(edited).zones.length, 2);
+  await reload(page);
+  assert.equal(await page.evaluate(() => fendrakeEditor.zonesText()), edited);
+  await page.evaluate(() => document.activeElement.blur());
+  await ctrl(page, 'z', 3);
+  assert.equal(await page.evaluate(() => fendrakeEditor.zonesText()), before);
+  await ctrl(page, 'y', 3);
+  assert.equal(await page.evaluate(() => fendrakeEditor.zonesText()), edited);
+}));
+
+test('a history too large for the storage loses its oldest steps, not the work', () => withEditor({}, async ({ page }) => {
+  // The storage filled, then a room of ROOM characters made: the work with
+  // both opens' texts in its history (4 texts) does not fit, with the newest alone (3) it does.
+  const ROOM = 1 << 20, text = (c) => JSON.stringify({ comment: c.repeat(ROOM / 3.5), zones: [] });
+  await page.evaluate((room) => {
+    let i = 0;
+    for (let size = 1 << 20; size >= 1; size >>= 1) {
+      try { for (;;) localStorage.setItem(`filler-${i++}`, 'x'.repeat(size)); } catch (e) { /* full at this size */ }
+    }
+    localStorage.removeItem(Object.keys(localStorage).find((k) => localStorage.getItem(k).length === room));
+  }, ROOM);
+  // Which of the two texts is shown, without printing a megabyte when it is neither.
+  const texts = [];
+  const shown = () => page.evaluate((texts) => { const t = fendrakeEditor.zonesText(); const i = texts.indexOf(t); return i >= 0 ? i : t.slice(0, 40); }, texts);
+  for (const c of ['a', 'b']) {
+    await page.evaluate((t) => fendrakeEditor.load(t), text(c));
+    texts.push(await page.evaluate(() => fendrakeEditor.zonesText()));
+  }
+  await page.evaluate(() => window.dispatchEvent(new Event('pagehide')));
+  assert.doesNotMatch(await messageOf(page), /could not be kept/);
+  await reload(page);
+  assert.equal(await shown(), 1);
+  await ctrl(page, 'z');
+  assert.equal(await shown(), 0, 'the newest step is kept');
+  await ctrl(page, 'z');
+  assert.equal(await shown(), 0, 'the oldest was dropped');
+}));
+
+test('a box\'s own Ctrl+Z stops at its committed value, so that Tab does not save what came before it', () => withEditor({}, async ({ page }) => {
+  await page.evaluate(() => fendrakeEditor.load('{"zones": [{"rule": "both", "rect": [0, 0, 640, 640]}]}'));
+  await page.click('#zone-list li:nth-child(1)');
+  await page.click('#zone-name');
+  await page.keyboard.type('goal');
+  await page.keyboard.press('Tab');
+  assert.equal((await zonesOf(page))[0].name, 'goal');
+  await page.keyboard.down('Shift');
+  await page.keyboard.press('Tab');
+  await page.keyboard.up('Shift');
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'zone-name');
+  const box = () => page.$eval('#zone-name', (e) => e.value);
+  // [keys, the box's value after them]
+  const steps = [[['^z'], 'goal'], [['End', 's'], 'goals'], [['^z'], 'goal'], [['^z'], 'goal'], [['^y'], 'goals'], [['^z', '^z'], 'goal']];
+  for (const [keys, value] of steps) {
+    for (const key of keys) {
+      if (key.startsWith('^')) await ctrl(page, key.slice(1));
+      else await page.keyboard.press(key);
+    }
+    assert.equal(await box(), value, `after ${keys.join(' ')}`);
+  }
+  await page.keyboard.press('Tab');
+  assert.equal((await zonesOf(page))[0].name, 'goal');
+}));
+
+test('each rule\'s meaning, in the module\'s words, shows where the rule is chosen', () => withEditor({}, async ({ page }) => {
+  const { rules } = (await loadModule()).facts();
+  const options = (id) => page.$$eval(`#${id} option`, (list) => list.map((o) => o.textContent));
+  assert.deepEqual(await options('new-rule'), rules.map((r) => `${r.name}: ${r.description}`), 'the New zones list, before any zone exists');
+  assert.equal(await page.$eval('#new-rule-meaning', (e) => e.textContent), rules[0].description);
+  assert.equal(await page.$eval('#new-rule', (e) => e.getAttribute('aria-describedby')), 'new-rule-meaning');
+
+  await page.evaluate((rule) => fendrakeEditor.load(JSON.stringify({ zones: [{ rule, rect: [0, 0, 640, 640] }] })), rules[0].name);
+  await page.click('#zone-list li:nth-child(1)');
+  const meaning = () => page.$eval('#zone-rule-meaning', (e) => (e.offsetParent ? e.textContent : 'not shown'));
+  assert.equal(await meaning(), rules[0].description);
+  // The next rule picked with the keys: its meaning under the box.
+  await page.focus('#zone-rule');
+  await page.keyboard.press('ArrowDown');
+  assert.equal((await zonesOf(page))[0].rule, rules[1].name);
+  assert.equal(await meaning(), rules[1].description);
+}));
+
+test('the wheel zooms over the frame too, and zoomed in the field\'s edge is drawn where it is', () => withEditor({ width: 1000, height: 700 }, async ({ page }) => {
+  // The wheel over the frame's top right corner, off the field box: it zooms about that point.
+  const corner = await page.$eval('#frame', (f) => { const r = f.getBoundingClientRect(); return { x: r.right - 2, y: r.top + 2 }; });
+  const fitted = await page.evaluate(() => fendrakeEditor.camera());
+  await page.mouse.move(corner.x, corner.y);
+  for (let i = 0; i < 4; ++i) await page.mouse.wheel({ deltaY: -300 });
+  const camera = await page.evaluate(() => fendrakeEditor.camera());
+  assert.ok(camera.units < fitted.units / 4, `zoomed in: ${fitted.units} to ${camera.units} units a pixel`);
+  // Past the field's right edge the outlines canvas covers the box; inside it, nothing covers the view.
+  const outlines = (x, y) => page.evaluate((x, y) => new Promise((done) => requestAnimationFrame(() => {
+    const p = fendrakeEditor.viewPixelOf(x, y);
+    done(Array.from(document.getElementById('outlines').getContext('2d').getImageData(p.x, p.y, 1, 1).data));
+  })), x, y);
+  const step = 10 * camera.units, y = camera.y0 + 200 * camera.units;
+  assert.equal((await outlines(4096 + step, y))[3], 255, 'past the edge');
+  assert.equal((await outlines(4096 - step, y))[3], 0, 'inside the field');
+  assert.match(await page.$eval('#frame', (e) => e.style.background), /rgba/, 'the frame, off the field\'s edges now, is dimmed');
 }));
