@@ -69,6 +69,4 @@ val playScenario(const std::string& text, const val& files, const val& options) 
 
 }  // namespace fendrake::editor
 
-EMSCRIPTEN_BINDINGS(fendrake_editor_play) {
-    emscripten::function("playScenario", &fendrake::editor::playScenario);
-}
+EMSCRIPTEN_BINDINGS(fendrake_editor_play) { emscripten::function("playScenario", &fendrake::editor::playScenario); }
