@@ -139,3 +139,20 @@ test('the page plays a scenario as tarvex-sim does, and throws its refusal', asy
     await editor.close();
   }
 });
+
+// The page keeps a play's draw records whole: a scenario whose records pass
+// 256 MiB (the built-in frame, 3.3 MB of records, drawn 90 times) is refused,
+// saying so, at the frame that would pass them, and the module plays on after it.
+test('playScenario refuses draw records past 256 MiB and plays the next scenario', async () => {
+  const module = await loadModule();
+  const scenario = JSON.parse(fs.readFileSync(path.join(examples, 'builtin.json'), 'utf8'));
+  scenario.frames = Array.from({ length: 90 }, (_, i) => i / 10);
+  const files = { '../assets/Fendrake/UtopiaStadium_P.bmp': fs.readFileSync(path.join(repo, 'assets/Fendrake/UtopiaStadium_P.bmp')) };
+  const refused = module.playScenario(JSON.stringify(scenario), files, {});
+  assert.equal(refused.console, undefined);
+  assert.match(refused.error, /draw records pass 256 MiB, more than the page keeps; draw fewer frames, or play it with tarvex-sim run --draws FILE/);
+  scenario.frames = [5];
+  const played = module.playScenario(JSON.stringify(scenario), files, {});
+  assert.equal(played.error, undefined);
+  assert.match(played.summary, /^ {2}demolitions: 6$/m);
+});
