@@ -136,12 +136,13 @@ function el(tag, props = {}, ...children) {
 const frameLabel = (f) => `Frame ${f.index}: ${f.time.toFixed(2)} s, tick ${f.tick}, ${f.width} × ${f.height}`;
 
 // A floating pane with the frames: a chooser, the frame drawn, and Close.
-// Showing other frames replaces those shown. Returns { show(index), close() }.
+// Showing other frames replaces those shown. Returns { show(i), close() },
+// i a place in `frames`.
 export function showCamera(frames, { title = 'Camera view' } = {}) {
   if (!pane) pane = makePane();
   const { root, chooser, canvas, heading, note } = pane;
   heading.textContent = title;
-  chooser.replaceChildren(...frames.map((f) => el('option', { value: String(f.index), textContent: frameLabel(f) })));
+  chooser.replaceChildren(...frames.map((f, i) => el('option', { value: String(i), textContent: frameLabel(f) })));
   chooser.disabled = !frames.length;
   const show = (index) => {
     const frame = frames[index];

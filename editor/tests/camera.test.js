@@ -18,6 +18,8 @@ const sim = path.resolve(process.env.FENDRAKE_SIM || path.join(repo, 'build/dev/
 const mask = [...fs.readFileSync(path.join(repo, 'assets/Fendrake/UtopiaStadium_P.bmp'))];
 const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'fendrake-camera-'));
 const BACKGROUND = [0x12, 0x14, 0x1a, 255];
+// How far a pixel's points may lie from a point that falls in it: twice half its diagonal.
+const PIXEL_REACH = Math.SQRT2 + 0.01;
 
 // The native run's draw records, read here on their own: per frame, its
 // strokes as { from, to, width, rgba }, in the order drawn.
@@ -80,8 +82,8 @@ function knownPlaces(strokes, width, height, near) {
     const key = stroke.rgba.join();
     if (colours.has(key)) continue;
     const middle = [(stroke.from[0] + stroke.to[0]) / 2, (stroke.from[1] + stroke.to[1]) / 2];
-    // Long enough that its middle's pixel lies wholly inside it, not at its butt ends.
-    if (Math.hypot(stroke.to[0] - stroke.from[0], stroke.to[1] - stroke.from[1]) < 2 * stroke.width) continue;
+    // Its middle's pixel lies wholly inside it: every point of that pixel is within 1.42 of the middle.
+    if (Math.hypot(stroke.to[0] - stroke.from[0], stroke.to[1] - stroke.from[1]) < 2 * PIXEL_REACH || stroke.width < 2 * PIXEL_REACH) continue;
     if (middle[0] < near || middle[1] < near || middle[0] > width - near || middle[1] > height - near) continue;
     if (nearby(middle, near).some((s) => s.rgba.join() !== key)) continue;
     colours.add(key);
@@ -96,6 +98,14 @@ function knownPlaces(strokes, width, height, near) {
   return places;
 }
 
+// How much of `rgba` over the ground a pixel shows (the share that fits best) and how far off it is then.
+function coverage(got, rgba) {
+  const d = [0, 1, 2].map((k) => rgba[k] - BACKGROUND[k]);
+  const along = d.reduce((sum, v) => sum + v * v, 0);
+  const share = along ? Math.min(1, Math.max(0, [0, 1, 2].reduce((sum, k) => sum + (got[k] - BACKGROUND[k]) * d[k], 0) / along)) : 1;
+  return { share, off: Math.max(...[0, 1, 2].map((k) => Math.abs(got[k] - BACKGROUND[k] - share * d[k]))) };
+}
+
 let editor, page;
 before(async () => {
   editor = await openEditor();
@@ -103,23 +113,32 @@ before(async () => {
 });
 after(async () => { await editor.close(); fs.rmSync(scratch, { recursive: true, force: true }); });
 
-// Plays the scenario in the page (the sample mask beside it, as play.test.js gives it) and keeps its frames there.
+// The sample mask for the scenarios of scenarios/ (data folder `..`); tests/data/play's own for its own.
+function filesFor(file) {
+  if (path.dirname(file) === path.join(repo, 'scenarios')) return { '../assets/Fendrake/UtopiaStadium_P.bmp': mask };
+  return { 'assets/Fendrake/UtopiaStadium_P.bmp': [...fs.readFileSync(path.join(path.dirname(file), 'assets/Fendrake/UtopiaStadium_P.bmp'))] };
+}
+
+// Plays the scenario in the page and keeps its frames there, as window.played.
 async function playInPage(file) {
-  return page.evaluate((text, maskBytes) => {
-    const played = fendrakeEditor.playScenario(text, { '../assets/Fendrake/UtopiaStadium_P.bmp': new Uint8Array(maskBytes) });
+  return page.evaluate((text, given) => {
+    const files = Object.fromEntries(Object.entries(given).map(([p, b]) => [p, new Uint8Array(b)]));
+    const played = fendrakeEditor.playScenario(text, files);
     window.played = fendrakeEditor.cameraFrames(played.draws, text);
     return window.played.map(({ index, tick, time, width, height, ops }) =>
       ({ index, tick, time, width, height, lines: ops.filter((op) => op.kind === 'line').length, colours: ops.filter((op) => op.kind === 'colour').length }));
-  }, fs.readFileSync(file, 'utf8'), mask);
+  }, fs.readFileSync(file, 'utf8'), filesFor(file));
 }
 
 test('the frames of a played scenario: tick, time and size from the scenario, the calls from its records', async () => {
   const rows = [
-    ['builtin.json', [{ index: 0, tick: 600, time: 5, width: 1920, height: 1080 }]],
-    ['team-boxes.json', null],
+    ['scenarios/builtin.json', [{ index: 0, tick: 600, time: 5, width: 1920, height: 1080 }]],
+    ['scenarios/team-boxes.json', null],
+    // A frame at tick 239 of 120 a second, given as 1.9916666666666667 s.
+    ['tests/data/play/overlay.json', null],
   ];
   for (const [name, expected] of rows) {
-    const file = path.join(repo, 'scenarios', name);
+    const file = path.join(repo, name);
     const scenario = JSON.parse(fs.readFileSync(file, 'utf8'));
     const frames = await playInPage(file);
     const native = nativeStrokes(file);
@@ -164,10 +183,9 @@ test('a frame painted shows its strokes in their colours at their places, at ful
         // A stroke 3 pixels wide covers its middle's pixel whole.
         assert.ok(got.every((v, k) => Math.abs(v - rgba[k]) <= 2), `${at} on ${canvas}: ${got}, not ${rgba}`);
       } else {
-        // At half size the stroke covers part of the pixel: its colour leads, over the ground.
-        const lead = rgba === BACKGROUND ? -1 : rgba.slice(0, 3).indexOf(Math.max(...rgba.slice(0, 3)));
-        if (lead < 0) assert.deepEqual(got, BACKGROUND, `${at} on ${canvas}`);
-        else assert.ok(got.slice(0, 3).every((v, k) => k === lead || got[lead] > v + 40), `${at} on ${canvas}: ${got}, led by ${rgba}`);
+        // At half size the strokes cover part of the pixel: it is their colour over the ground, mostly theirs.
+        const c = coverage(got, rgba);
+        assert.ok(c.share >= 0.3 && c.off <= 8, `${at} on ${canvas}: ${got}, not ${rgba} over the ground (${JSON.stringify(c)})`);
       }
     });
     if (offset[1]) assert.deepEqual(read[read.length - 1], [0, 0, 0, 0], 'outside the frame');
@@ -191,10 +209,11 @@ test('draw records that are not tarvex-sim\'s are refused, naming the line', asy
 });
 
 test('the camera pane lists the frames, paints the one chosen and closes with Escape', async () => {
-  const file = path.join(repo, 'scenarios/team-boxes.json');
-  const frames = await playInPage(file);
-  assert.ok(frames.length >= 2);
-  await page.evaluate(() => { window.pane = fendrakeEditor.showCamera(window.played); });
+  // One scenario's frames all look alike (the overlay stands still), so two scenarios' frames are shown.
+  const frames = [...await playInPage(path.join(repo, 'scenarios/builtin.json'))];
+  await page.evaluate(() => { window.first = window.played; });
+  frames.push(...await playInPage(path.join(repo, 'scenarios/team-boxes.json')));
+  await page.evaluate(() => { window.pane = fendrakeEditor.showCamera([...window.first, ...window.played]); });
   const shown = () => page.evaluate(() => {
     const canvas = document.getElementById('camera-canvas');
     const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;

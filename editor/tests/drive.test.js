@@ -165,3 +165,25 @@ test('stop() ends a drive as Escape does, with the path; a new drive ends the on
   });
   assert.deepEqual(ended, { done: [['first', 1], ['second', 1]], first: false });
 });
+
+// Chromium has no gamepad here: the page is handed one, as navigator.getGamepads() hands it in the
+// standard mapping (its left stick a little right, the right trigger held).
+test('a gamepad drives too: the right trigger ahead, the left stick steering', async () => {
+  const path = await page.evaluate(async () => {
+    const buttons = Array.from({ length: 17 }, () => ({ value: 0, pressed: false }));
+    buttons[7] = { value: 1, pressed: true };
+    const pad = { id: 'test pad', mapping: 'standard', connected: true, axes: [0.6, 0, 0, 0], buttons };
+    const real = navigator.getGamepads;
+    navigator.getGamepads = () => [null, pad];
+    try {
+      const drive = fendrakeEditor.drive({ from: [0, 0, 17], heading: 0 });
+      await new Promise((resolve) => setTimeout(resolve, 800));
+      return drive.stop();
+    } finally {
+      navigator.getGamepads = real;
+    }
+  });
+  const end = path[path.length - 1];
+  // Heading +X, a right turn bends towards +Y.
+  assert.ok(end.at[0] > 100 && end.at[1] > 5, `ahead and to the right: ${end.at}`);
+});
