@@ -37,7 +37,11 @@ function numberOrNaN(v) { return typeof v === 'number' ? v : NaN; }
 // records that are not tarvex-sim's.
 export function parseDrawRecords(records, scenario) {
   const text = typeof records === 'string' ? records : new TextDecoder().decode(records);
-  const frames = framesDue(typeof scenario === 'string' ? JSON.parse(scenario) : scenario);
+  let played = scenario;
+  if (typeof scenario === 'string') {
+    try { played = JSON.parse(scenario); } catch (e) { throw new Error(`the scenario: ${e.message}`); }
+  }
+  const frames = framesDue(played ?? {});
   let line = 0;
   for (let start = 0; start < text.length;) {
     let end = text.indexOf('\n', start);

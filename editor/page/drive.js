@@ -182,15 +182,18 @@ export function startDriving({ from, heading = 0, field, onMove = () => {}, onDo
   };
   const tick = (now) => {
     if (stopped) return;
+    // The next frame asked first: an onMove that throws does not leave the drive stuck, its keys held.
+    frame = requestAnimationFrame(tick);
     if (lastFrame !== null) {
       const dt = Math.min(LONGEST_FRAME, (now - lastFrame) / MILLISECONDS);
       car = driveStep(car, input(), dt, field);
       time += dt;
       recorder.add(time, car.x, car.y, car.heading);
+      lastFrame = now;
       onMove([car.x, car.y, CAR_HEIGHT], car.heading);
+      return;
     }
     lastFrame = now;
-    frame = requestAnimationFrame(tick);
   };
   // The capture phase, on the window: the drive keys reach no other listener
   // (no nudge, no pan, no tool), and every other key goes on as before.

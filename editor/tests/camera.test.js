@@ -194,16 +194,18 @@ test('a frame painted shows its strokes in their colours at their places, at ful
 });
 
 test('draw records that are not tarvex-sim\'s are refused, naming the line', async () => {
+  const scenario = '{"frames": [1]}';
   const rows = [
-    ['{"frame":0,"op":"SetColor","rgba":[1,2,3,4]}\nnot json\n', /^draw records, line 2: /],
-    ['{"frame":1,"op":"SetColor","rgba":[1,2,3,4]}\n', /^draw records, line 1: frame 1 is not one the scenario draws$/],
-    ['{"frame":0,"op":"Fill"}\n', /^draw records, line 1: no SetColor or DrawLine call$/],
+    ['{"frame":0,"op":"SetColor","rgba":[1,2,3,4]}\nnot json\n', scenario, /^draw records, line 2: /],
+    ['{"frame":1,"op":"SetColor","rgba":[1,2,3,4]}\n', scenario, /^draw records, line 1: frame 1 is not one the scenario draws$/],
+    ['{"frame":0,"op":"Fill"}\n', scenario, /^draw records, line 1: no SetColor or DrawLine call$/],
+    ['', '{"frames": [1]', /^the scenario: /],
   ];
-  for (const [records, message] of rows) {
-    const thrown = await page.evaluate((r) => {
-      try { fendrakeEditor.cameraFrames(r, '{"frames": [1]}'); } catch (e) { return e.message; }
+  for (const [records, text, message] of rows) {
+    const thrown = await page.evaluate((r, t) => {
+      try { fendrakeEditor.cameraFrames(r, t); } catch (e) { return e.message; }
       return null;
-    }, records);
+    }, records, text);
     assert.match(String(thrown), message);
   }
 });
