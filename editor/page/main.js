@@ -14,6 +14,8 @@ import { openMask, closeMask, traceMask, wireMasks } from './masks.js';
 import { gridStep } from './pointer.js';
 import { tools, handlersInUse, paintHandlers, cancelGesture, pointerOf } from './handlers.js';
 import { wireKeyboard, paintCursor, describeSoon, STEPS_WITH_SHIFT } from './keyboard.js';
+import { startDriving, fieldOf } from './drive.js';
+import { parseDrawRecords, paintFrame, showCamera } from './camera.js';
 
 function setTool(name) {
   setUi({ tool: name, polygon: null });
@@ -308,6 +310,15 @@ const api = {
     }
     return times;
   },
+  // The play-test's two pieces, for the Play panel and for scripts. drive({ from, heading, onMove,
+  // onDone }) records a path by driving a car from `from` with the keys or a gamepad, on the field,
+  // until Escape or stop() (drive.js); returns { stop() }, stop() giving the path.
+  drive(options) { return startDriving({ field: fieldOf(facts.maskWidth, facts.maskHeight), ...options }); },
+  // The frames of a played scenario from playScenario's draws and the scenario's text; one painted
+  // on a canvas's 2D context, scaled to fit; the camera pane showing them (camera.js).
+  cameraFrames: parseDrawRecords,
+  paintFrame,
+  showCamera,
 };
 
 createFendrakeModule().then((instance) => {

@@ -28,6 +28,11 @@ const ALLOWED = new Map([
   ['pointer.js 8', 'screen pixels within which a click snaps, not the field\'s world units a pixel'],
   ['view.js 8', 'screen pixels a world unit spans at the deepest zoom, and label insets, not the field\'s world units a pixel'],
   ['view.js 6', 'screen pixels of what the overlay draws (the axis\'s dashes, the crossing label\'s offset, the snap mark), not a frame or stripe width'],
+  ['drive.js 1000', 'milliseconds a second, to which a driven path\'s times are kept'],
+  ['drive.js 6', 'the standard gamepad mapping\'s index of the left trigger, not a frame or stripe width'],
+  ['camera.js 120', 'ticks a second of a scenario that gives none, tarvex-sim\'s default, not a limit of the zones'],
+  ['camera.js 1000', 'pixels: the widest stroke a frame is drawn with, as tarvex-sim\'s --png draws it'],
+  ['camera.js 255', 'the largest value of a draw record\'s colour channel'],
   ['view.js plural unit', 'the scale bar\'s length in world units, a measure and not a count of zones'],
 ]);
 
