@@ -14,6 +14,7 @@ import { openMask, closeMask, traceMask, wireMasks } from './masks.js';
 import { gridStep } from './pointer.js';
 import { tools, handlersInUse, paintHandlers, cancelGesture, pointerOf } from './handlers.js';
 import { wireKeyboard, paintCursor, describeSoon, STEPS_WITH_SHIFT } from './keyboard.js';
+import { wirePlay, paintPlay } from './play.js';
 
 function setTool(name) {
   setUi({ tool: name, polygon: null });
@@ -55,7 +56,7 @@ overlay.addEventListener('dblclick', (event) => {
   const tool = tools[ui.tool];
   if (tool.double) tool.double(event);
 });
-paintHandlersWith((c, ratio) => { paintHandlers(c, ratio); paintCursor(c, ratio); });
+paintHandlersWith((c, ratio) => { paintPlay(c, ratio); paintHandlers(c, ratio); paintCursor(c, ratio); });
 
 // Edits of every selected zone as one step; removes go from the last index down.
 function editSelected(make) {
@@ -316,6 +317,7 @@ createFendrakeModule().then((instance) => {
   wire();
   wireMasks();
   wireKeyboard();
+  wirePlay();
   startSurveyWorker();
   restore();
   setTool('select');
