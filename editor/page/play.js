@@ -130,6 +130,11 @@ function runClock() {
 }
 function clockFrame(now) {
   clockAsked = 0;
+  performance.mark('play-frame-start');
+  clockStep(now);
+  performance.measure('play-frame', 'play-frame-start');
+}
+function clockStep(now) {
   if (!ui.play.playing) return;
   const timeline = ui.play.timeline;
   if (!timeline) { runClock(); return; }
@@ -140,6 +145,12 @@ function clockFrame(now) {
   setUi({ play: { tick: Math.min(ticks, timeline.played), playing: !ended } });
   show();
   if (!ended) clockAsked = requestAnimationFrame(clockFrame);
+}
+// A scrub's work, marked as the clock's is.
+function scrubbed() {
+  performance.mark('play-scrub-start');
+  scrub();
+  performance.measure('play-scrub', 'play-scrub-start');
 }
 function playPause() {
   if (ui.play.playing) { setUi({ play: { playing: false } }); show(); return; }
@@ -305,7 +316,7 @@ export function wirePlay() {
   };
   $('play-play').onclick = playPause;
   $('play-step').onclick = stepTick;
-  $('play-scrub').addEventListener('input', scrub);
+  $('play-scrub').addEventListener('input', scrubbed);
   $('play-save').onclick = saveScenario;
   $('play-open').addEventListener('change', (event) => {
     const list = event.target.files;
