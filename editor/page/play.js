@@ -208,13 +208,17 @@ export function show() {
 }
 function showCars() {
   const list = $('play-car-list');
-  const wanted = ui.play.cars.map((car, i) => `${i === ui.play.selected ? '▸ ' : ''}${car.player ?? '(no player)'}, ${car.team ? 'orange' : 'blue'}: ${car.path.length} points${car.path.length ? `, ${car.path[car.path.length - 1].t.toFixed(2)} s` : ''}`);
-  if (list.dataset.shown === wanted.join('\n')) return;
-  list.dataset.shown = wanted.join('\n');
+  const wanted = ui.play.cars.map((car) => `${car.player ?? '(no player)'}, ${car.team ? 'orange' : 'blue'}: ${car.path.length} points${car.path.length ? `, ${car.path[car.path.length - 1].t.toFixed(2)} s` : ''}`);
+  const key = `${ui.play.selected}\n${wanted.join('\n')}`;
+  if (list.dataset.shown === key) return;
+  list.dataset.shown = key;
+  // Each car a button, so that the keys select it as the mouse does.
   list.replaceChildren(...wanted.map((text, i) => {
-    const li = document.createElement('li');
-    li.textContent = text;
-    li.onclick = () => { setUi({ play: { selected: i } }); show(); paintOverlay(); };
+    const li = document.createElement('li'), button = document.createElement('button');
+    button.textContent = text;
+    button.setAttribute('aria-pressed', String(i === ui.play.selected));
+    button.onclick = () => { setUi({ play: { selected: i } }); show(); paintOverlay(); };
+    li.append(button);
     return li;
   }));
 }
@@ -332,10 +336,9 @@ export function wirePlay() {
 // list, and the match again. Seen where every such change ends, the overlay's paint.
 let lastCars = null, lastMask = null;
 function playChanged() {
+  showCars();
   if (ui.play.cars === lastCars && ui.mask.name === lastMask) return;
-  const carsChanged = ui.play.cars !== lastCars;
   lastCars = ui.play.cars;
   lastMask = ui.mask.name;
-  if (carsChanged) showCars();
   restart();
 }

@@ -69,6 +69,12 @@ test('a path clicked across a zone is demolished where tarvex-sim demolishes it,
   await click(0, -3008);
   await click(0, 0);
   await click(1024, 0);
+  // The last point dragged: its edge retimed at the path speed.
+  const from = await page.evaluate(() => fendrakeEditor.screenOf(1024, 0)), to = await page.evaluate(() => fendrakeEditor.screenOf(1024, -1024));
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await page.mouse.move(to.x, to.y, { steps: 5 });
+  await page.mouse.up();
   const played = await playToEnd();
   const demolished = played.lines.filter((l) => l.includes('Ada is not allowed, DEMOING'));
   assert.ok(demolished.length >= 1, played.lines.join('\n'));
@@ -80,7 +86,10 @@ test('a path clicked across a zone is demolished where tarvex-sim demolishes it,
   const expected = native(scenario);
   assert.deepEqual(played.lines, expected.lines);
   assert.equal(played.summary, expected.summary);
-  assert.deepEqual(JSON.parse(fs.readFileSync(scenario, 'utf8')).cars.map((c) => [c.player, c.team, c.path.length]), [['Ada', 0, 3]]);
+  const [car] = JSON.parse(fs.readFileSync(scenario, 'utf8')).cars;
+  assert.deepEqual([car.player, car.team, car.path.map((p) => p.at)], ['Ada', 0, [[0, -3008, 17], [0, 0, 17], [1024, -1024, 17]]]);
+  const speed = 1400;  // the panel's path speed, as it starts
+  assert.ok(Math.abs(car.path[1].t - 3008 / speed) < 1e-6 && Math.abs(car.path[2].t - car.path[1].t - Math.hypot(1024, 1024) / speed) < 1e-6, JSON.stringify(car.path));
 
   // Played again, and the zone deleted while it plays: back to tick 0, and nobody is demolished.
   await page.select('#play-rate', '0.25');
