@@ -10,7 +10,8 @@
 //     (the clock's step, 'play-frame', and the frame's drawing, 'view-frame'),
 //     p50 and p95, and the frames' spacing;
 //   - scrubbing to points of the computed match: from the range's input
-//     event to the frame that shows it, p50 and p95.
+//     event to the frame that shows it, p50 and p95;
+//   - a zone moved: from the edit to the new match's first chunk shown.
 //
 //   [FENDRAKE_SIM_RELEASE=build/clang/bin/tarvex-sim] node editor/bench/play-bench.js [seconds played]
 
@@ -81,6 +82,18 @@ function bigScenario() {
     });
     const scrubWork = await taken('play-scrub');
 
+    // A zone moved: the match thrown away and begun again, until its first part is shown.
+    const restarts = [];
+    for (let i = 0; i < 5; ++i) {
+      restarts.push(await page.evaluate(async (i) => {
+        const start = performance.now();
+        fendrakeEditor.edit({ kind: 'move', index: 0, dx: i % 2 ? -16 : 16, dy: 0 });
+        const range = document.getElementById('play-scrub');
+        while (range.max === '0') await new Promise((r) => setTimeout(r, 5));
+        return performance.now() - start;
+      }, i));
+    }
+
     console.log('64 cars, 10 minutes at 120 ticks a second (72,000 ticks):');
     console.log(`  computed in the worker: ${(computed / 1000).toFixed(2)} s`);
     const sim = process.env.FENDRAKE_SIM_RELEASE;
@@ -96,6 +109,7 @@ function bigScenario() {
     console.log(`played at 1× for ${playSeconds} s: ${clock.length} frames; main thread a frame p50 ${ms(percentile(perFrame, 50))}, p95 ${ms(percentile(perFrame, 95))}, max ${ms(Math.max(...perFrame))}`);
     console.log(`  frame spacing p50 ${ms(percentile(gaps, 50))}, p95 ${ms(percentile(gaps, 95))}`);
     console.log(`scrub to a point, input to the frame shown: p50 ${ms(percentile(scrubs, 50))}, p95 ${ms(percentile(scrubs, 95))}, max ${ms(Math.max(...scrubs))}; the input's own work p95 ${ms(percentile(scrubWork, 95))}`);
+    console.log(`a zone moved, to the new match's first ${600} ticks shown: p50 ${ms(percentile(restarts, 50))}, max ${ms(Math.max(...restarts))}`);
   } finally {
     await close();
     fs.rmSync(scratch, { recursive: true, force: true });

@@ -17,6 +17,8 @@ import { playInWorker } from './playworker.js';
 import { addCar, setCars, TEAM_COLOURS } from './playtool.js';
 
 export const RATES = [0.25, 0.5, 1, 2, 4];
+// A change that comes with others (a drag's steps) is played once they pause this long.
+const RESTART_QUIET_MS = 150;
 // How often the worker tells the match's progress, in ticks of the match.
 const CHUNK_TICKS = 600;
 // Screen pixels of what the field shows of the match: a demolition's cross, a car's label beside it.
@@ -97,7 +99,8 @@ function restart() {
   clearTimeout(restartTimer);
   stopMatch();
   setUi({ play: { timeline: null, tick: 0 } });
-  restartTimer = setTimeout(startMatch);
+  show();
+  restartTimer = setTimeout(startMatch, RESTART_QUIET_MS);
 }
 
 // For each car, the ticks it is off the field: [from, back), back Infinity

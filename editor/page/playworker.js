@@ -27,11 +27,20 @@ function workerScript() {
   return scriptUrl;
 }
 
+// A worker made ahead, its module already starting: an edit's match begins
+// without waiting for a new instance to compile. Made once play is used.
+let spare = null;
+function nextWorker() {
+  const worker = spare || new Worker(workerScript());
+  spare = new Worker(workerScript());
+  return worker;
+}
+
 // Plays the scenario's text with its files ({path: bytes}, handed over) in a
 // new worker: `chunk` hears each part of the timeline as it comes, `done`
 // once with null or the refusal. Returns what ends it.
 export function playInWorker(text, files, every, { chunk, done }) {
-  const worker = new Worker(workerScript());
+  const worker = nextWorker();
   let over = false;
   const finish = (why) => { if (!over) { over = true; done(why); } };
   worker.onmessage = ({ data }) => {
