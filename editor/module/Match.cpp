@@ -6,9 +6,11 @@
 #include "Utf8.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -72,10 +74,11 @@ fs::path PlaceOf(const fs::path& folder, const std::string& given) {
     return place;
 }
 
-}  // namespace
-
-Outcome<PlayedScenario> PlayScenarioText(const std::string& text, const std::vector<ScenarioFile>& files,
-                                         const std::string& folder, const std::string& name) {
+// Places the files, reads the scenario back as tarvex-sim reads its file (the
+// same limit, the same words) and plays it by `play`, taking the files away after.
+template <typename Play>
+auto WithPlacedScenario(const std::string& text, const std::vector<ScenarioFile>& files, const std::string& folder,
+                        const std::string& name, Play play) -> Outcome<decltype(play(sim::Scenario{}))> {
     try {
         const fs::path base = text::PathFromUtf8(folder).lexically_normal();
         if (!base.is_absolute()) return Refusal{"folder: \"" + folder + "\" is not an absolute path"};
@@ -83,9 +86,17 @@ Outcome<PlayedScenario> PlayScenarioText(const std::string& text, const std::vec
         for (const ScenarioFile& file : files) placed.Place(PlaceOf(base, file.path), file.bytes);
         const fs::path scenarioFile = PlaceOf(base, name);
         placed.Place(scenarioFile, text);
+        return play(sim::LoadScenario(scenarioFile));
+    } catch (const std::exception& e) {
+        return Refusal{e.what()};
+    }
+}
 
-        // Read back as tarvex-sim reads its file: the same limit, the same words.
-        const sim::Scenario scenario = sim::LoadScenario(scenarioFile);
+}  // namespace
+
+Outcome<PlayedScenario> PlayScenarioText(const std::string& text, const std::vector<ScenarioFile>& files,
+                                         const std::string& folder, const std::string& name) {
+    return WithPlacedScenario(text, files, folder, name, [](const sim::Scenario& scenario) {
         PlayedScenario played;
         sim::Played match;
         sim::PlayScenario(scenario, sim::DefaultPluginPath(), match, {}, [&played](const std::string& records) {
@@ -98,9 +109,49 @@ Outcome<PlayedScenario> PlayScenarioText(const std::string& text, const std::vec
         played.console = std::move(match.console);
         played.summary = sim::SummaryText(match.report, {});
         return played;
-    } catch (const std::exception& e) {
-        return Refusal{e.what()};
-    }
+    });
+}
+
+Outcome<Timeline> PlayTimeline(const std::string& text, const std::vector<ScenarioFile>& files,
+                               const std::string& folder, const std::string& name, long long every,
+                               const TimelineSink& sink) {
+    return WithPlacedScenario(text, files, folder, name, [&](const sim::Scenario& scenario) {
+        Timeline timeline;
+        timeline.ticks = scenario.TickCount();
+        timeline.ticksPerSecond = scenario.ticksPerSecond;
+        // The world's time is its tick over the ticks a second, so the tick comes back exactly.
+        const auto tickOf = [&](double time) { return std::llround(time * scenario.ticksPerSecond); };
+        // For each car off the field, the tick it was demolished in.
+        std::vector<std::optional<long long>> away(scenario.cars.size());
+        sim::MatchObserver observer;
+        observer.onLine = [&](double time, const std::string& line) {
+            timeline.lines.push_back({tickOf(time), time, sim::StampedLine(time, line)});
+        };
+        observer.onDemolished = [&](double time, std::size_t car, const ::Vector& at) {
+            timeline.demolitions.push_back({car, tickOf(time), time, at});
+            away[car] = tickOf(time);
+        };
+        observer.onCarMoved = [&](double time, std::size_t car, const ::Vector&) {
+            const long long tick = tickOf(time);
+            if (away[car]) {
+                timeline.offField.push_back({car, *away[car], tick});
+                away[car].reset();
+            }
+            // The first car moved in a tick tells the ticks before it are played.
+            if (tick > timeline.played) {
+                timeline.played = tick;
+                if (sink && every > 0 && tick % every == 0) sink(timeline);
+            }
+        };
+        sim::Played match;
+        sim::PlayScenario(scenario, sim::DefaultPluginPath(), match, observer);
+        for (std::size_t car = 0; car < away.size(); ++car)
+            if (away[car]) timeline.offField.push_back({car, *away[car], timeline.ticks});
+        timeline.summary = sim::SummaryText(match.report, {});
+        timeline.played = timeline.ticks;
+        if (sink) sink(timeline);
+        return timeline;
+    });
 }
 
 }  // namespace fendrake::editor

@@ -6,7 +6,10 @@
 
 #include "Outcome.h"
 
+#include "World.h"
+
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,5 +45,46 @@ inline constexpr std::size_t kPageDrawBytes = std::size_t{256} << 20;
 // kPageDrawBytes.
 Outcome<PlayedScenario> PlayScenarioText(const std::string& text, const std::vector<ScenarioFile>& files,
                                          const std::string& folder, const std::string& name);
+
+// A match as the page's Play panel shows it: what happened at which tick, so
+// that any moment of it is a lookup. Ticks are the host's: tick n is at time
+// n / ticksPerSecond.
+struct TimedLine {
+    long long tick = 0;
+    double time = 0.0;
+    std::string text;  // as tarvex-sim prints it, time first
+};
+struct TimedDemolition {
+    std::size_t car = 0;  // by its place in the scenario
+    long long tick = 0;
+    double time = 0.0;
+    ::Vector at;
+};
+// A car off the field: demolished in tick `from`, seen on the field again
+// from tick `back` (the match's tick count when it never was).
+struct OffField {
+    std::size_t car = 0;
+    long long from = 0;
+    long long back = 0;
+};
+struct Timeline {
+    long long ticks = 0;
+    int ticksPerSecond = 0;
+    std::vector<TimedLine> lines;
+    std::vector<TimedDemolition> demolitions;
+    std::vector<OffField> offField;  // in the order the cars came back
+    std::string summary;             // once the match has ended
+    long long played = 0;            // ticks played so far
+};
+
+// Told of the match as it is played, every so many ticks and once at its end;
+// it throws to stop the match.
+using TimelineSink = std::function<void(const Timeline& sofar)>;
+
+// Plays the scenario as PlayScenarioText does, into a timeline; `sink`, when
+// given, sees it grow every `every` ticks.
+Outcome<Timeline> PlayTimeline(const std::string& text, const std::vector<ScenarioFile>& files,
+                               const std::string& folder, const std::string& name, long long every = 0,
+                               const TimelineSink& sink = {});
 
 }  // namespace fendrake::editor

@@ -16,6 +16,7 @@ import { overlay, worldOf, panBy, placeAt, paintOverlay, askFrame, overlayPoint 
 import { hoverSoon, showMeasure, hideMeasure } from './readout.js';
 import { showPanels, edit, select, toggleSelected } from './panel.js';
 import { snapped, constrained, near, hitAt, handleAt, middleAt } from './pointer.js';
+import { playTool, pathPoint } from './playtool.js';
 
 function begin(drag) { setUi({ pointer: { drag } }); }
 function end() { setUi({ pointer: { drag: null, draft: null } }); hideMeasure(); }
@@ -348,7 +349,7 @@ const pinch = {
   key: cancelOnEscape,
 };
 
-export const gestures = { pan, box, move, handle, draw, polygon, press, pinch };
+export const gestures = { pan, box, move, handle, draw, polygon, press, pinch, pathPoint };
 
 // The mouse and the pen: a middle press, or a press with space held, pans
 // whatever the tool; a press goes to the gesture under way when it takes
@@ -480,7 +481,7 @@ const drawTool = {
   double: removeCorner,
 };
 
-export const tools = { select: selectTool, rect: drawTool, circle: drawTool, polygon };
+export const tools = { select: selectTool, rect: drawTool, circle: drawTool, polygon, play: playTool };
 
 // The handlers that hear the pointer and the keys: the gesture under way
 // first, then the tool in use (a pan while a polygon is drawn leaves its keys

@@ -16,6 +16,7 @@ import { tools, handlersInUse, paintHandlers, cancelGesture, pointerOf } from '.
 import { wireKeyboard, paintCursor, describeSoon, STEPS_WITH_SHIFT } from './keyboard.js';
 import { startDriving, fieldOf } from './drive.js';
 import { parseDrawRecords, paintFrame, showCamera } from './camera.js';
+import { wirePlay, paintPlay } from './play.js';
 
 function setTool(name) {
   setUi({ tool: name, polygon: null });
@@ -57,7 +58,7 @@ overlay.addEventListener('dblclick', (event) => {
   const tool = tools[ui.tool];
   if (tool.double) tool.double(event);
 });
-paintHandlersWith((c, ratio) => { paintHandlers(c, ratio); paintCursor(c, ratio); });
+paintHandlersWith((c, ratio) => { paintPlay(c, ratio); paintHandlers(c, ratio); paintCursor(c, ratio); });
 
 // Edits of every selected zone as one step; removes go from the last index down.
 function editSelected(make) {
@@ -327,6 +328,7 @@ createFendrakeModule().then((instance) => {
   wire();
   wireMasks();
   wireKeyboard();
+  wirePlay();
   startSurveyWorker();
   restore();
   setTool('select');

@@ -53,10 +53,16 @@ export let ui = Object.freeze({
   // seen, and the values before and after (`undo`, `redo`) since the value
   // it committed, at which its own Ctrl+Z stops. Null while no box has the focus.
   box: null,
+  // The Play panel (play.js): the cars in a scenario file's shape and the one
+  // `selected`; the opened scenario's other fields (`base`) and the files of
+  // its data folder; the match's `timeline` as far as the worker has
+  // computed it, the `tick` shown (a fraction between ticks while playing),
+  // whether it is `playing`, at what `rate`, and why the match was refused.
+  play: Object.freeze({ cars: Object.freeze([]), selected: -1, base: null, files: null, timeline: null, computing: false, refused: '', tick: 0, playing: false, rate: 1 }),
 });
 
 // The parts whose fields a change sets one by one; the others are replaced whole.
-const PARTS = new Set(['pointer', 'selection', 'camera', 'tracing', 'mask', 'keys']);
+const PARTS = new Set(['pointer', 'selection', 'camera', 'tracing', 'mask', 'keys', 'play']);
 
 // The one way to change the state: setUi({ camera: { units: 2 } }) changes
 // the camera's units and keeps the rest; `selection.many` takes any list.

@@ -156,3 +156,36 @@ test('playScenario refuses draw records past 256 MiB and plays the next scenario
   assert.equal(played.error, undefined);
   assert.match(played.summary, /^ {2}demolitions: 6$/m);
 });
+
+// playMatch, the Play panel's call, plays through the same code into a
+// timeline: its lines are those tarvex-sim prints, its demolitions those of
+// --report, each car back on the field when the respawn rule says, and the
+// chunks told as it grows join into the whole.
+test('playMatch gives the timeline of tarvex-sim\'s match', async () => {
+  const module = await loadModule();
+  for (const { file, files } of cases) {
+    const report = path.join(scratch, 'timeline-report.json');
+    const run = spawnSync(sim, ['run', file, '--report', report], { encoding: 'utf8' });
+    if (run.status !== 0) continue;
+    const text = fs.readFileSync(file, 'utf8'), scenario = JSON.parse(text), name = path.relative(repo, file);
+    const chunks = [];
+    const timeline = module.playMatch(text, files, { folder: path.dirname(file), name: path.basename(file), every: 100, progress: (c) => chunks.push(c) });
+    assert.equal(timeline.error, undefined, name);
+    assert.deepEqual(timeline.lines.map((l) => l.text), run.stdout.split('\n').filter((l) => l.startsWith('[')), name);
+    assert.ok(timeline.lines.every((l) => l.tick === Math.round(l.time * timeline.ticksPerSecond)), name);
+    const reported = JSON.parse(fs.readFileSync(report, 'utf8')).demolitions;
+    assert.deepEqual(timeline.demolitions.map((d) => [d.car, d.tick]), reported.map((d) => [d.car, d.tick]), name);
+    const respawn = Math.max(1, Math.round((scenario.respawnSeconds ?? 3) * timeline.ticksPerSecond));
+    const backs = timeline.offField.map((o) => [o.car, o.from, o.back]).sort((a, b) => a[0] - b[0] || a[1] - b[1]);
+    const wanted = timeline.demolitions.map((d) => [d.car, d.tick, Math.min(timeline.ticks, d.tick + respawn)]).sort((a, b) => a[0] - b[0] || a[1] - b[1]);
+    assert.deepEqual(backs, wanted, name);
+    assert.equal(timeline.summary, native(file).summary, name);
+    // The chunks, joined, are the timeline; `played` grows to the tick count, the summary comes last.
+    assert.deepEqual(chunks.flatMap((c) => c.lines), timeline.lines, name);
+    assert.deepEqual(chunks.flatMap((c) => c.demolitions), timeline.demolitions, name);
+    assert.deepEqual(chunks.flatMap((c) => c.offField), timeline.offField, name);
+    assert.ok(chunks.every((c, i) => !i || c.played > chunks[i - 1].played) && chunks.at(-1).played === timeline.ticks, name);
+    assert.deepEqual(chunks.map((c) => c.summary !== undefined), chunks.map((c, i) => i === chunks.length - 1), name);
+  }
+  assert.deepEqual(Array.from(module.pathPosition([0, 0, -3000, 17, 5, 900, -4800, 17], 2.5)), [450, -3900, 17]);
+});

@@ -19,6 +19,12 @@ std::string Seconds(double time) {
     return text;
 }
 
+std::string StampedLine(double time, const std::string& line) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "[%6.2fs] ", time);
+    return stamp + Shown(line);
+}
+
 void PlayScenario(const Scenario& scenario, const std::filesystem::path& plugin, Played& played,
                   const MatchObserver& observer, const DrawRecordSink& draws) {
     MatchObserver kept = observer;

@@ -34,6 +34,9 @@ void PlayScenario(const Scenario& scenario, const std::filesystem::path& plugin,
 // A time of the match as the run prints it: "5.00s".
 std::string Seconds(double time);
 
+// A console line as the run prints it, with its time: "[  3.12s] Ada is not allowed, DEMOING".
+std::string StampedLine(double time, const std::string& line);
+
 // The summary that tarvex-sim prints after the match, with the files it wrote.
 std::string SummaryText(const MatchReport& report, const std::vector<std::string>& written);
 

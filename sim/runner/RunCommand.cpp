@@ -30,12 +30,6 @@ std::string Count(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string Stamp(double time) {
-    char text[32];
-    std::snprintf(text, sizeof text, "[%6.2fs] ", time);
-    return text;
-}
-
 std::string PngName(const RunOptions& options, std::size_t index) {
     return options.png + "-" + std::to_string(index) + ".png";
 }
@@ -92,7 +86,7 @@ void PrintHeader(const Scenario& scenario, const std::filesystem::path& plugin) 
 // picture written as it is drawn.
 MatchObserver Observers(const RunOptions& options, RunOutputs& outputs) {
     MatchObserver observer;
-    observer.onLine = [](double time, const std::string& line) { std::cout << Stamp(time) << Shown(line) << '\n'; };
+    observer.onLine = [](double time, const std::string& line) { std::cout << StampedLine(time, line) << '\n'; };
     observer.onSettings = [](const std::string& panel) { std::cout << "settings: " << Shown(panel) << '\n'; };
     observer.onCallbackError = [](const CallbackError& error) {
         std::cout << "error caught by the host at " << Seconds(error.time) << " in " << Shown(error.where) << ": "
