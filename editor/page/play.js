@@ -13,7 +13,9 @@ import { module, facts, onChange } from './document.js';
 import { ui, setUi, maskShown } from './ui.js';
 import { askFrame, overlayPoint, paintOverlay } from './view.js';
 import { openMask } from './masks.js';
-import { playInWorker } from './playworker.js';
+import { playInWorker, drawsInWorker } from './playworker.js';
+import { startDriving, fieldOf, CAR_HEIGHT } from './drive.js';
+import { parseDrawRecords, showCamera } from './camera.js';
 import { addCar, setCars, TEAM_COLOURS } from './playtool.js';
 
 export const RATES = [0.25, 0.5, 1, 2, 4];
@@ -51,6 +53,16 @@ async function maskBytes() {
   return built.error !== undefined ? { error: built.error } : { bytes: new Uint8Array(built.bmp) };
 }
 
+// The files of a play of `scenario`: the opened scenario's, and the mask shown or built in its place.
+async function playFiles(scenario) {
+  const mask = await maskBytes();
+  if (mask.error) return { error: `No mask to play against: ${mask.error}` };
+  const files = { ...(ui.play.files || {}) };
+  for (const [path, bytes] of Object.entries(files)) files[path] = bytes.slice();
+  files[maskPath(scenario.dataFolder)] = mask.bytes;
+  return files;
+}
+
 // --- the match ---------------------------------------------------------------------------------
 // Each start is a run of its own: what an ended run still tells is not heard.
 function stopMatch() { ++run; if (stopWorker) stopWorker(); stopWorker = null; }
@@ -60,12 +72,9 @@ export async function startMatch() {
   setUi({ play: { timeline: null, tick: 0, computing: true, refused: '' } });
   show();
   const mine = run, stamp = Symbol('match');
-  const scenario = scenarioObject(), mask = await maskBytes();
+  const scenario = scenarioObject(), files = await playFiles(scenario);
   if (mine !== run) return;  // stopped, or started again, meanwhile
-  if (mask.error) { refuse(`No mask to play against: ${mask.error}`); return; }
-  const files = { ...(ui.play.files || {}) };
-  for (const [path, bytes] of Object.entries(files)) files[path] = bytes.slice();
-  files[maskPath(scenario.dataFolder)] = mask.bytes;
+  if (files.error) { refuse(files.error); return; }
   stopWorker = playInWorker(JSON.stringify(scenario), files, CHUNK_TICKS, {
     chunk: (part) => { if (mine === run) grow(part, stamp); },
     done: (why) => {
@@ -245,9 +254,11 @@ export function paintPlay(c, ratio) {
     }
     c.stroke();
   }
+  const driven = ui.play.driving;
   ui.play.cars.forEach((car, i) => {
-    if (!car.path.length || (timeline && !onField(timeline, i, tick))) return;
-    const at = module.pathPosition(flatPath(car), time), p = overlayPoint(at[0], at[1]);
+    const drivenHere = driven && driven.car === i;
+    if (!drivenHere && (!car.path.length || (timeline && !onField(timeline, i, tick)))) return;
+    const at = drivenHere ? driven.at : module.pathPosition(flatPath(car), time), p = overlayPoint(at[0], at[1]);
     c.fillStyle = TEAM_COLOURS[car.team ? 1 : 0];
     c.beginPath();
     c.arc(p.x, p.y, CAR_RADIUS_PX * ratio, 0, 2 * Math.PI);
@@ -257,6 +268,52 @@ export function paintPlay(c, ratio) {
     c.fillStyle = '#fff';
     c.fillText(car.player ?? '(no player)', p.x + LABEL_INSET_PX * ratio, p.y - LABEL_RISE_PX * ratio);
   });
+}
+
+// --- driving and the camera ----------------------------------------------------------------------
+// The selected car (a new one with none selected) driven from its path's
+// start, or from the middle of its own half facing the other goal, its path
+// the drive once Escape or Drive again ends it.
+let drive = null;
+function driveCar() {
+  if (drive) { drive.stop(); return; }
+  if (!ui.play.cars[ui.play.selected]) addCar();
+  const index = ui.play.selected, car = ui.play.cars[index], own = car.team ? 1 : -1;
+  const from = car.path.length ? car.path[0].at : [0, (own * facts.maskHeight) / 2, CAR_HEIGHT];
+  setUi({ play: { playing: false, driving: Object.freeze({ car: index, at: from }) } });
+  $('play-drive').setAttribute('aria-pressed', 'true');
+  message('Driving: the arrow keys or WASD, or a gamepad; Escape ends the drive.', 'info');
+  drive = startDriving({
+    from, heading: -own * Math.PI / 2, field: fieldOf(facts.maskWidth, facts.maskHeight),
+    onMove: (at) => { setUi({ play: { driving: Object.freeze({ car: index, at }) } }); paintOverlay(); },
+    onDone: (path) => {
+      drive = null;
+      setUi({ play: { driving: null } });
+      $('play-drive').setAttribute('aria-pressed', 'false');
+      if (ui.play.cars[index] && path.length) setCars(ui.play.cars.map((c, i) => (i === index ? { ...c, path } : c)), index);
+      message(`Drove ${path.length} points of ${ui.play.cars[index]?.player ?? 'the car'}'s path.`, 'info');
+      show();
+      paintOverlay();
+    },
+  });
+}
+
+// The overlay frames the plug-in draws through the scenario's camera: those
+// of an opened scenario, or one at the time shown.
+async function cameraView() {
+  const scenario = scenarioObject();
+  const ticksPerSecond = ui.play.timeline ? ui.play.timeline.ticksPerSecond : scenario.ticksPerSecond;
+  if (!scenario.frames || !scenario.frames.length) scenario.frames = [ticksPerSecond ? shownTick() / ticksPerSecond : 0];
+  const files = await playFiles(scenario);
+  if (files.error) { message(files.error); return; }
+  const text = JSON.stringify(scenario);
+  try {
+    const frames = parseDrawRecords(await drawsInWorker(text, files), text);
+    showCamera(frames);
+    if (!frames.some((frame) => frame.ops.length)) message('The plug-in drew nothing: tick "Draw Debug Rendering" to see its overlay.', 'info');
+  } catch (e) {
+    message(`No camera view: ${e.message}`);
+  }
 }
 
 // --- files ---------------------------------------------------------------------------------------
@@ -323,6 +380,8 @@ export function wirePlay() {
   };
   $('play-play').onclick = playPause;
   $('play-step').onclick = stepTick;
+  $('play-drive').onclick = driveCar;
+  $('play-camera').onclick = cameraView;
   $('play-scrub').addEventListener('input', scrubbed);
   $('play-save').onclick = saveScenario;
   $('play-open').addEventListener('change', (event) => {

@@ -13,6 +13,11 @@ function workerScript() {
       onmessage = async ({ data }) => {
         const module = await ready;
         try {
+          if (data.draws) {
+            const played = module.playScenario(data.text, data.files, {});
+            postMessage(played.error !== undefined ? { error: played.error } : { draws: played.draws });
+            return;
+          }
           const played = module.playMatch(data.text, data.files, {
             every: data.every,
             progress: (chunk) => { postMessage({ chunk }); },
@@ -51,4 +56,16 @@ export function playInWorker(text, files, every, { chunk, done }) {
   worker.onerror = (event) => { finish(`the match's worker stopped: ${event.message}`); };
   worker.postMessage({ text, files, every }, Object.values(files).map((bytes) => bytes.buffer));
   return () => { over = true; worker.terminate(); };
+}
+
+// The draw records of the scenario's frames, as `tarvex-sim run --draws` writes
+// them, from a play of its own in a worker of its own: a promise of the bytes,
+// rejected with the refusal.
+export function drawsInWorker(text, files) {
+  const worker = new Worker(workerScript());
+  return new Promise((resolve, reject) => {
+    worker.onmessage = ({ data }) => { if (data.draws) resolve(data.draws); else reject(new Error(data.error)); };
+    worker.onerror = (event) => reject(new Error(`the match's worker stopped: ${event.message}`));
+    worker.postMessage({ draws: true, text, files }, Object.values(files).map((bytes) => bytes.buffer));
+  }).finally(() => worker.terminate());
 }

@@ -58,7 +58,7 @@ export let ui = Object.freeze({
   // its data folder; the match's `timeline` as far as the worker has
   // computed it, the `tick` shown (a fraction between ticks while playing),
   // whether it is `playing`, at what `rate`, and why the match was refused.
-  play: Object.freeze({ cars: Object.freeze([]), selected: -1, base: null, files: null, timeline: null, computing: false, refused: '', tick: 0, playing: false, rate: 1 }),
+  play: Object.freeze({ cars: Object.freeze([]), selected: -1, base: null, files: null, timeline: null, computing: false, refused: '', tick: 0, playing: false, rate: 1, driving: null }),
 });
 
 // The parts whose fields a change sets one by one; the others are replaced whole.

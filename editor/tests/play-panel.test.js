@@ -114,5 +114,45 @@ test('a scenario file opened with its mask plays as tarvex-sim plays it', async 
   const expected = native(file);
   assert.deepEqual(played.lines, expected.lines);
   assert.equal(played.summary, expected.summary);
+
+  // Its camera view: the frame at 5 s, with the strokes tarvex-sim's draw records have.
+  const draws = path.join(scratch, 'builtin.draws');
+  assert.equal(spawnSync(sim, ['run', file, '--draws', draws]).status, 0);
+  const strokes = fs.readFileSync(draws, 'utf8').split('\n').filter((l) => l.includes('"DrawLine"')).length;
+  await page.click('#play-camera');
+  await page.waitForSelector('#camera:not([hidden]) #camera-canvas:not([hidden])', { timeout: 60000 });
+  assert.equal(await page.$eval('#camera-canvas', (c) => c.getAttribute('aria-label')),
+    `Frame 0: 5.00 s, tick 600, 1920 × 1080: ${strokes} strokes`);
+  await page.click('#camera-close');
+  assert.deepEqual(editor.errors, []);
+});
+
+// A car driven with the keys for a second: Drive, the up arrow held, Escape.
+// Its path starts in the middle of its own half, heads for the other goal and
+// gathers speed; the arrow drove the car, not the selection or the view.
+test('a car driven with the keys records its path', async () => {
+  await page.$eval('#play-player', (e) => { e.value = ''; });
+  await page.type('#play-player', 'Di');
+  await page.select('#play-team', '0');
+  await page.click('#play-add');
+  await page.click('#play-drive');
+  assert.equal(await page.$eval('#play-drive', (b) => b.getAttribute('aria-pressed')), 'true');
+  await page.keyboard.down('ArrowUp');
+  await new Promise((r) => setTimeout(r, 1000));
+  await page.keyboard.up('ArrowUp');
+  await page.keyboard.press('Escape');
+  assert.equal(await page.$eval('#play-drive', (b) => b.getAttribute('aria-pressed')), 'false');
+  fs.rmSync(path.join(scratch, 'scenario.json'), { force: true });
+  await page.click('#play-save');
+  const car = JSON.parse(fs.readFileSync(await waitForFile('scenario.json'), 'utf8')).cars.find((c) => c.player === 'Di');
+  assert.deepEqual(car.path[0].at, [0, -5120 / 2, 17]);  // the blue half runs from Y = -5120 to 0
+  assert.ok(car.path.length >= 3, JSON.stringify(car.path));
+  for (let i = 1; i < car.path.length; i++) {
+    const [a, b] = [car.path[i - 1], car.path[i]];
+    assert.ok(b.t > a.t && b.at[1] > a.at[1] && b.at[0] === 0, JSON.stringify(car.path));
+  }
+  // Faster at the end than at the start: it gathered speed.
+  const speed = (a, b) => (b.at[1] - a.at[1]) / (b.t - a.t);
+  assert.ok(speed(car.path.at(-2), car.path.at(-1)) > speed(car.path[0], car.path[1]), JSON.stringify(car.path));
   assert.deepEqual(editor.errors, []);
 });
