@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -41,10 +41,13 @@ public:
         std::error_code error;
         if (fs::exists(file, error) && std::find(files_.begin(), files_.end(), file) == files_.end())
             throw std::runtime_error("files: " + text::Utf8Of(file) + " is one of the module's own files");
-        std::ofstream out(file, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        out.close();
-        if (!out) throw std::runtime_error("cannot place " + text::Utf8Of(file) + " in the page's files");
+        // One write of the whole: a stream's buffer would hand the in-memory file
+        // system a mask of 60 MB in thousands of pieces, each growing the file
+        // by an eighth and copying it, which took the page a second a play.
+        std::FILE* out = std::fopen(file.c_str(), "wb");
+        bool placed = out != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+        if (out != nullptr) placed = std::fclose(out) == 0 && placed;
+        if (!placed) throw std::runtime_error("cannot place " + text::Utf8Of(file) + " in the page's files");
         files_.push_back(file);
     }
 
