@@ -170,7 +170,8 @@ function showAside() {
   $('aside-discard').onclick = () => { keys.concat(`${ASIDE_KEY}-why`).forEach((k) => localStorage.removeItem(k)); showAside(); };
 }
 
-function download(name, bytes, type) {
+// Bytes handed to the browser as a file of that name, as a download.
+export function download(name, bytes, type) {
   const url = URL.createObjectURL(new Blob([bytes], { type }));
   const a = document.createElement('a');
   a.href = url;

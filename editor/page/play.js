@@ -17,6 +17,7 @@ import { playInWorker, drawsInWorker } from './playworker.js';
 import { startDriving, fieldOf, CAR_HEIGHT } from './drive.js';
 import { parseDrawRecords, showCamera } from './camera.js';
 import { addCar, setCars, TEAM_COLOURS } from './playtool.js';
+import { download } from './files.js';
 
 export const RATES = [0.25, 0.5, 1, 2, 4];
 // A change that comes with others (a drag's steps) is played once they pause this long.
@@ -317,16 +318,6 @@ async function cameraView() {
 }
 
 // --- files ---------------------------------------------------------------------------------------
-function download(name, bytes, type) {
-  const url = URL.createObjectURL(new Blob([bytes], { type }));
-  const a = document.createElement('a');
-  a.href = url;
-  a.download = name;
-  document.body.append(a);
-  a.click();
-  a.remove();
-  setTimeout(() => URL.revokeObjectURL(url), MS_PER_SECOND);
-}
 // The scenario with its data folder beside it, and the mask to put in that
 // folder's assets/Fendrake/: `tarvex-sim run scenario.json` plays them as the page does.
 async function saveScenario() {
