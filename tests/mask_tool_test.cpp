@@ -1101,7 +1101,17 @@ const FewCornersCase kFewCornersCases[] = {
              return InDisc(x, y, 64, 80, 40) && !InDisc(x, y, 64, 80, 22) ? kBlue255 : kField;
          });
      },
-     39, 0},
+     38, 0},
+
+    // Lines chosen one by one would meet outside the corridor at four of its
+    // junctions; chosen with their neighbours', every corner is one point.
+    {"WideRing",
+     [] {
+         return Painted(256, 320, [](int x, int y) {
+             return InDisc(x, y, 128, 160, 90) && !InDisc(x, y, 128, 160, 50) ? kBlue255 : kField;
+         });
+     },
+     78, 0},
 
     {"IslandInAHole",
      [] {
@@ -1110,7 +1120,7 @@ const FewCornersCase kFewCornersCases[] = {
                                                                                                         : kField;
          });
      },
-     40, 0},
+     39, 0},
 
     {"CornerTouchingPixels",
      [] {
@@ -1136,7 +1146,7 @@ const FewCornersCase kFewCornersCases[] = {
     {"AntiAliasedDisc", [] { return fendrake::test::AntiAliasedDisc(256, 320, 60.0); }, 1, 0},
 
     {"OddSizeThatDoesNotDivideTheField",
-     [] { return Painted(333, 517, [](int x, int y) { return InDisc(x, y, 150, 260, 70) ? kRed255 : kField; }); }, 36,
+     [] { return Painted(333, 517, [](int x, int y) { return InDisc(x, y, 150, 260, 70) ? kRed255 : kField; }); }, 32,
      0},
 };
 class TraceFewCorners : public testing::TestWithParam<FewCornersCase> {};

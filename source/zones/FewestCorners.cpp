@@ -199,6 +199,8 @@ public:
         // Outside strictly: kept clear by a margin far above rounding and far below a pixel.
         Keep(x - rx, y - ry, -1.0, kMargin);
     }
+    // Keeps the lines that have the lattice point on their inside (sign 1) or outside (sign -1), or on them.
+    void Side(LatticePoint p, double sign) { Keep(2.0 * (p.x - origin_.x), 2.0 * (p.y - origin_.y), sign, 0.0); }
     bool Empty() const noexcept { return region_.size < 3; }
     // A line well inside the region: the mean of its corners, as n . X = c in lattice units.
     void Line(double& nx, double& ny, double& c) const noexcept {
@@ -396,6 +398,96 @@ std::vector<std::size_t> FewestStretches(const Steps& steps) {
     return best;
 }
 
+// Where the polygon may cross the outline: each step's gate, from its inside
+// centre to its outside centre, must be crossed once by a line that keeps the
+// one in and the other out; between two gates lies a convex cell of the
+// corridor (a square, or a triangle where the outline turns).
+struct Gate {
+    LatticePoint in;
+    LatticePoint out;
+};
+Gate GateOf(const Steps& steps, std::size_t k) {
+    const PixelCorner at = steps.Point(k);
+    const Step s = steps.StepAt(k);
+    const double x = at.x + 0.5 * s.x, y = at.y + 0.5 * s.y;
+    return {{x - 0.5 * s.y, y + 0.5 * s.x}, {x + 0.5 * s.y, y - 0.5 * s.x}};
+}
+
+// A line n . X = c, with the side that keeps the area.
+struct OrientedLine {
+    std::array<double, 3> line{};
+    double inside = 1.0;
+    double At(LatticePoint p) const noexcept {
+        const double norm = std::hypot(line[0], line[1]);
+        return inside * (line[0] * p.x + line[1] * p.y - line[2]) / norm;
+    }
+};
+
+// Far below a pixel and far above rounding, as the lines' own margin.
+constexpr double kOnLine = 1e-9;
+constexpr double kClear = 1e-7;
+
+// Whether the line keeps each gate of steps [from, to) on its sides.
+bool Covers(const Steps& steps, const OrientedLine& line, std::size_t from, std::size_t to) {
+    for (std::size_t k = from; k < to; ++k) {
+        const Gate gate = GateOf(steps, k);
+        if (line.At(gate.in) < -kOnLine || line.At(gate.out) > -kClear) return false;
+    }
+    return true;
+}
+
+// The cell between gate k - 1 and gate k, where the outline's lattice point k lies.
+struct Cell {
+    std::vector<LatticePoint> corners;
+    std::array<LatticePoint, 2> outside;  // centres the polygon must not touch
+};
+Cell CellBefore(const Steps& steps, std::size_t k) {
+    const Gate a = GateOf(steps, k + steps.Count() - 1), b = GateOf(steps, k);
+    Cell cell{{a.in, a.out}, {a.out, b.out}};
+    const auto same = [](LatticePoint p, LatticePoint q) { return p.x == q.x && p.y == q.y; };
+    if (!same(b.out, a.out)) cell.corners.push_back(b.out);
+    if (!same(b.in, a.in)) cell.corners.push_back(b.in);
+    return cell;
+}
+
+// Whether the point lies in the cell, or on its sides but on no outside centre.
+bool InCell(const Cell& cell, LatticePoint p) {
+    const std::vector<LatticePoint>& c = cell.corners;
+    double sign = 0.0;
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        const LatticePoint a = c[i], b = c[(i + 1) % c.size()];
+        const double cross = (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+        if (std::fabs(cross) <= kOnLine) continue;
+        if (sign == 0.0) sign = cross;
+        if ((cross > 0) != (sign > 0)) return false;
+    }
+    for (const LatticePoint& out : cell.outside)
+        if (std::hypot(out.x - p.x, out.y - p.y) <= kClear) return false;
+    return true;
+}
+
+// The part of the line within the cell, as its two ends; false when it misses the cell.
+bool Clip(const Cell& cell, const OrientedLine& line, LatticePoint& a, LatticePoint& b) {
+    const std::vector<LatticePoint>& c = cell.corners;
+    std::vector<LatticePoint> ends;
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        const LatticePoint p = c[i], q = c[(i + 1) % c.size()];
+        const double fp = line.At(p), fq = line.At(q);
+        if (fp == 0.0) ends.push_back(p);
+        if ((fp < 0.0 && fq > 0.0) || (fp > 0.0 && fq < 0.0)) {
+            const double r = fp / (fp - fq);
+            ends.push_back({p.x + r * (q.x - p.x), p.y + r * (q.y - p.y)});
+        }
+    }
+    if (ends.empty()) return false;
+    a = ends.front();
+    b = ends.back();
+    return true;
+}
+
+// How many cells either side of a junction its corner may move to.
+constexpr std::size_t kCornerCells = 4;
+
 }  // namespace
 
 FreeLines::FreeLines(const std::vector<PixelCorner>& outline) {
@@ -403,19 +495,101 @@ FreeLines::FreeLines(const std::vector<PixelCorner>& outline) {
     const std::size_t n = steps.Count();
     const std::vector<std::size_t> ends = FewestStretches(steps);
     const std::size_t m = ends.size() - 1;
+    // Each stretch's line, with indices past n so that cells before a junction stay positive.
+    std::vector<OrientedLine> lines(m);
+    const auto begin = [&](std::size_t t) { return ends[t % m] + n + (t >= m ? n : 0); };
     for (std::size_t t = 0; t < m; ++t) {
         Lines found({0, 0}, {1, 0}, {0, 1});
         std::size_t ignored = 0;
         LinesOf(steps, ends[t], ends[t + 1], ends[t] + n - 1, ignored, &found);
-        std::array<double, 3> line{};
-        found.Line(line[0], line[1], line[2]);
-        lines_.push_back(line);
+        found.Line(lines[t].line[0], lines[t].line[1], lines[t].line[2]);
+        const Gate gate = GateOf(steps, ends[t]);
+        const OrientedLine probe{lines[t].line, 1.0};
+        lines[t].inside = probe.At(gate.out) < 0.0 ? 1.0 : -1.0;
+    }
+    // Whether two lines meet in a cell near junction t (where stretch t
+    // begins) that leaves each line only gates it keeps.
+    const auto meets = [&](std::size_t t, const OrientedLine& before, const OrientedLine& after) {
+        const auto& a = before.line;
+        const auto& b = after.line;
+        const double det = a[0] * b[1] - a[1] * b[0];
+        if (det == 0.0) return false;
+        const LatticePoint meet{(a[2] * b[1] - a[1] * b[2]) / det, (a[0] * b[2] - a[2] * b[0]) / det};
+        if (!std::isfinite(meet.x) || !std::isfinite(meet.y)) return false;
+        const std::size_t e = begin(t);
+        for (std::size_t c = e - kCornerCells; c <= e + kCornerCells; ++c) {
+            if (!InCell(CellBefore(steps, c), meet)) continue;
+            if (c > e ? Covers(steps, before, e, c) : Covers(steps, after, c, e)) return true;
+        }
+        return false;
+    };
+    std::vector<bool> good(m, false);
+    const auto judge = [&](std::size_t t) { good[t] = meets(t, lines[(t + m - 1) % m], lines[t]); };
+    for (std::size_t t = 0; t < m; ++t) judge(t);
+    // A stretch's line chosen again, its neighbours' lines held, so that it
+    // crosses them inside cells near the junctions kept.
+    const auto rechoose = [&](std::size_t t, bool keepBefore, bool keepAfter) {
+        const OrientedLine& before = lines[(t + m - 1) % m];
+        const OrientedLine& after = lines[(t + 1) % m];
+        const std::size_t e = begin(t), f = begin(t + 1);
+        const std::size_t spreadBefore = keepBefore ? kCornerCells : 0, spreadAfter = keepAfter ? kCornerCells : 0;
+        for (std::size_t c = e - spreadBefore; c <= e + spreadBefore; ++c) {
+            LatticePoint w0{}, w1{};
+            if (keepBefore && ((c > e && !Covers(steps, before, e, c)) || !Clip(CellBefore(steps, c), before, w0, w1)))
+                continue;
+            for (std::size_t d = f - spreadAfter; d <= f + spreadAfter; ++d) {
+                LatticePoint v0{}, v1{};
+                if (keepAfter && ((d < f && !Covers(steps, after, d, f)) || !Clip(CellBefore(steps, d), after, v0, v1)))
+                    continue;
+                const std::size_t from = std::min(c, e), to = std::max(d, f);
+                if (to - from >= n) continue;
+                Lines region({0, 0}, {1, 0}, {0, 1});
+                std::size_t reach = 0;
+                LinesOf(steps, from, to, from + n - 1, reach, &region);
+                if (reach < to - from) continue;
+                // Each held line crossed between the ends of its part in the cell, whichever way round.
+                for (const double first : {1.0, -1.0})
+                    for (const double second : {1.0, -1.0}) {
+                        Lines through = region;
+                        if (keepBefore) through.Side(w0, first), through.Side(w1, -first);
+                        if (keepAfter) through.Side(v0, second), through.Side(v1, -second);
+                        if (through.Empty()) continue;
+                        OrientedLine line;
+                        through.Line(line.line[0], line.line[1], line.line[2]);
+                        const OrientedLine probe{line.line, 1.0};
+                        line.inside = probe.At(GateOf(steps, from).out) < 0.0 ? 1.0 : -1.0;
+                        if (!Covers(steps, line, from, to)) continue;
+                        if ((keepBefore && !meets(t, before, line)) || (keepAfter && !meets(t + 1, line, after)))
+                            continue;
+                        lines[t] = line;
+                        return true;
+                    }
+            }
+        }
+        return false;
+    };
+    if (m >= 4) {
+        for (std::size_t t = 0; t < m; ++t) {
+            if (good[t]) continue;
+            const std::size_t previous = (t + m - 1) % m;
+            if (rechoose(t, true, good[(t + 1) % m]) || rechoose(previous, good[previous], true)) {
+                judge(previous);
+                judge(t);
+                judge((t + 1) % m);
+            }
+        }
+    }
+    for (std::size_t t = 0; t < m; ++t) {
+        lines_.push_back(lines[t].line);
         junctions_.push_back(steps.Point(ends[t]));
     }
     split_.assign(m, false);
     for (std::size_t t = 0; t < m; ++t) {
         LatticePoint meet;
-        split_[t] = !Meet(t, meet) || std::hypot(meet.x - junctions_[t].x, meet.y - junctions_[t].y) > kNearJunction;
+        // A corner outside the cells may still be exact (one poking between
+        // outside centres at a turn): the check judges it, unless it is far.
+        split_[t] = !Meet(t, meet) ||
+                    (!good[t] && std::hypot(meet.x - junctions_[t].x, meet.y - junctions_[t].y) > kNearJunction);
     }
 }
 

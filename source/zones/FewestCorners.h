@@ -44,10 +44,13 @@ struct LatticePoint {
 // Corners anywhere, not only on the lattice: the outline cut into the fewest
 // stretches of steps whose centres a straight line keeps on their sides, each
 // stretch's line one well inside those that do, and a corner where two lines
-// meet. Where they meet far from where the stretches do, or where the check
-// finds that their corner moves a pixel, the junction is split: a corner on
-// each line, nearest the junction. Each line is exact over its stretch; the
-// corners between them are not proven, so the polygon must be checked.
+// meet. A line whose corners with its neighbours fall outside the corridor
+// between the inside and outside centres near their junctions is chosen again
+// with theirs held, so that it crosses each within that corridor. Where lines
+// still meet far from where the stretches do, or where the check finds that
+// their corner moves a pixel, the junction is split: a corner on each line,
+// nearest the junction. Each line is exact over its stretch; the corners
+// between them are not all proven, so the polygon must be checked.
 inline constexpr double kNearJunction = 8.0;  // pixels
 class FreeLines {
 public:
