@@ -486,7 +486,7 @@ bool Clip(const Cell& cell, const OrientedLine& line, LatticePoint& a, LatticePo
 }
 
 // How many cells either side of a junction its corner may move to.
-constexpr std::size_t kCornerCells = 4;
+constexpr std::size_t kCornerCells = 12;
 
 }  // namespace
 
