@@ -16,13 +16,15 @@ function workerScript() {
         let reply;
         try {
         if (data.call === 'open') {
-          kept = data.bytes;
-          reply = module.openMask(data.bytes, data.name);
+          // A file is read here, off the page's thread.
+          kept = data.bytes instanceof Blob ? new Uint8Array(await data.bytes.arrayBuffer()) : data.bytes;
+          reply = module.openMask(kept, data.name);
         } else if (data.call === 'view') {
           module.viewAlpha(...data.alpha);
           const view = module.maskView(...data.args);
-          // A copy: the module's memory may move at its next call.
-          reply = view.error !== undefined ? { error: view.error } : { rgba: new Uint8ClampedArray(view.rgba) };
+          // A copy, byte for byte (a Uint8ClampedArray made from it converts each
+          // byte on its own): the module's memory may move at its next call.
+          reply = view.error !== undefined ? { error: view.error } : { rgba: new Uint8ClampedArray(view.rgba.slice().buffer) };
         } else if (data.call === 'probe') {
           reply = module.maskProbe(...data.args);
         } else if (data.call === 'bytes') {

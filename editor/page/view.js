@@ -91,7 +91,7 @@ export function setCamera(next) {
   // After the camera is set: the frame parts at the halfway line where the camera shows it.
   queueMicrotask(paintTeamFrame);
   traceStale = true;
-  if (units === old.units && view.width === viewSize.width && view.height === viewSize.height && !viewAll) {
+  if (units === old.units && view.width === viewSize.width && view.height === viewSize.height && !viewAll && !bandsLeft.length) {
     // A pan by whole device pixels: the pixels in sight move, and only those
     // that come into sight are asked of the module.
     const unit = units / devicePerCss();
@@ -105,7 +105,8 @@ export function setCamera(next) {
   viewSize = { width: view.width, height: view.height };
   viewWanted = null;
   viewShift = null;
-  paintSoon();
+  // A view being painted in bands is begun again in bands: its bands painted so far no longer hold.
+  if (bandsLeft.length) paintSoonInBands(); else paintSoon();
 }
 let viewShift = null;  // device pixels the view's pixels move at the next frame
 let viewSize = { width: 0, height: 0 };  // the view canvas's size when it was last painted whole
@@ -173,26 +174,54 @@ export function askFrame() {
   frameAsked = true;
   requestAnimationFrame(paintFrame);
 }
+// A whole view asked of the module costs about 50 ns a pixel, 65 ms at 1500
+// by 900: after a mask is opened, closed or traced it is painted in bands of
+// rows, as many at a frame as fit in BAND_BUDGET_MS, so that the page answers
+// between them. The bands not yet painted show what was there before.
+const BAND_ROWS = 48, BAND_BUDGET_MS = 20;
+let inBands = false, bandsLeft = [];
+export function paintSoonInBands() { inBands = true; paintSoon(); }
+function paintBands() {
+  const start = performance.now();
+  while (bandsLeft.length && performance.now() - start < BAND_BUDGET_MS) paintView(null, [bandsLeft.shift()]);
+  if (bandsLeft.length) askFrame();
+  else if (!maskPartsAsked) for (const resolve of settled.splice(0)) resolve();
+}
 function paintFrame() {
   frameAsked = false;
   performance.mark('view-frame-start');
   if (traceStale) { traceStale = false; paintTrace(); }
-  if (viewAll) paintView();
-  else if (viewShift) shiftView();
+  if (viewAll) {
+    bandsLeft = [];
+    if (inBands) for (let top = 0; top < view.height; top += BAND_ROWS) bandsLeft.push([0, top, view.width, Math.min(view.height, top + BAND_ROWS)]);
+    else paintView();
+  } else if (viewShift) shiftView();
   if (!viewAll && viewWanted) for (const box of viewWanted) paintView(box);
   viewAll = false;
+  inBands = false;
   viewWanted = null;
+  paintBands();
   paintOverlay(ui.pointer.draft);
   performance.measure('view-frame', 'view-frame-start');
 }
 // After an edit: the part of the view it changed (the module's dirty box) now,
-// so that the frame shows the zone where it is.
+// so that the frame shows the zone where it is; the whole view, now, or in
+// bands from the next frame inside wholeViewLater().
 export function viewChanged(dirty) {
+  if (!dirty && wholeLater) { paintSoonInBands(); paintOverlay(ui.pointer.draft); return; }
   if (!dirty) { viewAll = true; paintFrameNow(); return; }
   if (dirty.length) { paintView(dirty); }
   paintOverlay(ui.pointer.draft);
 }
 function paintFrameNow() { paintFrame(); }
+// Runs `work`, whose edits repaint the whole view in bands from the next
+// frame rather than at once: a trace's zones arrive in the task of the
+// worker's reply, which would otherwise hold the page for the whole view.
+let wholeLater = false;
+export function wholeViewLater(work) {
+  wholeLater = true;
+  try { return work(); } finally { wholeLater = false; }
+}
 
 // Paints the view's pixels inside a box of the quarter and its mirror images,
 // or all of it.
@@ -218,10 +247,15 @@ export function paintView(box, strips = null) {
     if (maskShown()) { paintMaskPart(i0, j0, i1 - i0, j1 - j0, unit, show); paintZonesOver(i0, j0, i1, j1, unit, show); continue; }
     const result = module.viewDocument(ui.camera.x0 + i0 * unit, ui.camera.y0 + j0 * unit, unit, i1 - i0, j1 - j0, show);
     if (result.error !== undefined) continue;
-    // A copy: the module's memory may move at its next call.
-    viewContext.putImageData(new ImageData(new Uint8ClampedArray(result.rgba), i1 - i0, j1 - j0), i0, j0);
+    viewContext.putImageData(new ImageData(pixelsOf(result.rgba), i1 - i0, j1 - j0), i0, j0);
   }
 }
+
+// A copy of the module's pixels (its memory may move at its next call), as
+// an ImageData takes them. Copied byte for byte, then seen as clamped: a
+// Uint8ClampedArray made from the module's Uint8Array converts each byte on
+// its own, 25 ms for a whole view where the copy takes a fraction of one.
+function pixelsOf(rgba) { return new Uint8ClampedArray(rgba.slice().buffer); }
 
 // The layer of the player's zones over an opened mask: the document's own
 // view, where nothing is demolished clear. Without a mask it holds no pixels.
@@ -232,7 +266,7 @@ function sizeZonesOver() {
 function paintZonesOver(i0, j0, i1, j1, unit, show) {
   module.viewAlpha(ZONES_OVER_MASK_ALPHA, 0);
   const result = module.viewDocument(ui.camera.x0 + i0 * unit, ui.camera.y0 + j0 * unit, unit, i1 - i0, j1 - j0, show);
-  if (result.error === undefined) zonesOverContext.putImageData(new ImageData(new Uint8ClampedArray(result.rgba), i1 - i0, j1 - j0), i0, j0);
+  if (result.error === undefined) zonesOverContext.putImageData(new ImageData(pixelsOf(result.rgba), i1 - i0, j1 - j0), i0, j0);
   // The document's view is otherwise as opaque as the tracing picture asks.
   module.viewAlpha(...viewAlpha());
 }
@@ -542,13 +576,15 @@ function paintMaskPart(i0, j0, columns, rows, unit, show) {
       const dx = Math.round((camera.x0 - ui.camera.x0) / unit), dy = Math.round((camera.y0 - ui.camera.y0) / unit);
       viewContext.putImageData(new ImageData(result.rgba, columns, rows), i0 + dx, j0 + dy);
     }
-    if (!maskPartsAsked) for (const resolve of settled.splice(0)) resolve();
+    if (!maskPartsAsked && !bandsLeft.length) for (const resolve of settled.splice(0)) resolve();
   });
 }
-// Resolves once the view holds every part asked of the mask's worker (for tests).
+// Resolves once the view holds every part asked of the mask's worker and
+// every band of a view painted in bands (for tests).
 export function viewSettled() {
-  return new Promise((resolve) => { if (maskPartsAsked) settled.push(resolve); else resolve(); }).then(
-    () => new Promise((resolve) => requestAnimationFrame(() => (maskPartsAsked ? viewSettled().then(resolve) : resolve()))));
+  const busy = () => maskPartsAsked || bandsLeft.length;
+  return new Promise((resolve) => { if (busy()) settled.push(resolve); else resolve(); }).then(
+    () => new Promise((resolve) => requestAnimationFrame(() => (busy() ? viewSettled().then(resolve) : resolve()))));
 }
 // How opaque the view is over the tracing picture: where nothing is demolished
 // the picture shows through as strongly as the player asks, where a zone is at
