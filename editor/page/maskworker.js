@@ -31,6 +31,16 @@ function workerScript() {
           reply = { bytes: kept.slice() };
         } else if (data.call === 'trace') {
           reply = module.traceMask(data.bytes, data.name);
+        } else if (data.call === 'simplify') {
+          // The page's document read here, the simplify edit made on it and
+          // the zone it makes handed back, the module's words with it.
+          const opened = module.apply({ kind: 'open', text: data.text, name: data.name });
+          const told = opened.error !== undefined ? opened : module.simplified(data.change);
+          if (told.error !== undefined) reply = { error: told.error };
+          else {
+            const made = module.apply(data.change), zone = made.error === undefined ? module.zone(data.change.index) : null;
+            reply = zone ? { told, shape: zone.shape, coords: zone.coords } : { error: made.error };
+          }
         }
         } catch (e) {
           reply = { error: String((e && e.message) || e) };
