@@ -422,7 +422,7 @@ function paintOutlines(c, ratio, zones, solid, width) {
 // at every step would cost most of a frame; a move keeps the shape, and
 // the module moves every corner by the same sum. Only while a move drag is
 // under way: its release draws the outline afresh.
-const KEPT_OUTLINE_CORNERS = 2000;
+const KEPT_OUTLINE_CORNERS = 500;
 function keptOutline(zone, i, bridges) {
   const drag = ui.pointer.drag;
   if (i < 0 || zone.shape !== 'polygon' || zone.coords.length / 2 < KEPT_OUTLINE_CORNERS || !drag || drag.kind !== 'move' || !history.group) return null;
