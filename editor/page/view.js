@@ -174,11 +174,12 @@ export function askFrame() {
   frameAsked = true;
   requestAnimationFrame(paintFrame);
 }
-// A whole view asked of the module costs about 50 ns a pixel, 65 ms at 1500
-// by 900: after a mask is opened, closed or traced it is painted in bands of
-// rows, as many at a frame as fit in BAND_BUDGET_MS, so that the page answers
-// between them. The bands not yet painted show what was there before.
-const BAND_ROWS = 48, BAND_BUDGET_MS = 20;
+// A whole view costs the module tens of milliseconds (more over a long
+// polygon, and with a mask shown the zones over it too): after a mask is
+// opened, closed or traced it is painted in bands of rows, as many at a frame
+// as fit in BAND_BUDGET_MS, so that the page answers between them. The bands
+// not yet painted show what was there before.
+const BAND_ROWS = 32, BAND_BUDGET_MS = 12;
 let inBands = false, bandsLeft = [];
 export function paintSoonInBands() { inBands = true; paintSoon(); }
 function paintBands() {
