@@ -28,12 +28,25 @@ export function apply(edit) {
     history.undo.push(entry);
   }
   history.redo.length = 0;
-  changed(done.changed, edit, done.dirty, movesOnly([edit]));
+  changed(done.changed, edit, done.dirty, movesOnly([edit]), shiftsOf(edit));
   return null;
 }
 // Whether edits only move zones: what the page derives from a zone's shape
 // (its bridges) then still holds.
 function movesOnly(edits) { return edits.every((e) => e.kind === 'move' || (e.kind === 'group' && movesOnly(e.edits))); }
+
+// What moves make of each zone, index to [dx, dy]; null for any other edit.
+function shiftsOf(edit) {
+  if (!movesOnly([edit])) return null;
+  const shifts = new Map();
+  const add = (e) => {
+    if (e.kind === 'group') { e.edits.forEach(add); return; }
+    const was = shifts.get(e.index) || [0, 0];
+    shifts.set(e.index, [was[0] + e.dx, was[1] + e.dy]);
+  };
+  add(edit);
+  return shifts;
+}
 
 // A drag: its steps are kept as one entry, undone together.
 export function beginGroup() { history.group = { edits: [], inverses: [] }; }
@@ -120,12 +133,14 @@ export function zoneAt(index) {
   if (!zoneCache.has(index)) zoneCache.set(index, module.zone(index));
   return zoneCache.get(index);
 }
-// What the page derives from a zone's shape alone, `make(zone)`, kept while
-// the zone is only moved: a drag's every step does not find it again.
+// What the page derives from a zone's shape alone, `make(zone)` under its
+// `key`, kept while the zone is only moved: a drag's every step does not find it again.
 const shapeCache = new Map();
-export function zoneShape(index, make) {
-  if (!shapeCache.has(index)) shapeCache.set(index, make(zoneAt(index)));
-  return shapeCache.get(index);
+export function zoneShape(index, key, make) {
+  if (!shapeCache.has(index)) shapeCache.set(index, new Map());
+  const kept = shapeCache.get(index);
+  if (!kept.has(key)) kept.set(key, make(zoneAt(index)));
+  return kept.get(key);
 }
 export function zoneCount() { return module.info().count; }
 export function documentInfo() { return module.info(); }
@@ -140,9 +155,36 @@ function joinDirty(a, b) {
   return [Math.min(a[0], b[0]), Math.min(a[1], b[1]), Math.max(a[2], b[2]), Math.max(a[3], b[3])];
 }
 
-export function changed(which, edit, dirty = null, moved = false) {
+// A zone fetched before a move, moved here: fetching a long polygon from the
+// module costs a third of a drag's frame (5 ms for 50,000 corners), adding
+// the move to its corners a fraction of a millisecond. The module adds the
+// same doubles (MoveZone), so the corners are the module's to the bit; what
+// depends on where the zone lies beyond its corners (the fold's words) is
+// fetched when read. The corners are moved in place: a copy of them costs
+// more than the move, and the zone object they came in is no longer handed out.
+function movedZone(zone, index, dx, dy) {
+  const coords = zone.coords, points = zone.shape === 'circle' ? 2 : coords.length;
+  for (let i = 0; i < points; i += 2) { coords[i] += dx; coords[i + 1] += dy; }
+  const box = zone.box && [zone.box[0] + dx, zone.box[1] + dy, zone.box[2] + dx, zone.box[3] + dy];
+  let fetched = null;
+  const fold = (key) => (fetched || (fetched = module.zone(index)))[key];
+  const moved = { name: zone.name, rule: zone.rule, shape: zone.shape, coords, label: zone.label, box };
+  Object.defineProperties(moved, { foldWarning: { get: () => fold('foldWarning'), enumerable: true }, foldNote: { get: () => fold('foldNote'), enumerable: true } });
+  if (zone.crosses !== undefined) moved.crosses = zone.crosses;
+  return moved;
+}
+
+// `shifts`: the zones the edit only moved, and by how much (shiftsOf).
+export function changed(which, edit, dirty = null, moved = false, shifts = null) {
   if (which === 'all') { zoneCache.clear(); if (!moved) shapeCache.clear(); }
-  else for (const index of which) { zoneCache.delete(index); if (!moved) shapeCache.delete(index); }
+  else {
+    for (const index of which) {
+      const shift = shifts && shifts.get(index), zone = zoneCache.get(index);
+      if (shift && zone) zoneCache.set(index, movedZone(zone, index, shift[0], shift[1]));
+      else zoneCache.delete(index);
+      if (!moved) shapeCache.delete(index);
+    }
+  }
   for (const listener of listeners) listener(which, edit, dirty);
 }
 export function onChange(listener) { listeners.push(listener); }

@@ -150,7 +150,8 @@ const move = {
   },
   up(event, drag) {
     end();
-    finished(() => {});
+    // The outline kept through the drag (view.js) is drawn afresh where the zone lies.
+    finished(() => { if (drag.moved) paintOverlay(); });
     setUi({ pointer: { clicked: drag.moved ? null : drag.raw } });
     if (!drag.moved && drag.next >= 0 && drag.next !== drag.index) select(drag.next);
   },

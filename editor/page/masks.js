@@ -10,7 +10,7 @@
 import { $, message } from './dom.js';
 import { module, apply, undo, documentInfo } from './document.js';
 import { ui, setUi, maskShown } from './ui.js';
-import { paintSoon } from './view.js';
+import { paintSoonInBands, wholeViewLater } from './view.js';
 import { showHover } from './readout.js';
 import { scheduleProblems } from './problems.js';
 import { showPanels } from './panel.js';
@@ -52,11 +52,13 @@ function showBusy() {
 // Opens a mask file's bytes in a worker of its own, to which they are handed
 // over (a copy of a full-size mask would hold the page for a long moment);
 // resolves null, or why it is not shown (what was shown before stays, with
-// its worker). The worker keeps the bytes for a trace.
+// its worker). The worker keeps the bytes for a trace. `bytes` may be the
+// file itself (a Blob), which the worker reads: reading a 60 MB file into
+// the page would hold it for a tenth of a second.
 export async function openMask(bytes, name) {
   let worker;
   try { worker = maskWorker(); } catch (e) { return `${name}: this browser runs no worker here (${e.message})`; }
-  const opened = await run(worker, `Opening ${name}`, 'open', { bytes, name }, [bytes.buffer]);
+  const opened = await run(worker, `Opening ${name}`, 'open', { bytes, name }, bytes instanceof Blob ? [] : [bytes.buffer]);
   if (opened.cancelled) return `opening ${name} was cancelled`;
   if (opened.error !== undefined) { worker.end(); return opened.error; }
   const report = JSON.parse(opened.json);
@@ -102,7 +104,7 @@ export async function traceMask(bytes, name, mode = 'replace') {
     text = joined.text;
   }
   const before = documentInfo().count;
-  const error = apply({ kind: 'open', text, name: documentInfo().name });
+  const error = wholeViewLater(() => apply({ kind: 'open', text, name: documentInfo().name }));
   if (error) return { error };
   setUi({ selection: { index: -1 } });
   showPanels();
@@ -116,8 +118,8 @@ function showMask() {
   $('mask-trace').disabled = !shown;
   if (shown) $('mask-banner-text').textContent =
     `Showing the mask ${ui.mask.name} as the plug-in reads it: a view only, not part of your zones, not stored, not undone, gone after a reload. Your zones are kept as they are, and drawn over it.`;
-  // At the next frame, a task of its own: after a trace the page has just read the traced zones.
-  paintSoon();
+  // From the next frame, in bands: after a trace the page has just read the traced zones.
+  paintSoonInBands();
   scheduleProblems();
   showHover();
 }
@@ -153,7 +155,11 @@ export function wireMasks() {
   const busy = document.createElement('div');
   busy.id = 'mask-busy';
   busy.hidden = true;
-  busy.style.cssText = 'flex: none; display: none; gap: 10px; align-items: center; padding: 5px 10px; background: #3a3a24; border-bottom: 2px solid #cb7;';
+  // It floats over the page's foot: in the flow it would change the field's
+  // size as the work starts and as it ends, and the whole view would be painted
+  // again each time.
+  busy.style.cssText = 'position: fixed; left: 50%; bottom: 12px; transform: translateX(-50%); z-index: 20; display: none; gap: 10px; align-items: center; ' +
+    'padding: 5px 10px; background: #3a3a24; border: 2px solid #cb7; border-radius: 4px; white-space: nowrap;';
   const busyText = document.createElement('span');
   busyText.id = 'mask-busy-text';
   const progress = document.createElement('progress');  // with no value it moves by itself: the work goes on
@@ -174,7 +180,7 @@ export function wireMasks() {
     // Refused before it is read: a file too large is never loaded into the page.
     const tooLarge = module.maskSizeFault(file.size, file.name);
     if (tooLarge) { message(`The mask was not opened, and your work is as it was: ${tooLarge}`); return; }
-    const error = await openMask(new Uint8Array(await file.arrayBuffer()), file.name);
+    const error = await openMask(file, file.name);
     if (error) message(`The mask was not opened, and your work is as it was: ${error}`);
     else message(`Showing the mask ${file.name}. Close it to see your zones again.`, 'info');
   });

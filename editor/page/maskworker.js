@@ -16,19 +16,31 @@ function workerScript() {
         let reply;
         try {
         if (data.call === 'open') {
-          kept = data.bytes;
-          reply = module.openMask(data.bytes, data.name);
+          // A file is read here, off the page's thread.
+          kept = data.bytes instanceof Blob ? new Uint8Array(await data.bytes.arrayBuffer()) : data.bytes;
+          reply = module.openMask(kept, data.name);
         } else if (data.call === 'view') {
           module.viewAlpha(...data.alpha);
           const view = module.maskView(...data.args);
-          // A copy: the module's memory may move at its next call.
-          reply = view.error !== undefined ? { error: view.error } : { rgba: new Uint8ClampedArray(view.rgba) };
+          // A copy, byte for byte (a Uint8ClampedArray made from it converts each
+          // byte on its own): the module's memory may move at its next call.
+          reply = view.error !== undefined ? { error: view.error } : { rgba: new Uint8ClampedArray(view.rgba.slice().buffer) };
         } else if (data.call === 'probe') {
           reply = module.maskProbe(...data.args);
         } else if (data.call === 'bytes') {
           reply = { bytes: kept.slice() };
         } else if (data.call === 'trace') {
           reply = module.traceMask(data.bytes, data.name);
+        } else if (data.call === 'simplify') {
+          // The page's document read here, the simplify edit made on it and
+          // the zone it makes handed back, the module's words with it.
+          const opened = module.apply({ kind: 'open', text: data.text, name: data.name });
+          const told = opened.error !== undefined ? opened : module.simplified(data.change);
+          if (told.error !== undefined) reply = { error: told.error };
+          else {
+            const made = module.apply(data.change), zone = made.error === undefined ? module.zone(data.change.index) : null;
+            reply = zone ? { told, shape: zone.shape, coords: zone.coords } : { error: made.error };
+          }
         }
         } catch (e) {
           reply = { error: String((e && e.message) || e) };

@@ -8,6 +8,7 @@ import { module, facts, history, apply, zoneAt, documentInfo } from './document.
 import { shapes } from './tools.js';
 import { ui, setUi, isSelected, selectedList } from './ui.js';
 import { rgb, paintOverlay } from './view.js';
+import { maskWorker } from './maskworker.js';
 
 export function fillStatic() {
   const legend = $('legend');
@@ -233,16 +234,39 @@ function refused(why) {
 
 // Simplify: the module says what the polygon's fewer corners change, in its
 // words, and the player answers before the edit is made (one step of the history).
-export function askSimplify() {
+// The exact way builds and traces the whole picture, seconds for a long
+// polygon: a worker's module (maskworker.js) works it out on a copy of the
+// document, and the answer sets the corners it found, as the module's own
+// simplify edit sets them, with no second search. A change of the document
+// meanwhile drops the worker's answer (its words would no longer hold).
+export async function askSimplify() {
   const box = $('simplify-tolerance');
   const change = { kind: 'simplify', index: ui.selection.index, tolerance: box.value === '' ? 0 : Number(box.value) };
-  const told = module.simplified(change);
-  if (told.error !== undefined) { message(`Not simplified: ${told.error}`); return; }
   setUi({ simplifying: change });
-  message(`${zoneAt(change.index).label}: ${told.words}.`, 'ask', [
-    ['Simplify', () => { setUi({ simplifying: null }); edit(change); }],
+  const done = await simplifiedApart(change);
+  if (ui.simplifying !== change) return;
+  if (done.error !== undefined) { setUi({ simplifying: null }); message(`Not simplified: ${done.error}`); return; }
+  const reshape = done.shape ? { kind: 'shape', index: change.index, shape: done.shape, coords: Array.from(done.coords) } : change;
+  message(`${zoneAt(change.index).label}: ${done.told.words}.`, 'ask', [
+    ['Simplify', () => { setUi({ simplifying: null }); edit(reshape); }],
     ['Keep the corners', () => setUi({ simplifying: null })],
   ]);
+}
+// What `change` would make: { told, shape, coords } or { error }; on the
+// page's own module, the edit itself then to be made, where no worker runs.
+async function simplifiedApart(change) {
+  let worker;
+  try { worker = maskWorker(); } catch (e) {
+    const told = module.simplified(change);
+    return told.error !== undefined ? { error: told.error } : { told };
+  }
+  // The button waits with the worker: a second click would only ask again.
+  const button = $('simplify');
+  button.disabled = true;
+  const reply = await worker.ask('simplify', { text: module.text(), name: documentInfo().name, change });
+  worker.end();
+  button.disabled = false;
+  return reply;
 }
 
 export function select(index) {

@@ -340,7 +340,7 @@ async function openScenario(list) {
   for (const other of picked) {
     if (other === file) continue;
     if (other.name === facts.maskFileName) {
-      const error = await openMask(new Uint8Array(await other.arrayBuffer()), other.name);
+      const error = await openMask(other, other.name);
       if (error) message(`The mask ${other.name} was not opened: ${error}`);
     } else files[`${folder}/${other.webkitRelativePath || other.name}`] = new Uint8Array(await other.arrayBuffer());
   }

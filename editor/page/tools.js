@@ -104,7 +104,7 @@ function findBridges(k) {
 }
 // The bridges of the document's zone `index`, found once and kept while it is only moved.
 export function bridgesOf(index) {
-  return zoneShape(index, (zone) => (zone && zone.shape === 'polygon' ? findBridges(zone.coords) : null));
+  return zoneShape(index, 'bridges', (zone) => (zone && zone.shape === 'polygon' ? findBridges(zone.coords) : null));
 }
 // Whether corner i of a polygon of n corners ends a bridge (and so is no handle).
 export function onBridge(bridges, i, n) { return !!bridges && (bridges[i] === 1 || bridges[(i + n - 1) % n] === 1); }

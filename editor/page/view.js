@@ -8,7 +8,7 @@
 // border and the handles on it can be seen and grabbed at the fitted zoom.
 
 import { $ } from './dom.js';
-import { module, facts, history, zoneAt, zoneCount } from './document.js';
+import { module, facts, history, zoneAt, zoneCount, zoneShape } from './document.js';
 import { shapes, bridgesOf, onBridge } from './tools.js';
 import { ui, setUi, isSelected, selectedList, selectedZoneIndex, maskShown, tracingShown } from './ui.js';
 
@@ -91,7 +91,7 @@ export function setCamera(next) {
   // After the camera is set: the frame parts at the halfway line where the camera shows it.
   queueMicrotask(paintTeamFrame);
   traceStale = true;
-  if (units === old.units && view.width === viewSize.width && view.height === viewSize.height && !viewAll) {
+  if (units === old.units && view.width === viewSize.width && view.height === viewSize.height && !viewAll && !bandsLeft.length) {
     // A pan by whole device pixels: the pixels in sight move, and only those
     // that come into sight are asked of the module.
     const unit = units / devicePerCss();
@@ -105,7 +105,8 @@ export function setCamera(next) {
   viewSize = { width: view.width, height: view.height };
   viewWanted = null;
   viewShift = null;
-  paintSoon();
+  // A view being painted in bands is begun again in bands: its bands painted so far no longer hold.
+  if (bandsLeft.length) paintSoonInBands(); else paintSoon();
 }
 let viewShift = null;  // device pixels the view's pixels move at the next frame
 let viewSize = { width: 0, height: 0 };  // the view canvas's size when it was last painted whole
@@ -173,26 +174,55 @@ export function askFrame() {
   frameAsked = true;
   requestAnimationFrame(paintFrame);
 }
+// A whole view costs the module tens of milliseconds (more over a long
+// polygon, and with a mask shown the zones over it too): after a mask is
+// opened, closed or traced it is painted in bands of rows, as many at a frame
+// as fit in BAND_BUDGET_MS, so that the page answers between them. The bands
+// not yet painted show what was there before.
+const BAND_ROWS = 32, BAND_BUDGET_MS = 12;
+let inBands = false, bandsLeft = [];
+export function paintSoonInBands() { inBands = true; paintSoon(); }
+function paintBands() {
+  const start = performance.now();
+  while (bandsLeft.length && performance.now() - start < BAND_BUDGET_MS) paintView(null, [bandsLeft.shift()]);
+  if (bandsLeft.length) askFrame();
+  else if (!maskPartsAsked) for (const resolve of settled.splice(0)) resolve();
+}
 function paintFrame() {
   frameAsked = false;
   performance.mark('view-frame-start');
   if (traceStale) { traceStale = false; paintTrace(); }
-  if (viewAll) paintView();
-  else if (viewShift) shiftView();
+  if (viewAll) {
+    bandsLeft = [];
+    if (inBands) for (let top = 0; top < view.height; top += BAND_ROWS) bandsLeft.push([0, top, view.width, Math.min(view.height, top + BAND_ROWS)]);
+    else paintView();
+  } else if (viewShift) shiftView();
   if (!viewAll && viewWanted) for (const box of viewWanted) paintView(box);
   viewAll = false;
+  inBands = false;
   viewWanted = null;
+  paintBands();
   paintOverlay(ui.pointer.draft);
   performance.measure('view-frame', 'view-frame-start');
 }
 // After an edit: the part of the view it changed (the module's dirty box) now,
-// so that the frame shows the zone where it is.
+// so that the frame shows the zone where it is; the whole view, now, or in
+// bands from the next frame inside wholeViewLater().
 export function viewChanged(dirty) {
+  if (!dirty && wholeLater) { paintSoonInBands(); paintOverlay(ui.pointer.draft); return; }
   if (!dirty) { viewAll = true; paintFrameNow(); return; }
   if (dirty.length) { paintView(dirty); }
   paintOverlay(ui.pointer.draft);
 }
 function paintFrameNow() { paintFrame(); }
+// Runs `work`, whose edits repaint the whole view in bands from the next
+// frame rather than at once: a trace's zones arrive in the task of the
+// worker's reply, which would otherwise hold the page for the whole view.
+let wholeLater = false;
+export function wholeViewLater(work) {
+  wholeLater = true;
+  try { return work(); } finally { wholeLater = false; }
+}
 
 // Paints the view's pixels inside a box of the quarter and its mirror images,
 // or all of it.
@@ -218,10 +248,15 @@ export function paintView(box, strips = null) {
     if (maskShown()) { paintMaskPart(i0, j0, i1 - i0, j1 - j0, unit, show); paintZonesOver(i0, j0, i1, j1, unit, show); continue; }
     const result = module.viewDocument(ui.camera.x0 + i0 * unit, ui.camera.y0 + j0 * unit, unit, i1 - i0, j1 - j0, show);
     if (result.error !== undefined) continue;
-    // A copy: the module's memory may move at its next call.
-    viewContext.putImageData(new ImageData(new Uint8ClampedArray(result.rgba), i1 - i0, j1 - j0), i0, j0);
+    viewContext.putImageData(new ImageData(pixelsOf(result.rgba), i1 - i0, j1 - j0), i0, j0);
   }
 }
+
+// A copy of the module's pixels (its memory may move at its next call), as
+// an ImageData takes them. Copied byte for byte, then seen as clamped: a
+// Uint8ClampedArray made from the module's Uint8Array converts each byte on
+// its own, 25 ms for a whole view where the copy takes a fraction of one.
+function pixelsOf(rgba) { return new Uint8ClampedArray(rgba.slice().buffer); }
 
 // The layer of the player's zones over an opened mask: the document's own
 // view, where nothing is demolished clear. Without a mask it holds no pixels.
@@ -232,7 +267,7 @@ function sizeZonesOver() {
 function paintZonesOver(i0, j0, i1, j1, unit, show) {
   module.viewAlpha(ZONES_OVER_MASK_ALPHA, 0);
   const result = module.viewDocument(ui.camera.x0 + i0 * unit, ui.camera.y0 + j0 * unit, unit, i1 - i0, j1 - j0, show);
-  if (result.error === undefined) zonesOverContext.putImageData(new ImageData(new Uint8ClampedArray(result.rgba), i1 - i0, j1 - j0), i0, j0);
+  if (result.error === undefined) zonesOverContext.putImageData(new ImageData(pixelsOf(result.rgba), i1 - i0, j1 - j0), i0, j0);
   // The document's view is otherwise as opaque as the tracing picture asks.
   module.viewAlpha(...viewAlpha());
 }
@@ -334,35 +369,77 @@ function paintFieldEdges(c, ratio) {
 // mirror images; a zone out of view is passed by. A polygon that crosses itself
 // is marked: the even-odd rule leaves its crossed parts as holes.
 function paintOutlines(c, ratio, zones, solid, width) {
-  const mine = new Path2D(), copies = new Path2D(), crossing = [];
+  const mine = new Path2D(), copies = new Path2D(), crossing = [], kept = [];
   for (const [zone, i] of zones) {
     const bridges = i >= 0 ? bridgesOf(i) : null;
-    if (!zone.box || boxInView(zone.box, 1, 1)) outline(mine, zone, 1, 1, bridges);
-    for (const [mx, my] of facts.mirrors) if (!zone.box || boxInView(zone.box, mx, my)) outline(copies, zone, mx, my, bridges);
-    if (zone.shape === 'polygon' && i >= 0 && crosses(i)) crossing.push([zone, bridges]);
+    const drawn = keptOutline(zone, i, bridges);
+    if (drawn) kept.push(drawn);
+    else {
+      if (!zone.box || boxInView(zone.box, 1, 1)) outline(mine, zone, 1, 1, bridges);
+      for (const [mx, my] of facts.mirrors) if (!zone.box || boxInView(zone.box, mx, my)) outline(copies, zone, mx, my, bridges);
+    }
+    if (zone.shape === 'polygon' && i >= 0 && crosses(i)) crossing.push([zone, bridges, drawn]);
   }
+  // A kept outline is stroked where its zone now lies, each mirror image moved its own way.
+  const strokeKept = (drawn, which) => {
+    for (const [mx, my, path] of which(drawn)) {
+      c.setTransform(1, 0, 0, 1, mx * drawn.dx, my * drawn.dy);
+      c.stroke(path);
+    }
+    c.setTransform(1, 0, 0, 1, 0, 0);
+  };
   c.setLineDash([]);
   c.lineWidth = width * ratio;
   c.strokeStyle = solid;
   c.stroke(mine);
+  for (const drawn of kept) strokeKept(drawn, (d) => [[1, 1, d.mine]]);
   c.setLineDash([5 * ratio, 4 * ratio]);
   c.lineWidth = ratio;
   c.strokeStyle = solid + 'aa';
   c.stroke(copies);
+  for (const drawn of kept) strokeKept(drawn, (d) => d.copies);
   if (crossing.length) {
     c.setLineDash([3 * ratio, 3 * ratio]);
     c.lineWidth = 2 * ratio;
     c.strokeStyle = c.fillStyle = '#ff4040';
     c.font = `${12 * ratio}px sans-serif`;
-    for (const [zone, bridges] of crossing) {
-      const path = new Path2D();
-      outline(path, zone, 1, 1, bridges);
-      c.stroke(path);
+    for (const [zone, bridges, drawn] of crossing) {
+      if (drawn) strokeKept(drawn, (d) => [[1, 1, d.mine]]);
+      else {
+        const path = new Path2D();
+        outline(path, zone, 1, 1, bridges);
+        c.stroke(path);
+      }
       const p = overlayPoint(zone.coords[0], zone.coords[1]);
       c.fillText(facts.crossesItself, p.x + 6 * ratio, p.y - 6 * ratio);
     }
   }
   c.setLineDash([]);
+}
+
+// A long polygon dragged: its outline's paths (and its handles) are made
+// once, as it lay when the drag began, and each step strokes them moved by
+// as much as the zone has moved since. Making them again from 50,000 corners
+// at every step would cost most of a frame; a move keeps the shape, and
+// the module moves every corner by the same sum. Only while a move drag is
+// under way: its release draws the outline afresh.
+const KEPT_OUTLINE_CORNERS = 500;
+function keptOutline(zone, i, bridges) {
+  const drag = ui.pointer.drag;
+  if (i < 0 || zone.shape !== 'polygon' || zone.coords.length / 2 < KEPT_OUTLINE_CORNERS || !drag || drag.kind !== 'move' || !history.group) return null;
+  const held = zoneShape(i, 'outline', () => ({ camera: '' }));
+  const camera = `${ui.camera.x0} ${ui.camera.y0} ${ui.camera.units} ${devicePerCss()}`;
+  if (held.camera !== camera) {
+    held.camera = camera;
+    held.x = zone.coords[0];
+    held.y = zone.coords[1];
+    held.mine = new Path2D();
+    outline(held.mine, zone, 1, 1, bridges);
+    held.copies = facts.mirrors.map(([mx, my]) => { const path = new Path2D(); outline(path, zone, mx, my, bridges); return [mx, my, path]; });
+    held.handles = new Map();
+  }
+  const scale = devicePerCss() / ui.camera.units;
+  return { held, mine: held.mine, copies: held.copies, dx: (zone.coords[0] - held.x) * scale, dy: (zone.coords[1] - held.y) * scale };
 }
 
 // The field's marks and the zones not selected lie on a canvas of their own,
@@ -395,6 +472,23 @@ function handleHalf() { return ui.pointer.kind === 'touch' ? FINGER_HANDLE_HALF_
 let paintHandlers = () => {};
 export function paintHandlersWith(paint) { paintHandlers = paint; }
 
+// The handles at the corners `k` ([x0, y0, x1, y1, ...]) in one path, those
+// more than `beyond` device pixels out of view left out.
+function handlesPath(k, bridges, size, beyond) {
+  const path = new Path2D(), ratio = devicePerCss();
+  const reach = size + beyond, wide = overlay.width + reach, high = overlay.height + reach;
+  const scale = ratio / ui.camera.units, x0 = ui.camera.x0, y0 = ui.camera.y0, n = k.length / 2;
+  let lastX = NaN, lastY = NaN;
+  for (let i = 0; i < k.length; i += 2) {
+    if (bridges && onBridge(bridges, i / 2, n)) continue;
+    const x = Math.round((k[i] - x0) * scale), y = Math.round((k[i + 1] - y0) * scale);
+    if ((x === lastX && y === lastY) || x < -reach || y < -reach || x > wide || y > high) continue;
+    lastX = x; lastY = y;
+    path.rect(x - size, y - size, 2 * size, 2 * size);
+  }
+  return path;
+}
+
 export function paintOverlay(draft) {
   if (!facts) return;
   const selected = selectedList();
@@ -412,21 +506,20 @@ export function paintOverlay(draft) {
     c.fillStyle = '#ffd860';
     // Handles that fall on the device pixel of the last one drawn are passed
     // by. After a finger's press they are drawn larger, as a finger reaches farther.
-    const size = handleHalf() * ratio, wide = overlay.width + size, high = overlay.height + size;
+    const size = handleHalf() * ratio;
     const k = zone.shape === 'polygon' ? zone.coords : shapes[zone.shape].handles(zone.coords).flat();
-    const scale = ratio / ui.camera.units, x0 = ui.camera.x0, y0 = ui.camera.y0;
     // A bridge's ends are no handles: dragging one would tear the bridge open.
-    const bridges = zone.shape === 'polygon' ? bridgesOf(ui.selection.index) : null, n = k.length / 2;
-    let lastX = NaN, lastY = NaN;
-    c.beginPath();
-    for (let i = 0; i < k.length; i += 2) {
-      if (bridges && onBridge(bridges, i / 2, n)) continue;
-      const x = Math.round((k[i] - x0) * scale), y = Math.round((k[i + 1] - y0) * scale);
-      if ((x === lastX && y === lastY) || x < -size || y < -size || x > wide || y > high) continue;
-      lastX = x; lastY = y;
-      c.rect(x - size, y - size, 2 * size, 2 * size);
-    }
-    c.fill();
+    const bridges = zone.shape === 'polygon' ? bridgesOf(ui.selection.index) : null;
+    // A long polygon dragged: its handles as the drag began, moved by whole device pixels.
+    const drawn = keptOutline(zone, ui.selection.index, bridges);
+    if (drawn) {
+      const handles = drawn.held.handles;
+      if (!handles.has(size)) handles.set(size, { path: handlesPath(k, bridges, size, Infinity), x: k[0], y: k[1] });
+      const made = handles.get(size), scale = ratio / ui.camera.units;
+      c.setTransform(1, 0, 0, 1, Math.round((k[0] - made.x) * scale), Math.round((k[1] - made.y) * scale));
+      c.fill(made.path);
+      c.setTransform(1, 0, 0, 1, 0, 0);
+    } else c.fill(handlesPath(k, bridges, size, 0));
   }
   // A polygon's edge middles, where a press adds a corner, when they are few enough to tell apart.
   if (zone && zone.shape === 'polygon' && zone.coords.length / 2 <= MIDDLES_SHOWN) {
@@ -484,13 +577,15 @@ function paintMaskPart(i0, j0, columns, rows, unit, show) {
       const dx = Math.round((camera.x0 - ui.camera.x0) / unit), dy = Math.round((camera.y0 - ui.camera.y0) / unit);
       viewContext.putImageData(new ImageData(result.rgba, columns, rows), i0 + dx, j0 + dy);
     }
-    if (!maskPartsAsked) for (const resolve of settled.splice(0)) resolve();
+    if (!maskPartsAsked && !bandsLeft.length) for (const resolve of settled.splice(0)) resolve();
   });
 }
-// Resolves once the view holds every part asked of the mask's worker (for tests).
+// Resolves once the view holds every part asked of the mask's worker and
+// every band of a view painted in bands (for tests).
 export function viewSettled() {
-  return new Promise((resolve) => { if (maskPartsAsked) settled.push(resolve); else resolve(); }).then(
-    () => new Promise((resolve) => requestAnimationFrame(() => (maskPartsAsked ? viewSettled().then(resolve) : resolve()))));
+  const busy = () => maskPartsAsked || bandsLeft.length;
+  return new Promise((resolve) => { if (busy()) settled.push(resolve); else resolve(); }).then(
+    () => new Promise((resolve) => requestAnimationFrame(() => (busy() ? viewSettled().then(resolve) : resolve()))));
 }
 // How opaque the view is over the tracing picture: where nothing is demolished
 // the picture shows through as strongly as the player asks, where a zone is at

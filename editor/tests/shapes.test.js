@@ -120,6 +120,52 @@ test('arrows nudge the selection by one grid step, Shift by ten, and a held key 
   assert.deepEqual((await zonesNow())[0].rect, [0, 0, 160, 160], 'one more takes back the three held steps');
 });
 
+test('a long polygon dragged shows where it is at each step, moves every corner by the drag to the bit, and one Ctrl+Z puts every corner back', async () => {
+  // 3000 corners: enough that the drag strokes the outline made as it began, moved (view.js).
+  const ring = Array.from({ length: 3000 }, (_, i) => {
+    const a = (2 * Math.PI * i) / 3000;
+    return [Math.round((2000 + 500 * Math.cos(a)) * 4) / 4, Math.round((2000 + 500 * Math.sin(a)) * 4) / 4];
+  });
+  await load([{ rule: 'own-half', polygon: ring }]);
+  await clickWorld(2000, 2000);
+  assert.equal(await page.$eval('#zone-fold', (e) => e.hidden), true, 'clear of the axes: no fold warning');
+  // Whether the overlay draws anything (the outline, its handles) within three pixels of a world point, and the view's colour there.
+  const drawnAt = (x, y) => page.evaluate((x, y) => {
+    const p = fendrakeEditor.viewPixelOf(x, y), data = document.getElementById('overlay').getContext('2d').getImageData(p.x - 3, p.y - 3, 7, 7).data;
+    return data.some((v, i) => i % 4 === 3 && v > 0);
+  }, x, y);
+  const viewAt = (x, y) => page.evaluate((x, y) => {
+    const p = fendrakeEditor.viewPixelOf(x, y);
+    return Array.from(document.getElementById('view').getContext('2d').getImageData(p.x, p.y, 1, 1).data.slice(0, 3));
+  }, x, y);
+
+  // Across Y = 0, mid-drag: the outline and the team's colour are where the zone is now, gone from where it was.
+  const a = await screenOf(2000, 2000), b = await screenOf(2000, 200);
+  await page.mouse.move(a.x, a.y);
+  await page.mouse.down();
+  await page.mouse.move(b.x, b.y, { steps: 10 });
+  const moved = (await zonesNow())[0].polygon, dx = moved[0][0] - ring[0][0], dy = moved[0][1] - ring[0][1];
+  assert.ok(Math.abs(dy + 1800) < 100 && dx === 0, `moved by ${dx}, ${dy}`);
+  assert.equal(await drawnAt(2000, 2500 + dy), true, 'the outline at the new bottom of the zone');
+  assert.equal(await drawnAt(2000, 2500), false, 'nothing left at its old bottom');
+  // Its mirror image across X = 0, dashed and without handles, moved with it.
+  assert.equal(await drawnAt(-2000, 2500 + dy), true, 'the mirror image at its new bottom');
+  assert.equal(await drawnAt(-2000, 2500), false, 'nothing left at the old bottom of the mirror image');
+  assert.notDeepEqual(await viewAt(2000, 2000 + dy), GRASS, 'the view coloured where the zone is');
+  assert.deepEqual(await viewAt(2000, 2000), GRASS, 'grass where it was');
+  await page.mouse.up();
+
+  assert.deepEqual(moved, ring.map(([x, y]) => [x + dx, y + dy]), 'every corner moved by the same step');
+  assert.deepEqual((await zonesNow())[0].polygon, moved);
+  // The panel's corners (the page's own copy of the zone) are the module's, to the bit.
+  const shown = (await page.$eval('#zone-points', (e) => e.value)).split('\n').map((line) => line.split(',').map(Number));
+  assert.deepEqual(shown, moved.slice(0, shown.length));
+  assert.equal(await page.$eval('#zone-fold', (e) => e.hidden), false, 'across Y = 0 now: the fold warning');
+  await withCtrl('z');
+  assert.deepEqual((await zonesNow())[0].polygon, ring, 'one undo puts every corner back');
+  assert.equal(await page.$eval('#zone-fold', (e) => e.hidden), true);
+});
+
 test('a box on empty field selects the zones inside it; Ctrl+D duplicates them, Ctrl+C and Ctrl+V copy them a grid step further at each paste, and text from elsewhere pastes', async () => {
   await load([{ rule: 'both', rect: [-3000, -3000, -2800, -2800] }, { rule: 'own-half', circle: [-2500, -2500, 100] }, { rule: 'both', rect: [2000, 2000, 2200, 2200] }]);
   await dragWorld([-3200, -3200], [-2300, -2300]);
